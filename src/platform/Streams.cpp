@@ -1,0 +1,401 @@
+#include "platform/Streams.h"
+
+#include "platform/Exceptions.h"
+#include "platform/Text.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace vm {
+
+int64_t TStream::Size()
+{
+  const int64_t pos = Seek(0, TSeekOrigin::soCurrent);
+  const int64_t end = Seek(0, TSeekOrigin::soEnd);
+  Seek(pos, TSeekOrigin::soBeginning);
+  return end;
+}
+
+int64_t TStream::Remaining()
+{
+  return std::max<int64_t>(0, Size() - Position());
+}
+
+void TStream::ReadBuffer(void* buffer, int64_t count)
+{
+  if (count < 0 || (count != 0 && Read(buffer, count) != count))
+    throw EReadError("Stream read error");
+}
+
+void TStream::WriteBuffer(const void* buffer, int64_t count)
+{
+  if (count < 0 || (count != 0 && Write(buffer, count) != count))
+    throw EWriteError("Stream write error");
+}
+
+int64_t TStream::CopyFrom(TStream& source, int64_t count)
+{
+  if (count == 0) {
+    source.SetPosition(0);
+    count = source.Size();
+  }
+  const int64_t total = count;
+  std::vector<uint8_t> buf(static_cast<std::size_t>(std::min<int64_t>(count, 1 << 16)));
+  while (count > 0) {
+    const int64_t n = std::min<int64_t>(count, static_cast<int64_t>(buf.size()));
+    source.ReadBuffer(buf.data(), n);
+    WriteBuffer(buf.data(), n);
+    count -= n;
+  }
+  return total;
+}
+
+uint8_t TStream::ReadByte()
+{
+  uint8_t b;
+  ReadBuffer(&b, 1);
+  return b;
+}
+
+uint16_t TStream::ReadUInt16()
+{
+  uint8_t b[2];
+  ReadBuffer(b, 2);
+  return static_cast<uint16_t>(b[0] | (b[1] << 8));
+}
+
+int16_t TStream::ReadInt16()
+{
+  return static_cast<int16_t>(ReadUInt16());
+}
+
+uint32_t TStream::ReadUInt32()
+{
+  uint8_t b[4];
+  ReadBuffer(b, 4);
+  return static_cast<uint32_t>(b[0]) | (static_cast<uint32_t>(b[1]) << 8) |
+         (static_cast<uint32_t>(b[2]) << 16) | (static_cast<uint32_t>(b[3]) << 24);
+}
+
+int32_t TStream::ReadInt32()
+{
+  return static_cast<int32_t>(ReadUInt32());
+}
+
+int64_t TStream::ReadInt64()
+{
+  const uint64_t lo = ReadUInt32();
+  const uint64_t hi = ReadUInt32();
+  return static_cast<int64_t>(lo | (hi << 32));
+}
+
+void TStream::WriteByte(uint8_t v)
+{
+  WriteBuffer(&v, 1);
+}
+
+void TStream::WriteUInt16(uint16_t v)
+{
+  const uint8_t b[2] = {static_cast<uint8_t>(v), static_cast<uint8_t>(v >> 8)};
+  WriteBuffer(b, 2);
+}
+
+void TStream::WriteInt16(int16_t v)
+{
+  WriteUInt16(static_cast<uint16_t>(v));
+}
+
+void TStream::WriteUInt32(uint32_t v)
+{
+  const uint8_t b[4] = {static_cast<uint8_t>(v), static_cast<uint8_t>(v >> 8),
+                        static_cast<uint8_t>(v >> 16), static_cast<uint8_t>(v >> 24)};
+  WriteBuffer(b, 4);
+}
+
+void TStream::WriteInt32(int32_t v)
+{
+  WriteUInt32(static_cast<uint32_t>(v));
+}
+
+void TStream::WriteInt64(int64_t v)
+{
+  WriteUInt32(static_cast<uint32_t>(static_cast<uint64_t>(v)));
+  WriteUInt32(static_cast<uint32_t>(static_cast<uint64_t>(v) >> 32));
+}
+
+std::string TStream::ReadShortString()
+{
+  const uint8_t n = ReadByte();
+  std::string bytes(n, '\0');
+  ReadBuffer(bytes.data(), n);
+  return Cp1252ToUtf8(bytes);
+}
+
+void TStream::WriteShortString(const std::string& utf8)
+{
+  std::string bytes = Utf8ToCp1252(utf8);
+  if (bytes.size() > MaxShortStringLength)
+    bytes.resize(MaxShortStringLength);
+  WriteByte(static_cast<uint8_t>(bytes.size()));
+  WriteBuffer(bytes.data(), static_cast<int64_t>(bytes.size()));
+}
+
+std::vector<uint8_t> TStream::ReadBytes(int64_t count)
+{
+  if (count < 0 || count > Remaining())
+    throw EReadError("Stream read error");
+  std::vector<uint8_t> out(static_cast<std::size_t>(count));
+  ReadBuffer(out.data(), count);
+  return out;
+}
+
+// --- TMemoryStream
+
+int64_t TMemoryStream::Read(void* buffer, int64_t count)
+{
+  if (count <= 0 || Pos >= Size())
+    return 0;
+  const int64_t n = std::min(count, Size() - Pos);
+  std::memcpy(buffer, Data.data() + Pos, static_cast<std::size_t>(n));
+  Pos += n;
+  return n;
+}
+
+int64_t TMemoryStream::Write(const void* buffer, int64_t count)
+{
+  if (count <= 0)
+    return 0;
+  if (Pos + count > Size())
+    Data.resize(static_cast<std::size_t>(Pos + count));
+  std::memcpy(Data.data() + Pos, buffer, static_cast<std::size_t>(count));
+  Pos += count;
+  return count;
+}
+
+int64_t TMemoryStream::Seek(int64_t offset, TSeekOrigin origin)
+{
+  int64_t base = origin == TSeekOrigin::soBeginning ? 0 : origin == TSeekOrigin::soCurrent ? Pos : Size();
+  Pos = std::max<int64_t>(0, base + offset);
+  return Pos;
+}
+
+void TMemoryStream::SetSize(int64_t newSize)
+{
+  Data.resize(static_cast<std::size_t>(std::max<int64_t>(0, newSize)));
+  Pos = std::min(Pos, Size());
+}
+
+void TMemoryStream::Clear()
+{
+  Data.clear();
+  Data.shrink_to_fit();
+  Pos = 0;
+}
+
+std::vector<uint8_t> TMemoryStream::TakeBytes()
+{
+  std::vector<uint8_t> out;
+  out.swap(Data);
+  Pos = 0;
+  return out;
+}
+
+void TMemoryStream::LoadFromStream(TStream& source)
+{
+  source.SetPosition(0);
+  const int64_t n = source.Size();
+  Data.assign(static_cast<std::size_t>(n), 0);
+  source.ReadBuffer(Data.data(), n);
+  Pos = 0;
+}
+
+void TMemoryStream::SaveToStream(TStream& dest)
+{
+  dest.WriteBuffer(Data.data(), Size());
+}
+
+void TMemoryStream::LoadFromFile(const std::string& fileName)
+{
+  Data = ReadWholeFile(fileName);
+  Pos = 0;
+}
+
+void TMemoryStream::SaveToFile(const std::string& fileName)
+{
+  TFileStream f(fileName, fmCreate);
+  f.WriteBuffer(Data.data(), Size());
+}
+
+// --- TReadOnlyMemoryStream
+
+int64_t TReadOnlyMemoryStream::Read(void* buffer, int64_t count)
+{
+  if (count <= 0 || Pos >= Len)
+    return 0;
+  const int64_t n = std::min(count, Len - Pos);
+  std::memcpy(buffer, Data + Pos, static_cast<std::size_t>(n));
+  Pos += n;
+  return n;
+}
+
+int64_t TReadOnlyMemoryStream::Write(const void*, int64_t)
+{
+  return 0;
+}
+
+int64_t TReadOnlyMemoryStream::Seek(int64_t offset, TSeekOrigin origin)
+{
+  int64_t base = origin == TSeekOrigin::soBeginning ? 0 : origin == TSeekOrigin::soCurrent ? Pos : Len;
+  Pos = std::max<int64_t>(0, base + offset);
+  return Pos;
+}
+
+void TReadOnlyMemoryStream::SetSize(int64_t)
+{
+  throw EWriteError("Stream write error");
+}
+
+// --- TFileStream
+
+TFileStream::TFileStream(const std::string& fileName, unsigned mode) : Name(fileName)
+{
+  if ((mode & 0xFF00) == fmCreate) {
+    Fd = ::open(fileName.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    if (Fd < 0)
+      throw EFOpenError("Cannot create file \"" + fileName + "\". " + std::strerror(errno));
+    return;
+  }
+  int flags = O_CLOEXEC;
+  switch (mode & 0x3) {
+  case fmOpenWrite:
+    flags |= O_WRONLY;
+    break;
+  case fmOpenReadWrite:
+    flags |= O_RDWR;
+    break;
+  default:
+    flags |= O_RDONLY;
+  }
+  Fd = ::open(fileName.c_str(), flags);
+  if (Fd >= 0) {
+    struct stat st {};
+    if (::fstat(Fd, &st) == 0 && S_ISDIR(st.st_mode)) {
+      ::close(Fd);
+      Fd = -1;
+      errno = EISDIR;
+    }
+  }
+  if (Fd < 0)
+    throw EFOpenError("Cannot open file \"" + fileName + "\". " + std::strerror(errno));
+}
+
+TFileStream::~TFileStream()
+{
+  if (Fd >= 0)
+    ::close(Fd);
+}
+
+int64_t TFileStream::Read(void* buffer, int64_t count)
+{
+  int64_t done = 0;
+  auto* p = static_cast<uint8_t*>(buffer);
+  while (done < count) {
+    const ssize_t n = ::read(Fd, p + done, static_cast<std::size_t>(count - done));
+    if (n < 0 && errno == EINTR)
+      continue;
+    if (n <= 0)
+      break;
+    done += n;
+  }
+  return done;
+}
+
+int64_t TFileStream::Write(const void* buffer, int64_t count)
+{
+  int64_t done = 0;
+  const auto* p = static_cast<const uint8_t*>(buffer);
+  while (done < count) {
+    const ssize_t n = ::write(Fd, p + done, static_cast<std::size_t>(count - done));
+    if (n < 0 && errno == EINTR)
+      continue;
+    if (n <= 0)
+      break;
+    done += n;
+  }
+  return done;
+}
+
+int64_t TFileStream::Seek(int64_t offset, TSeekOrigin origin)
+{
+  const int whence = origin == TSeekOrigin::soBeginning ? SEEK_SET
+                     : origin == TSeekOrigin::soCurrent ? SEEK_CUR
+                                                        : SEEK_END;
+  const off_t r = ::lseek(Fd, offset, whence);
+  return r < 0 ? -1 : static_cast<int64_t>(r);
+}
+
+void TFileStream::SetSize(int64_t newSize)
+{
+  if (::ftruncate(Fd, newSize) != 0)
+    throw EWriteError("Stream write error");
+  if (Position() > newSize)
+    SetPosition(newSize);
+}
+
+// --- whole files
+
+bool FileExists(const std::string& fileName)
+{
+  struct stat st {};
+  return ::stat(fileName.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+}
+
+int64_t FileSizeOf(const std::string& fileName)
+{
+  struct stat st {};
+  if (::stat(fileName.c_str(), &st) != 0 || !S_ISREG(st.st_mode))
+    return -1;
+  return st.st_size;
+}
+
+std::vector<uint8_t> ReadWholeFile(const std::string& fileName)
+{
+  TFileStream f(fileName, fmOpenRead);
+  const int64_t n = f.Size();
+  std::vector<uint8_t> out(static_cast<std::size_t>(n));
+  f.ReadBuffer(out.data(), n);
+  return out;
+}
+
+void WriteWholeFileAtomic(const std::string& fileName, const void* data, int64_t size)
+{
+  std::string tmp = fileName + ".XXXXXX";
+  const int fd = ::mkstemp(tmp.data());
+  if (fd < 0)
+    throw EWriteError("Cannot create file \"" + fileName + "\".");
+  const auto* p = static_cast<const uint8_t*>(data);
+  int64_t done = 0;
+  bool ok = true;
+  while (done < size) {
+    const ssize_t n = ::write(fd, p + done, static_cast<std::size_t>(size - done));
+    if (n < 0 && errno == EINTR)
+      continue;
+    if (n <= 0) {
+      ok = false;
+      break;
+    }
+    done += n;
+  }
+  ok = ok && ::fchmod(fd, 0644) == 0 && ::fsync(fd) == 0;
+  ok = (::close(fd) == 0) && ok;
+  if (!ok || ::rename(tmp.c_str(), fileName.c_str()) != 0) {
+    ::unlink(tmp.c_str());
+    throw EWriteError("Cannot write file \"" + fileName + "\".");
+  }
+}
+
+} // namespace vm

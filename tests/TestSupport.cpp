@@ -1,0 +1,54 @@
+#include "TestSupport.h"
+
+#include <cctype>
+#include <fstream>
+#include <iterator>
+#include <stdexcept>
+
+namespace vmtest {
+
+std::string FixturePath(const std::string& name)
+{
+  return std::string(VM_TEST_FIXTURES_DIR) + "/" + name;
+}
+
+std::string BinPath(const std::string& name)
+{
+  return std::string(VM_BIN_DIR) + "/" + name;
+}
+
+std::vector<uint8_t> ReadFileBytes(const std::string& path)
+{
+  std::ifstream in(path, std::ios::binary);
+  if (!in)
+    throw std::runtime_error("cannot read " + path);
+  return std::vector<uint8_t>((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+void WriteFileBytes(const std::string& path, const std::vector<uint8_t>& bytes)
+{
+  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+  if (!out)
+    throw std::runtime_error("cannot write " + path);
+}
+
+std::vector<uint8_t> Hex(const std::string& text)
+{
+  std::vector<uint8_t> out;
+  int nibble = -1;
+  for (char c : text) {
+    if (!std::isxdigit(static_cast<unsigned char>(c)))
+      continue;
+    int v = std::isdigit(static_cast<unsigned char>(c)) ? c - '0' : (std::tolower(c) - 'a' + 10);
+    if (nibble < 0) {
+      nibble = v;
+    } else {
+      out.push_back(static_cast<uint8_t>(nibble * 16 + v));
+      nibble = -1;
+    }
+  }
+  return out;
+}
+
+} // namespace vmtest
