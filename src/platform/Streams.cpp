@@ -371,7 +371,7 @@ std::vector<uint8_t> ReadWholeFile(const std::string& fileName)
   return out;
 }
 
-void WriteWholeFileAtomic(const std::string& fileName, const void* data, int64_t size)
+void WriteWholeFileAtomic(const std::string& fileName, const void* data, int64_t size, unsigned mode)
 {
   std::string tmp = fileName + ".XXXXXX";
   const int fd = ::mkstemp(tmp.data());
@@ -390,7 +390,7 @@ void WriteWholeFileAtomic(const std::string& fileName, const void* data, int64_t
     }
     done += n;
   }
-  ok = ok && ::fchmod(fd, 0644) == 0 && ::fsync(fd) == 0;
+  ok = ok && ::fchmod(fd, mode) == 0 && ::fsync(fd) == 0;
   ok = (::close(fd) == 0) && ok;
   if (!ok || ::rename(tmp.c_str(), fileName.c_str()) != 0) {
     ::unlink(tmp.c_str());

@@ -139,6 +139,7 @@ int64_t FileSizeOf(const std::string& fileName); // -1 when it cannot be read
 std::vector<uint8_t> ReadWholeFile(const std::string& fileName); // raises EFOpenError
 // Writes through a temporary file beside the target and renames it into place, so a failed
 // write never harms the file it replaces. Raises EWriteError.
-void WriteWholeFileAtomic(const std::string& fileName, const void* data, int64_t size);
+void WriteWholeFileAtomic(const std::string& fileName, const void* data, int64_t size,
+                          unsigned mode = 0644);
 
 } // namespace vm

@@ -1,0 +1,397 @@
+#include "platform/Registry.h"
+
+#include "platform/Exceptions.h"
+#include "platform/Streams.h"
+
+#include <QDir>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QStandardPaths>
+#include <cstdlib>
+#include <fcntl.h>
+#include <map>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace vm {
+
+namespace {
+
+std::string FolderOverride;
+
+std::string HiveName(THive h)
+{
+  switch (h) {
+  case THive::LocalMachine:
+    return "HKEY_LOCAL_MACHINE";
+  case THive::ClassesRoot:
+    return "HKEY_CLASSES_ROOT";
+  default:
+    return "HKEY_CURRENT_USER";
+  }
+}
+
+std::string Lower(std::string s)
+{
+  for (auto& c : s)
+    if (c >= 'A' && c <= 'Z')
+      c = static_cast<char>(c - 'A' + 'a');
+  return s;
+}
+
+// "\A\\B\" -> "A\B": no empty components, no leading or trailing separator.
+std::string Normalize(const std::string& key)
+{
+  std::string out;
+  std::string part;
+  auto flush = [&] {
+    if (part.empty())
+      return;
+    if (!out.empty())
+      out += '\\';
+    out += part;
+    part.clear();
+  };
+  for (char c : key) {
+    if (c == '\\' || c == '/')
+      flush();
+    else
+      part += c;
+  }
+  flush();
+  return out;
+}
+
+struct Value {
+  bool IsInteger = false;
+  std::string Text;
+  int Integer = 0;
+};
+
+struct Key {
+  std::string Name; // as first written
+  std::map<std::string, std::pair<std::string, Value>> Values; // lower name -> (name, value)
+};
+
+// The hive in memory: lower-cased path -> key.
+using Hive = std::map<std::string, Key>;
+
+class HiveFile {
+public:
+  HiveFile(THive h, bool forWriting)
+  {
+    const std::string folder = RegistryFolder();
+    QDir().mkpath(QString::fromStdString(folder));
+    ::chmod(folder.c_str(), 0700);
+    Path = folder + "/" + HiveName(h) + ".json";
+    const std::string lockPath = Path + ".lock";
+    LockFd = ::open(lockPath.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+    if (LockFd >= 0)
+      while (::flock(LockFd, forWriting ? LOCK_EX : LOCK_SH) != 0 && errno == EINTR) {
+      }
+    Load();
+  }
+  ~HiveFile()
+  {
+    if (LockFd >= 0)
+      ::close(LockFd); // releases the lock
+  }
+  HiveFile(const HiveFile&) = delete;
+  HiveFile& operator=(const HiveFile&) = delete;
+
+  Hive Data;
+
+  void Save()
+  {
+    QJsonObject root;
+    for (const auto& [lower, key] : Data) {
+      QJsonObject values;
+      for (const auto& [lname, nv] : key.Values) {
+        QJsonObject v;
+        if (nv.second.IsInteger)
+          v["int"] = nv.second.Integer;
+        else
+          v["sz"] = QString::fromStdString(nv.second.Text);
+        values[QString::fromStdString(nv.first)] = v;
+      }
+      root[QString::fromStdString(key.Name)] = values;
+    }
+    const QByteArray bytes = QJsonDocument(root).toJson(QJsonDocument::Indented);
+    WriteWholeFileAtomic(Path, bytes.constData(), bytes.size(), 0600);
+  }
+
+private:
+  void Load()
+  {
+    if (!FileExists(Path))
+      return;
+    std::vector<uint8_t> bytes;
+    try {
+      bytes = ReadWholeFile(Path);
+    } catch (const Exception&) {
+      return;
+    }
+    // A damaged file reads as an empty hive; the next write replaces it.
+    const QJsonDocument doc = QJsonDocument::fromJson(
+        QByteArray(reinterpret_cast<const char*>(bytes.data()), static_cast<int>(bytes.size())));
+    if (!doc.isObject())
+      return;
+    const QJsonObject root = doc.object();
+    for (auto it = root.begin(); it != root.end(); ++it) {
+      const std::string name = Normalize(it.key().toStdString());
+      Key& k = Data[Lower(name)];
+      k.Name = name;
+      if (!it.value().isObject())
+        continue;
+      const QJsonObject values = it.value().toObject();
+      for (auto v = values.begin(); v != values.end(); ++v) {
+        if (!v.value().isObject())
+          continue;
+        const QJsonObject o = v.value().toObject();
+        Value val;
+        if (o.contains("int")) {
+          val.IsInteger = true;
+          val.Integer = o["int"].toInt();
+        } else {
+          val.Text = o["sz"].toString().toStdString();
+        }
+        const std::string vn = v.key().toStdString();
+        k.Values[Lower(vn)] = {vn, val};
+      }
+    }
+  }
+
+  std::string Path;
+  int LockFd = -1;
+};
+
+void EnsureKey(Hive& h, const std::string& path)
+{
+  // Creates the key and its parents; the root ("") always exists implicitly.
+  std::string sofar;
+  std::size_t start = 0;
+  while (start <= path.size() && !path.empty()) {
+    const std::size_t end = path.find('\\', start);
+    const std::string part = path.substr(start, end == std::string::npos ? std::string::npos : end - start);
+    sofar = sofar.empty() ? part : sofar + "\\" + part;
+    Key& k = h[Lower(sofar)];
+    if (k.Name.empty())
+      k.Name = sofar;
+    if (end == std::string::npos)
+      break;
+    start = end + 1;
+  }
+}
+
+bool Exists(const Hive& h, const std::string& path)
+{
+  return path.empty() || h.count(Lower(path)) > 0;
+}
+
+} // namespace
+
+void SetRegistryFolder(const std::string& folder)
+{
+  FolderOverride = folder;
+}
+
+std::string RegistryFolder()
+{
+  if (!FolderOverride.empty())
+    return FolderOverride;
+  if (const char* env = std::getenv("VISTAMOR_REGISTRY_DIR"); env && *env)
+    return env;
+  return QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation).toStdString() +
+         "/vistamor/registry";
+}
+
+std::string TRegistry::Resolve(const std::string& key) const
+{
+  const bool absolute = !key.empty() && (key[0] == '\\' || key[0] == '/');
+  if (!absolute && Current && !Current->empty())
+    return Normalize(*Current + "\\" + key);
+  return Normalize(key);
+}
+
+bool TRegistry::OpenKey(const std::string& key, bool canCreate)
+{
+  const std::string path = Resolve(key);
+  if (canCreate) {
+    HiveFile f(Root, true);
+    if (!Exists(f.Data, path)) {
+      EnsureKey(f.Data, path);
+      try {
+        f.Save();
+      } catch (const Exception&) {
+        return false;
+      }
+    }
+  } else {
+    HiveFile f(Root, false);
+    if (!Exists(f.Data, path))
+      return false;
+  }
+  Current = path;
+  return true;
+}
+
+bool TRegistry::KeyExists(const std::string& key) const
+{
+  HiveFile f(Root, false);
+  return Exists(f.Data, Resolve(key));
+}
+
+bool TRegistry::CreateKey(const std::string& key)
+{
+  HiveFile f(Root, true);
+  EnsureKey(f.Data, Resolve(key));
+  try {
+    f.Save();
+  } catch (const Exception&) {
+    return false;
+  }
+  return true;
+}
+
+bool TRegistry::DeleteKey(const std::string& key)
+{
+  const std::string path = Resolve(key);
+  if (path.empty())
+    return false;
+  HiveFile f(Root, true);
+  const std::string lower = Lower(path);
+  bool any = false;
+  for (auto it = f.Data.begin(); it != f.Data.end();) {
+    if (it->first == lower || it->first.rfind(lower + "\\", 0) == 0) {
+      it = f.Data.erase(it);
+      any = true;
+    } else {
+      ++it;
+    }
+  }
+  if (!any)
+    return false;
+  try {
+    f.Save();
+  } catch (const Exception&) {
+    return false;
+  }
+  if (Current && (Lower(*Current) == lower || Lower(*Current).rfind(lower + "\\", 0) == 0))
+    Current.reset();
+  return true;
+}
+
+std::vector<std::string> TRegistry::GetKeyNames() const
+{
+  std::vector<std::string> out;
+  if (!Current)
+    return out;
+  HiveFile f(Root, false);
+  const std::string prefix = Current->empty() ? "" : Lower(*Current) + "\\";
+  for (const auto& [lower, key] : f.Data) {
+    if (lower.rfind(prefix, 0) != 0 || lower.size() == prefix.size())
+      continue;
+    const std::string rest = key.Name.substr(prefix.size());
+    if (rest.find('\\') == std::string::npos)
+      out.push_back(rest);
+  }
+  return out;
+}
+
+std::vector<std::string> TRegistry::GetValueNames() const
+{
+  std::vector<std::string> out;
+  if (!Current)
+    return out;
+  HiveFile f(Root, false);
+  auto it = f.Data.find(Lower(*Current));
+  if (it != f.Data.end())
+    for (const auto& [l, nv] : it->second.Values)
+      out.push_back(nv.first);
+  return out;
+}
+
+bool TRegistry::ValueExists(const std::string& name) const
+{
+  if (!Current)
+    return false;
+  HiveFile f(Root, false);
+  auto it = f.Data.find(Lower(*Current));
+  return it != f.Data.end() && it->second.Values.count(Lower(name)) > 0;
+}
+
+bool TRegistry::DeleteValue(const std::string& name)
+{
+  if (!Current)
+    return false;
+  HiveFile f(Root, true);
+  auto it = f.Data.find(Lower(*Current));
+  if (it == f.Data.end() || it->second.Values.erase(Lower(name)) == 0)
+    return false;
+  try {
+    f.Save();
+  } catch (const Exception&) {
+    return false;
+  }
+  return true;
+}
+
+std::string TRegistry::ReadString(const std::string& name) const
+{
+  if (!Current)
+    return {};
+  HiveFile f(Root, false);
+  auto it = f.Data.find(Lower(*Current));
+  if (it == f.Data.end())
+    return {};
+  auto v = it->second.Values.find(Lower(name));
+  if (v == it->second.Values.end())
+    return {};
+  return v->second.second.IsInteger ? std::to_string(v->second.second.Integer) : v->second.second.Text;
+}
+
+std::optional<int> TRegistry::ReadInteger(const std::string& name) const
+{
+  if (!Current)
+    return std::nullopt;
+  HiveFile f(Root, false);
+  auto it = f.Data.find(Lower(*Current));
+  if (it == f.Data.end())
+    return std::nullopt;
+  auto v = it->second.Values.find(Lower(name));
+  if (v == it->second.Values.end() || !v->second.second.IsInteger)
+    return std::nullopt;
+  return v->second.second.Integer;
+}
+
+namespace {
+void Store(THive root, const std::optional<std::string>& current, const std::string& name,
+           const Value& value)
+{
+  if (!current)
+    throw EWriteError("No registry key is open");
+  HiveFile f(root, true);
+  EnsureKey(f.Data, *current);
+  Key& k = f.Data[Lower(*current)];
+  k.Values[Lower(name)] = {name, value};
+  f.Save();
+}
+} // namespace
+
+void TRegistry::WriteString(const std::string& name, const std::string& value)
+{
+  Value v;
+  v.Text = value;
+  Store(Root, Current, name, v);
+}
+
+void TRegistry::WriteInteger(const std::string& name, int value)
+{
+  Value v;
+  v.IsInteger = true;
+  v.Integer = value;
+  Store(Root, Current, name, v);
+}
+
+} // namespace vm

@@ -1,0 +1,104 @@
+#include "platform/Registry.h"
+
+#include <QCoreApplication>
+#include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+using namespace vm;
+
+class RegistryTest : public testing::Test {
+protected:
+  void SetUp() override { SetRegistryFolder(Dir.path().toStdString()); }
+  void TearDown() override { SetRegistryFolder(""); }
+  QTemporaryDir Dir;
+};
+
+TEST_F(RegistryTest, KeysAndValuesPersistAcrossObjects)
+{
+  {
+    TRegistry r;
+    EXPECT_FALSE(r.OpenKey("SOFTWARE\\Orvane\\Vistamor", false));
+    ASSERT_TRUE(r.OpenKey("SOFTWARE\\Orvane\\Vistamor", true));
+    r.WriteString("LastTest", "12345");
+    r.WriteInteger("Count", -7);
+    ASSERT_TRUE(r.OpenKey("Fonts", true)); // relative to the open key
+    r.WriteString("Name", "Arial");
+  }
+  TRegistry r;
+  ASSERT_TRUE(r.OpenKey("software\\orvane\\VISTAMOR", false)); // case does not matter
+  EXPECT_EQ(r.ReadString("lasttest"), "12345");
+  EXPECT_EQ(r.ReadInteger("Count"), -7);
+  EXPECT_EQ(r.ReadString("Missing"), "");
+  EXPECT_FALSE(r.ReadInteger("LastTest").has_value());
+  EXPECT_EQ(r.GetKeyNames(), std::vector<std::string>{"Fonts"});
+  EXPECT_TRUE(r.KeyExists("\\SOFTWARE\\Orvane\\Vistamor\\Fonts"));
+
+  // Hives are separate files.
+  TRegistry lm(THive::LocalMachine);
+  EXPECT_FALSE(lm.KeyExists("SOFTWARE\\Orvane"));
+}
+
+TEST_F(RegistryTest, DeleteKeyRemovesSubkeysOnly)
+{
+  TRegistry r;
+  ASSERT_TRUE(r.CreateKey("A\\B\\C"));
+  ASSERT_TRUE(r.CreateKey("A\\Bx"));
+  EXPECT_TRUE(r.DeleteKey("A\\B"));
+  EXPECT_FALSE(r.KeyExists("A\\B\\C"));
+  EXPECT_TRUE(r.KeyExists("A\\Bx"));
+  EXPECT_FALSE(r.DeleteKey("A\\B"));
+  ASSERT_TRUE(r.OpenKey("A", false));
+  r.WriteString("v", "1");
+  EXPECT_TRUE(r.DeleteValue("V"));
+  EXPECT_FALSE(r.ValueExists("v"));
+}
+
+TEST_F(RegistryTest, DamagedFileReadsAsEmptyAndIsReplaced)
+{
+  QFile f(Dir.filePath("HKEY_CURRENT_USER.json"));
+  ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+  f.write("{ not json");
+  f.close();
+  TRegistry r;
+  EXPECT_FALSE(r.KeyExists("X"));
+  ASSERT_TRUE(r.OpenKey("X", true));
+  r.WriteString("a", "b");
+  EXPECT_EQ(r.ReadString("a"), "b");
+}
+
+TEST_F(RegistryTest, ConcurrentWritersLoseNoValue)
+{
+  // Several writers at once, each in its own process, each adding its own values.
+  std::vector<std::unique_ptr<QProcess>> procs;
+  for (int p = 0; p < 4; ++p) {
+    auto proc = std::make_unique<QProcess>();
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("VISTAMOR_REGISTRY_DIR", Dir.path());
+    env.insert("VM_REGISTRY_WRITER", QString::number(p));
+    proc->setProcessEnvironment(env);
+    proc->start(QCoreApplication::applicationFilePath(),
+                {"--gtest_filter=RegistryWriter.Child", "--gtest_also_run_disabled_tests"});
+    procs.push_back(std::move(proc));
+  }
+  for (auto& p : procs)
+    ASSERT_TRUE(p->waitForFinished(60000));
+  TRegistry r;
+  ASSERT_TRUE(r.OpenKey("Shared", false));
+  for (int p = 0; p < 4; ++p)
+    for (int i = 0; i < 20; ++i)
+      EXPECT_EQ(r.ReadInteger("w" + std::to_string(p) + "_" + std::to_string(i)), i);
+}
+
+// Runs only as the child of the test above.
+TEST(RegistryWriter, Child)
+{
+  const char* id = std::getenv("VM_REGISTRY_WRITER");
+  if (!id)
+    GTEST_SKIP() << "helper process only";
+  TRegistry r;
+  ASSERT_TRUE(r.OpenKey("Shared", true));
+  for (int i = 0; i < 20; ++i)
+    r.WriteInteger(std::string("w") + id + "_" + std::to_string(i), i);
+}
