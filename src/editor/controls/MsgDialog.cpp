@@ -116,8 +116,9 @@ void TMsgDialog::SetButtons(int okKind, int cancelKind, int helpKind)
     OkBtn->move(CancelBtn->x(), OkBtn->y());
 }
 
-void TMsgDialog::ShowNeverAskOption()
+void TMsgDialog::ShowNeverAskOption(bool neverAsk)
 {
+  NeverAsk->setChecked(neverAsk);
   NeverAsk->show();
   AskBevel->show();
 }

@@ -26,9 +26,9 @@ QStringList SplitMessageLines(const QString& text);
 
 // The builder's modal box for warnings and questions that may carry the option
 // "&Never show this note". Created once and reused: prepare it (SetButtons,
-// ShowNeverAskOption), call ShowText, then read the result and NeverAsk's check state
-// (which the box keeps between showings, so callers set it from their own flag first when
-// that matters). Every closing puts the buttons back to Ok and Help and hides the option.
+// ShowNeverAskOption with the caller's stored flag), call ShowText, then read the result and
+// NeverAsk's check state and store it. Every closing puts the buttons back to Ok and Help
+// and hides the option; the check state stays for the caller to read.
 class TMsgDialog : public QDialog {
   Q_OBJECT
 
@@ -39,7 +39,9 @@ public:
   explicit TMsgDialog(QWidget* parent = nullptr);
 
   void SetButtons(int okKind, int cancelKind, int helpKind);
-  void ShowNeverAskOption();
+  // Offers the option for the next showing, ticked as the caller's flag says, so that a
+  // tick left by another warning never silences this one.
+  void ShowNeverAskOption(bool neverAsk = false);
   int ShowText(const QString& caption, const QString& text);
 
   // The memo's lines of the last ShowText.
