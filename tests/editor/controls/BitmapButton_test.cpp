@@ -326,3 +326,104 @@ TEST(BitmapButton, CaptionShadowFollowsTheShift)
       }
   EXPECT_GT(red, 0);
 }
+
+TEST(BitmapButton, GlyphLayoutWithoutCaption)
+{
+  // Content rectangle of a 30 x 30 button: (1, 1) to (28, 28), 27 x 27; glyph 16 x 16.
+  // Without a caption the spacing counts as 0, even when it is -1 (spread evenly).
+  struct Case {
+    TButtonLayout Layout;
+    int Margin;
+    int Spacing;
+    QPoint Glyph;
+  } cases[] = {
+      {blGlyphLeft, -1, 4, {7, 7}},   {blGlyphRight, 2, 4, {10, 7}}, {blGlyphTop, 3, 4, {7, 4}},
+      {blGlyphBottom, 0, 4, {7, 12}}, {blGlyphLeft, -1, -1, {7, 7}}, {blGlyphTop, 5, -1, {7, 6}},
+  };
+  TButtonGlyph glyph;
+  glyph.SetGlyph(TestGlyph());
+  const QRect client(1, 1, 27, 27);
+  for (const Case& c : cases) {
+    const TGlyphLayout at =
+        glyph.CalcButtonLayout(client, QString(), QFont(), c.Layout, c.Margin, c.Spacing);
+    EXPECT_EQ(at.GlyphPos, c.Glyph) << c.Layout << " " << c.Margin << " " << c.Spacing;
+    EXPECT_EQ(at.TextBounds.size(), QSize(0, 0));
+  }
+}
+
+TEST(BitmapButton, CaptionStandsSpacingAwayFromTheGlyph)
+{
+  TButtonGlyph glyph;
+  glyph.SetGlyph(TestGlyph());
+  const QRect client(1, 1, 97, 47);
+  const QString caption = QStringLiteral("Color...");
+  for (TButtonLayout layout : {blGlyphLeft, blGlyphRight, blGlyphTop, blGlyphBottom}) {
+    const TGlyphLayout at = glyph.CalcButtonLayout(client, caption, QFont(), layout, -1, 4);
+    const QRect g(at.GlyphPos, QSize(16, 16));
+    const QRect& t = at.TextBounds;
+    SCOPED_TRACE(layout);
+    ASSERT_FALSE(t.isEmpty());
+    switch (layout) {
+    case blGlyphLeft:
+      EXPECT_EQ(t.left(), g.right() + 1 + 4);
+      break;
+    case blGlyphRight:
+      EXPECT_EQ(t.right() + 1 + 4, g.left());
+      break;
+    case blGlyphTop:
+      EXPECT_EQ(t.top(), g.bottom() + 1 + 4);
+      break;
+    case blGlyphBottom:
+      EXPECT_EQ(t.bottom() + 1 + 4, g.top());
+      break;
+    }
+    // Glyph and caption together sit in the middle (margins differ by at most one pixel).
+    const QRect both = g.united(t);
+    EXPECT_LE(std::abs((both.left() - client.left()) - (client.right() - both.right())), 1);
+    EXPECT_LE(std::abs((both.top() - client.top()) - (client.bottom() - both.bottom())), 1);
+  }
+}
+
+TEST(BitmapButton, SpreadEvenlyGivesEqualMarginAndSpacing)
+{
+  TButtonGlyph glyph;
+  glyph.SetGlyph(TestGlyph());
+  const QRect client(1, 1, 97, 27);
+  const TGlyphLayout at =
+      glyph.CalcButtonLayout(client, QStringLiteral("Color..."), QFont(), blGlyphLeft, -1, -1);
+  const int margin = at.GlyphPos.x() - client.left();
+  EXPECT_GT(margin, 0);
+  EXPECT_EQ(at.TextBounds.left() - (at.GlyphPos.x() + 16), margin);
+}
+
+TEST(BitmapButton, GlyphListsReuseSlotsAndTheCacheGoesWithTheLastGlyph)
+{
+  TGlyphList list(4, 4);
+  QImage img(4, 4, QImage::Format_RGB32);
+  img.fill(Qt::red);
+  EXPECT_EQ(list.Add(img), 0);
+  EXPECT_EQ(list.Add(img), 1);
+  EXPECT_EQ(list.AddMasked(img, qRgb(255, 0, 0)), 2);
+  EXPECT_EQ(qAlpha(list.Image(2).pixel(0, 0)), 0);
+  list.Delete(1);
+  list.Delete(1); // not in use any more: no change
+  EXPECT_EQ(list.Count(), 2);
+  EXPECT_EQ(list.Add(img), 1);
+  EXPECT_EQ(list.Count(), 3);
+
+  ASSERT_EQ(TButtonGlyph::Cache(), nullptr);
+  {
+    TButtonGlyph a, b;
+    a.SetGlyph(TestGlyph());
+    b.SetGlyph(TestGlyph());
+    ASSERT_NE(TButtonGlyph::Cache(), nullptr);
+    TGlyphList* shared = TButtonGlyph::Cache()->GetList(16, 16);
+    a.CreateButtonGlyph(bsUp);
+    b.CreateButtonGlyph(bsUp);
+    b.CreateButtonGlyph(bsDisabled);
+    EXPECT_EQ(shared->Count(), 3);
+    b.Invalidate();
+    EXPECT_EQ(shared->Count(), 1);
+  }
+  EXPECT_EQ(TButtonGlyph::Cache(), nullptr);
+}
