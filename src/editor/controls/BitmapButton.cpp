@@ -186,8 +186,8 @@ QRect TBitmapButton::ContentRect() const
 
 TGlyphLayout TBitmapButton::CurrentLayout() const
 {
-  return GlyphObj->CalcButtonLayout(ContentRect(), CaptionText, font(), LayoutValue,
-                                    MarginValue, SpacingValue);
+  return GlyphObj->CalcButtonLayout(ContentRect(), CaptionText, font(), LayoutValue, MarginValue,
+                                    SpacingValue);
 }
 
 bool TBitmapButton::Inside(const QPoint& pos) const
@@ -233,8 +233,7 @@ void TBitmapButton::paintEvent(QPaintEvent*)
     p.fillRect(0, 0, sw, h - sw, light);
   }
 
-  GlyphObj->Draw(p, ContentRect(), CaptionText, LayoutValue, MarginValue, SpacingValue,
-                 StateValue);
+  GlyphObj->Draw(p, ContentRect(), CaptionText, LayoutValue, MarginValue, SpacingValue, StateValue);
 }
 
 void TBitmapButton::mousePressEvent(QMouseEvent* event)

@@ -150,8 +150,8 @@ void TDigitalDisplay::mousePressEvent(QMouseEvent* event)
 
 void TDigitalDisplay::mouseReleaseEvent(QMouseEvent* event)
 {
-  const bool click = Pressed && event->button() == Qt::LeftButton &&
-                     rect().contains(event->position().toPoint());
+  const bool click =
+      Pressed && event->button() == Qt::LeftButton && rect().contains(event->position().toPoint());
   Pressed = false;
   QWidget::mouseReleaseEvent(event);
   if (click)

@@ -25,8 +25,8 @@ struct TButtonKind {
 
 // Kinds 1..5 of SetButtons; 0 hides, other values leave the button alone.
 const TButtonKind ButtonKinds[] = {
-    {"Ok", RGB(0, 255, 0)},     {"Cancel", RGB(255, 0, 0)}, {"Help", RGB(0, 0, 128)},
-    {"Yes", RGB(0, 255, 0)},    {"No", RGB(255, 0, 0)},
+    {"Ok", RGB(0, 255, 0)},  {"Cancel", RGB(255, 0, 0)}, {"Help", RGB(0, 0, 128)},
+    {"Yes", RGB(0, 255, 0)}, {"No", RGB(255, 0, 0)},
 };
 
 void ApplyKind(TBlackBitButton* btn, int kind)
@@ -155,8 +155,7 @@ void TMsgDialog::FormShow()
   for (const QString& line : MemoLines)
     shownLines += fm.horizontalAdvance(line) / memoWidth + 1;
   const bool needsBar = MessageTxt->height() < shownLines * fm.height();
-  MessageTxt->setVerticalScrollBarPolicy(needsBar ? Qt::ScrollBarAlwaysOn
-                                                  : Qt::ScrollBarAlwaysOff);
+  MessageTxt->setVerticalScrollBarPolicy(needsBar ? Qt::ScrollBarAlwaysOn : Qt::ScrollBarAlwaysOff);
 }
 
 void TMsgDialog::keyPressEvent(QKeyEvent* event)

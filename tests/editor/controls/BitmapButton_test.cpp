@@ -118,9 +118,9 @@ TEST(BitmapButton, FaceAndBevelUpAndPressed)
     QRgb Up;
     QRgb Pressed;
   } probes[] = {
-      {{0, 0}, Light, Dark},        {{1, 1}, Light, Dark},         {{2, 2}, Face, Face},
+      {{0, 0}, Light, Dark},         {{1, 1}, Light, Dark},         {{2, 2}, Face, Face},
       {{w - 1, h - 1}, Dark, Light}, {{w - 2, h - 2}, Dark, Light}, {{w - 3, h - 3}, Face, Face},
-      {{w - 1, 0}, Dark, Light},    {{0, h - 1}, Dark, Light},     {{w - 3, 1}, Light, Dark},
+      {{w - 1, 0}, Dark, Light},     {{0, h - 1}, Dark, Light},     {{w - 3, 1}, Light, Dark},
       {{1, h - 3}, Light, Dark},
   };
   const QImage up = b->grab().toImage();

@@ -110,7 +110,8 @@ TEST(BlackBitButton, DrawsEdgesAndLampForEachState)
     b.SetIsOn(c.On);
     b.setEnabled(c.Enabled);
     const QImage img = b.grab().toImage();
-    SCOPED_TRACE(testing::Message() << "down " << c.Down << " on " << c.On << " enabled " << c.Enabled);
+    SCOPED_TRACE(testing::Message()
+                 << "down " << c.Down << " on " << c.On << " enabled " << c.Enabled);
     EXPECT_EQ(img.pixel(0, 0), Rgb(clWindowFrame));
     EXPECT_EQ(img.pixel(w - 1, h - 1), Rgb(clWindowFrame));
     EXPECT_EQ(img.pixel(1, 1), Rgb(c.TopLeftEdge));

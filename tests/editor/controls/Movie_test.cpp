@@ -31,7 +31,8 @@ public:
   explicit TFrameRecorder(TMovie* movie) : Movie(movie) { movie->installEventFilter(this); }
   bool eventFilter(QObject*, QEvent* e) override
   {
-    if (e->type() == QEvent::Paint && (Frames.empty() || Frames.back() != Movie->CurrentFilmFrame()))
+    if (e->type() == QEvent::Paint &&
+        (Frames.empty() || Frames.back() != Movie->CurrentFilmFrame()))
       Frames.push_back(Movie->CurrentFilmFrame());
     return false;
   }
