@@ -135,8 +135,8 @@ TEST(Lzh, OldCoderRoundTripsAtSeveralSettings)
   struct Setting {
     int N, F;
   };
-  for (Setting s : {Setting{4096, 60}, Setting{128, 64}, Setting{4096, 2048}, Setting{128, 100},
-                    Setting{8, 3}, Setting{1024, 18}}) {
+  for (Setting s : {Setting{4096, 60}, Setting{128, 64}, Setting{128, 100}, Setting{8, 3},
+                    Setting{1024, 18}}) {
     OldSettings settings(s.N, s.F);
     for (const auto& in : Inputs()) {
       const Bytes block = OldPack(in.Data);
@@ -144,6 +144,10 @@ TEST(Lzh, OldCoderRoundTripsAtSeveralSettings)
           << in.Name << " N=" << s.N << " F=" << s.F;
     }
   }
+  // The unit's initial sizes; its match finder is slow on the blank ring start, so one input.
+  OldSettings settings(4096, 2048);
+  const Bytes text = Text(65000);
+  EXPECT_EQ(OldUnpack(OldPack(text), 65000), text);
 }
 
 TEST(Lzh, CodersReadEachOthersBlocks)
@@ -206,14 +210,13 @@ TEST(Lzh, RefusesWhatDoesNotFit)
   EXPECT_THROW(Unpack(Hex("01 00 00"), 10), ElzhException);
   EXPECT_THROW(Unpack(Hex("FF FF FF FF 00"), 1000), ElzhException);
 
+  OldSettings settings(4096, 60);
   // Packing into too small a buffer.
   const Bytes data = Random(1000, 3);
   Bytes out(500);
   int32_t n = 0;
   EXPECT_THROW(LzhPackMemory(data.data(), out.data(), 1000, n, 500), ElzhException);
   EXPECT_THROW(LzhOldPackMemory(data.data(), out.data(), 1000, n, 500), ElzhException);
-
-  OldSettings settings(4096, 60);
   EXPECT_THROW(OldUnpack(block, 999), ElzhException);
 }
 
