@@ -9,7 +9,11 @@
 #include "platform/TempFolder.h"
 #include "TestSupport.h"
 
+#include "platform/widgets/CompanionWindow.h"
+
+#include <QApplication>
 #include <QProcess>
+#include <QProgressBar>
 #include <QTemporaryDir>
 #include <QThread>
 #include <filesystem>
@@ -244,6 +248,33 @@ TEST_F(CardStub, FailedUnpackingShowsTheErrorAndLeavesNothing)
     EXPECT_EQ(Boxes.Shown[0].Icon(), unsigned(vm::MB_ICONSTOP));
   }
   EXPECT_TRUE(Runs().empty());
+}
+
+TEST_F(CardStub, WindowShowsWhileUnpacking)
+{
+  Bytes file = Package(Text("STUB"), {Pack(Text("abc"))});
+  file.resize(file.size() - 4);
+  SetWord(file, 16, 3); // too short for a block: the unpacking fails after the window is up
+  const std::string own = Root + "/card";
+  vmtest::WriteFileBytes(own, file);
+  ASSERT_TRUE(vm::AppendChecksumTrailer(own));
+
+  bool seen = false;
+  Boxes.OnShow = [&](const vm::TMessageBoxRequest&) {
+    for (QWidget* w : QApplication::topLevelWidgets())
+      if (auto* win = dynamic_cast<vm::TCompanionWindow*>(w); win && win->isVisible()) {
+        seen = true;
+        EXPECT_EQ(win->windowTitle(), "Free gift");
+        EXPECT_EQ(win->size(), QSize(448, 120));
+        EXPECT_EQ(win->Bar()->geometry(), QRect(10, 48, 426, 22));
+        EXPECT_EQ(win->LineText(0), "Please wait. The process of data unpacking.");
+        EXPECT_EQ(win->LineText(1), "Unpacking progress:");
+      }
+  };
+  EXPECT_EQ(vm::PostlingParceloMain(own), 0);
+  EXPECT_TRUE(seen);
+  ASSERT_EQ(Boxes.Shown.size(), 1u);
+  EXPECT_EQ(Boxes.Shown[0].Text, vm::CardUnpackError);
 }
 
 TEST_F(CardStub, SweepRemovesOnlyRunFoldersNobodyHolds)

@@ -137,13 +137,17 @@ TEST_F(Uninstaller, RemovesWhatTheRecordNamesAndNothingElse)
   Touch(Autostart + "/prog1", "not an entry");
   WriteRecord({{"Name", "Kite"},
                {"Location", App},
-               {"NumbOfProg", "3"},
                {"Prog0", App + "/prog0"},
                {"Prog1", App + "/prog1"},
                {"Prog2", App + "/prog2"},
                {"Shortcut0", Root + "/links/kite0.desktop"},
                {"Shortcut2", ""},
                {"MenuFolder", Menu}});
+  {
+    vm::TRegistry reg(vm::THive::CurrentUser);
+    ASSERT_TRUE(reg.OpenKey(Key + "\\install", false));
+    reg.WriteInteger("NumbOfProg", 3); // a count stored as an integer counts as well
+  }
 
   RecordingView view;
   EXPECT_EQ(vm::RemoveInstalledPackage(Key, "Kite", view), App);
