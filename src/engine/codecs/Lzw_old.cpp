@@ -13,7 +13,6 @@ using namespace lzhcore;
 
 int32_t StringBufferSize = 4096;
 int32_t LookAheadBufferSize = 2048;
-uint8_t CancelRequested = 0;
 
 namespace {
 

@@ -7,6 +7,8 @@
 //
 // Not re-entrant: settings and coder state are unit-level.
 
+#include "engine/codecs/Cancel.h"
+
 #include <cstdint>
 
 namespace vm {
@@ -15,10 +17,6 @@ namespace vm {
 extern int32_t StringBufferSize;
 // Lookahead size F (the longest match): 3..2048.
 extern int32_t LookAheadBufferSize;
-
-// Set to stop long jobs (the progress dialog's Abort button, Escape in the main window, write
-// errors); whoever starts such a job clears it first.
-extern uint8_t CancelRequested;
 
 // Checks the two settings and derives the coder's sizes from them; raises ElzhException when
 // they are outside the limits above.
