@@ -31,6 +31,9 @@ inline int32_t ClampInt(int64_t v)
   return static_cast<int32_t>(v);
 }
 
-inline double DegToRad(double degrees) { return degrees * M_PI / 180.0; }
+inline double DegToRad(double degrees)
+{
+  return degrees * M_PI / 180.0;
+}
 
 } // namespace vm

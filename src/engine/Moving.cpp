@@ -18,8 +18,14 @@ TMoving::TMoving(TMotionScene* scene, TMotionSprite* sprite)
 
 TMoving::~TMoving() = default;
 
-int32_t TMoving::SceneWidth() const { return Scene ? Scene->SceneWidth() : 0; }
-int32_t TMoving::SceneHeight() const { return Scene ? Scene->SceneHeight() : 0; }
+int32_t TMoving::SceneWidth() const
+{
+  return Scene ? Scene->SceneWidth() : 0;
+}
+int32_t TMoving::SceneHeight() const
+{
+  return Scene ? Scene->SceneHeight() : 0;
+}
 
 void TMoving::RecordUndo(const char* caption)
 {
@@ -73,7 +79,7 @@ void TMoving::ChangeStep(int32_t index, const TMovingStepParams& params, TMotion
 
 void TMoving::DeleteStep(int32_t index)
 {
-  (void)Steps[index];
+  (void)Steps[index]; // an invalid index raises before anything is recorded
   RecordUndo("Delete Motion");
   Steps.Delete(index);
 }

@@ -32,8 +32,8 @@ public:
   // empty area or line its first corner, an empty scene or frame no stretch.
   TPoint GetPosition(bool advance);
 
-  void SetCurrentStep(int32_t n);  // out of range: 0
-  int32_t GetCurrentStep();        // corrects (and stores) an out-of-range index to 0
+  void SetCurrentStep(int32_t n); // out of range: 0
+  int32_t GetCurrentStep();       // corrects (and stores) an out-of-range index to 0
 
   int32_t AddStep(); // a step with the defaults; returns its index
   // Copies the parameters into the step, prepares it and moves the position to its start.

@@ -150,39 +150,43 @@ void TMovingStep::PrepareRain(TMotionSprite& sprite, int32_t count)
     const int32_t r = RandInt(45);
     double px = 0.0;
     double py = 0.0;
-    auto bottom = [&] { px = X1 + RandInt(w), py = Y2; };
-    auto top = [&] { px = X1 + RandInt(w), py = Y1; };
-    auto left = [&] { px = X1, py = Y1 + RandInt(h); };
-    auto right = [&] { px = X2, py = Y1 + RandInt(h); };
-    auto bottomFromRight = [&] { px = X2 - RandInt(w), py = Y2; };
-    auto topFromRight = [&] { px = X2 - RandInt(w), py = Y1; };
+    const auto at = [&](double x, double y) {
+      px = x;
+      py = y;
+    };
+    const auto bottom = [&] { at(X1 + RandInt(w), Y2); };
+    const auto top = [&] { at(X1 + RandInt(w), Y1); };
+    const auto left = [&] { at(X1, Y1 + RandInt(h)); };
+    const auto right = [&] { at(X2, Y1 + RandInt(h)); };
+    const auto bottomFromRight = [&] { at(X2 - RandInt(w), Y2); };
+    const auto topFromRight = [&] { at(X2 - RandInt(w), Y1); };
     // The drop enters through one of the two edges that face its direction; the steeper the
-    // fall, the more often through the edge across it.
+    // fall, the more often through the edge across it. (dx, dy) are screen directions.
     int32_t dx = 1;
     int32_t dy = 1;
     if (a <= 45) {
-      dx = 1, dy = -1;
+      dy = -1;
       r <= a / 2 ? bottom() : left();
     } else if (a <= 90) {
-      dx = 1, dy = -1;
+      dy = -1;
       r <= (90 - a) / 2 ? left() : bottom();
     } else if (a <= 135) {
-      dx = -1, dy = -1;
+      dx = -1;
+      dy = -1;
       r <= (a - 91) / 2 ? right() : bottomFromRight();
     } else if (a <= 180) {
-      dx = -1, dy = -1;
+      dx = -1;
+      dy = -1;
       r <= (180 - a) / 2 ? bottomFromRight() : right();
     } else if (a <= 225) {
-      dx = -1, dy = 1;
+      dx = -1;
       r <= (a - 181) / 2 ? topFromRight() : right();
     } else if (a <= 270) {
-      dx = -1, dy = 1;
+      dx = -1;
       r <= (270 - a) / 2 ? right() : topFromRight();
     } else if (a <= 314) {
-      dx = 1, dy = 1;
       r <= (a - 271) / 2 ? left() : top();
     } else {
-      dx = 1, dy = 1;
       r <= (360 - a) / 2 ? top() : left();
     }
 

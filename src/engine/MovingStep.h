@@ -44,11 +44,11 @@ struct TMovingStepParams {
   double FinishScaleX = 1.0;
   double StartScaleY = 1.0;
   double FinishScaleY = 1.0;
-  int32_t StaySteps = 9; // Fixed: steps to stay (-1 for ever); Random: steps per position
-  int32_t ObjectCount = 1; // Random, Rain, Stars: sub-sprites
-  double Level = 100.0;    // carried, not interpreted
-  int32_t DropAngle = 270; // Rain: degrees counter-clockwise from +x with y up
-  uint8_t Hidden = 0;      // Fixed: the sprite is not drawn during the step
+  int32_t StaySteps = 9;        // Fixed: steps to stay (-1 for ever); Random: steps per position
+  int32_t ObjectCount = 1;      // Random, Rain, Stars: sub-sprites
+  double Level = 100.0;         // carried, not interpreted
+  int32_t DropAngle = 270;      // Rain: degrees counter-clockwise from +x with y up
+  uint8_t Hidden = 0;           // Fixed: the sprite is not drawn during the step
   int32_t AppearanceDelay = 10; // Random, Rain, Stars: bound of each sub-sprite's first wait
   int32_t StartLevel = 100;     // carried
   int32_t FinishLevel = 100;    // carried
@@ -94,8 +94,8 @@ public:
   uint8_t RandomStart = 0; // Prepare chose the Bounce start side at random
   int32_t DirX = 0;        // +1 or -1 (0 until a Bounce start on an edge sets it)
   int32_t DirY = 0;
-  TPixelArea PixelArea;    // recomputed at every position query
-  int32_t TargetX = 0;     // Random: the current position
+  TPixelArea PixelArea; // recomputed at every position query
+  int32_t TargetX = 0;  // Random: the current position
   int32_t TargetY = 0;
   std::vector<std::unique_ptr<TEffectSprite>> EffectSprites;
   TMoving* Motion;

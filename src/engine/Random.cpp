@@ -33,7 +33,10 @@ double RandomFloat()
   return static_cast<double>(Generator()() >> 11) * 0x1.0p-53;
 }
 
-void RandSeed(uint64_t seed) { Generator().seed(seed); }
+void RandSeed(uint64_t seed)
+{
+  Generator().seed(seed);
+}
 
 int32_t NewObjectId()
 {

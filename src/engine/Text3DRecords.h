@@ -50,10 +50,10 @@ struct T3DTextSettingsRecord {
   double ViewAngle = 0.0;                 // degrees
   std::array<T3DLightBlock, 3> Lights{};
   double MaterialEnabled = 0.0;
-  double MaterialEmission = 0.0; // colour
+  double MaterialEmission = 0.0;  // colour
   double MaterialShininess = 0.0; // 0..128
   double TextureEnabled = 0.0;
-  std::string TexturePath; // empty: no texture file
+  std::string TexturePath;                 // empty: no texture file
   std::array<double, 3> TextureRotation{}; // degrees; X is written back only
   double TextureScaleX = 0.0;
   double TextureScaleY = 0.0;
@@ -115,7 +115,13 @@ T3DTextOptionsBytes WriteOptionsRecord(const T3DTextOptionsRecord& record);
 T3DTextOptionsRecord ReadOptionsRecord(const T3DTextOptionsBytes& bytes);
 
 // A flag stored as a double.
-inline bool Text3DFlag(double value) { return value >= 1.0; }
-inline double Text3DFlagValue(bool on) { return on ? 1.0 : 0.0; }
+inline bool Text3DFlag(double value)
+{
+  return value >= 1.0;
+}
+inline double Text3DFlagValue(bool on)
+{
+  return on ? 1.0 : 0.0;
+}
 
 } // namespace vm

@@ -10,7 +10,10 @@
 
 namespace vm {
 // Readable points in test failures.
-inline void PrintTo(const TPoint& p, std::ostream* os) { *os << "(" << p.X << ", " << p.Y << ")"; }
+inline void PrintTo(const TPoint& p, std::ostream* os)
+{
+  *os << "(" << p.X << ", " << p.Y << ")";
+}
 } // namespace vm
 
 namespace vmtest {

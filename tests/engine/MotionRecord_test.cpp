@@ -8,6 +8,10 @@
 
 #include <gtest/gtest.h>
 
+// The step tables read best one case or field group per line; the formatter would put each
+// designated field on a line of its own.
+// clang-format off
+
 using namespace vm;
 using vmtest::FakeScene;
 
@@ -190,3 +194,5 @@ TEST(MotionRecord, DamagedRecordsRaiseReadErrors)
   EXPECT_THROW(m.ReadFromStream(s, nullptr), EReadError);
   EXPECT_LE(m.Steps.Count(), 2);
 }
+
+// clang-format on

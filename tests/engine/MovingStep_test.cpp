@@ -10,6 +10,10 @@
 #include <cmath>
 #include <set>
 
+// The step tables read best one case or field group per line; the formatter would put each
+// designated field on a line of its own.
+// clang-format off
+
 using namespace vm;
 using vmtest::FakeScene;
 using vmtest::FakeSprite;
@@ -294,3 +298,5 @@ TEST(EffectSprite, SharesTheSourceFramesWithItsOwnCounter)
   e->CurrentFrame = 9;
   EXPECT_EQ(e->GetCurrentFrame(), 1);
 }
+
+// clang-format on

@@ -7,6 +7,10 @@
 
 #include <vector>
 
+// The step tables read best one case or field group per line; the formatter would put each
+// designated field on a line of its own.
+// clang-format off
+
 using namespace vm;
 using vmtest::FakeScene;
 using vmtest::FakeSprite;
@@ -394,3 +398,5 @@ TEST(Moving, StepDefaultsAndRebuild)
   EXPECT_EQ(m.PositionX, 31);
   EXPECT_EQ(m.PositionY, 40);
 }
+
+// clang-format on

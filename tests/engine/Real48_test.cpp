@@ -35,10 +35,10 @@ TEST(Real48, HandBuiltValuesBothWays)
       {1.0, "81 00 00 00 00 00"},
       {-1.0, "81 00 00 00 00 80"},
       {0.5, "80 00 00 00 00 00"},
-      {40.0, "86 00 00 00 00 20"},   // 1.25 * 2^5
-      {100.0, "87 00 00 00 00 48"},  // 1.5625 * 2^6: fraction bits 2^-1 and 2^-4
-      {-2.5, "82 00 00 00 00 A0"},   // 1.25 * 2^1, sign bit set
-      {0.1, "7D CD CC CC CC 4C"},    // 1.6 * 2^-4, 0x4CCCCCCCCC.CC rounded up
+      {40.0, "86 00 00 00 00 20"},                  // 1.25 * 2^5
+      {100.0, "87 00 00 00 00 48"},                 // 1.5625 * 2^6: fraction bits 2^-1 and 2^-4
+      {-2.5, "82 00 00 00 00 A0"},                  // 1.25 * 2^1, sign bit set
+      {0.1, "7D CD CC CC CC 4C"},                   // 1.6 * 2^-4, 0x4CCCCCCCCC.CC rounded up
       {std::ldexp(1.0, -128), "01 00 00 00 00 00"}, // smallest
       {std::ldexp(2.0 - std::ldexp(1.0, -39), 126), "FF FF FF FF FF 7F"}, // largest
   };
@@ -61,14 +61,14 @@ TEST(Real48, ValuesTheFormatCannotHold)
     double Value;
     const char* Bytes;
   } cases[] = {
-      {std::nan(""), "00 00 00 00 00 00"},             // no NaN: 0
-      {-0.0, "00 00 00 00 00 00"},                     // one zero
-      {1e39, "FF FF FF FF FF 7F"},                     // overflow saturates
-      {-1e300, "FF FF FF FF FF FF"},                   // with its sign
+      {std::nan(""), "00 00 00 00 00 00"}, // no NaN: 0
+      {-0.0, "00 00 00 00 00 00"},         // one zero
+      {1e39, "FF FF FF FF FF 7F"},         // overflow saturates
+      {-1e300, "FF FF FF FF FF FF"},       // with its sign
       {inf, "FF FF FF FF FF 7F"},
       {-inf, "FF FF FF FF FF FF"},
-      {std::ldexp(1.0, 127), "FF FF FF FF FF 7F"},     // one past the top exponent
-      {1e-39, "00 00 00 00 00 00"},                    // below 2^-128: 0
+      {std::ldexp(1.0, 127), "FF FF FF FF FF 7F"}, // one past the top exponent
+      {1e-39, "00 00 00 00 00 00"},                // below 2^-128: 0
       {-std::ldexp(1.0, -129), "00 00 00 00 00 00"},
       {std::numeric_limits<double>::denorm_min(), "00 00 00 00 00 00"},
       // Ties of the 13 dropped bits go to the even fraction.
