@@ -14,6 +14,8 @@ class TMoving;
 //
 // The source's frames are read through TMotionSprite, so the frames are shared, never copied.
 // The frame advance here is the one of plain picture frames (a frame stays for its duration).
+// TODO: derive from the sprite class once it exists, so that frames with GIF or AVI sources
+// advance as they do in their own sprite; the motion code only sees TMotionSprite either way.
 class TEffectSprite : public TMotionSprite {
 public:
   // The source must outlive the effect sprite (the source's motion owns the step that owns
@@ -30,6 +32,9 @@ public:
   int32_t GetCurrentFrame() const override;
   int32_t FrameTicks() const override { return TicksShown; }
   bool NextFrame() override;
+  // Sub-sprites never make sub-sprites of their own (their steps carry no sprite); asked
+  // anyway, one shares the same source.
+  std::unique_ptr<TEffectSprite> CreateEffectSprite() override { return CreateFrom(*SourceSprite); }
 
   TMotionSprite* SourceSprite;
   std::unique_ptr<TMoving> Motion;

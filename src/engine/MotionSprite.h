@@ -1,9 +1,11 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 
 namespace vm {
 
+class TEffectSprite;
 class TMotionScene;
 
 // What the motion reads of one frame of its sprite.
@@ -33,6 +35,9 @@ public:
   // Counts one tick of the current frame and moves to the next frame when it is due; true
   // when the picture changed in a way the frame counter alone does not show.
   virtual bool NextFrame() = 0;
+  // A new sub-sprite for a Random, Rain or Stars step: it shares this sprite's frames (and
+  // appearances) and has a motion of its own (TEffectSprite::CreateFrom).
+  virtual std::unique_ptr<TEffectSprite> CreateEffectSprite() = 0;
 };
 
 } // namespace vm

@@ -104,7 +104,7 @@ int32_t TMovingStep::EffectBudget() const
 
 TEffectSprite& TMovingStep::NewEffectSprite(TMotionSprite& sprite)
 {
-  std::unique_ptr<TEffectSprite> effect = TEffectSprite::CreateFrom(sprite);
+  std::unique_ptr<TEffectSprite> effect = sprite.CreateEffectSprite();
   if (Motion != nullptr) {
     // Created, not edited: no undo for the sub-sprite's own motion.
     effect->Motion->PositionUnits = Motion->PositionUnits;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "engine/EffectSprite.h"
 #include "engine/MotionScene.h"
 #include "engine/MotionSprite.h"
 
@@ -51,6 +52,10 @@ public:
     Ticks = 0;
     Current = (Current + 1) % FrameCount();
     return false;
+  }
+  std::unique_ptr<vm::TEffectSprite> CreateEffectSprite() override
+  {
+    return vm::TEffectSprite::CreateFrom(*this);
   }
 
   vm::TMotionScene* Scene;

@@ -35,6 +35,10 @@ public:
     Current = 1 - Current;
     return true;
   }
+  std::unique_ptr<vm::TEffectSprite> CreateEffectSprite() override
+  {
+    return vm::TEffectSprite::CreateFrom(*this);
+  }
 
 private:
   vm::TMotionScene* S;
