@@ -449,7 +449,6 @@ void TMoving::ReadFromStream(TStream& stream, TMotionSprite* sprite)
 {
   const int32_t v = SceneReadVersion;
   Steps.Clear();
-  CurrentStep = 0;
   // Steps are appended one by one as they are read, so a count larger than the data ends in
   // the stream's read error, never in a large allocation.
   const int32_t count = stream.ReadInt32();
