@@ -8,13 +8,6 @@ namespace vm {
 
 // ---- TByteBuffer ----
 
-void TByteBuffer::List(int length)
-{
-  BlockStarts.push_back(Listed);
-  BlockLengths.push_back(length);
-  Listed += static_cast<std::size_t>(length);
-}
-
 void TByteBuffer::AddBlock(const uint8_t* bytes, int length)
 {
   if (length <= 0)

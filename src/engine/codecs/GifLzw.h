@@ -26,8 +26,7 @@ public:
   void AddByte(uint8_t b)
   {
     if (CurrentLength == 255) {
-      BlockLengths.push_back(255);
-      Listed += 255;
+      List(255);
       CurrentLength = 0;
     }
     Bytes.push_back(b);
@@ -61,7 +60,12 @@ private:
   int CurrentLength = 0;
   int ReadBlock = 1;
   int ReadPos = 1;
-  void List(int length);
+  void List(int length)
+  {
+    BlockStarts.push_back(Listed);
+    BlockLengths.push_back(length);
+    Listed += static_cast<std::size_t>(length);
+  }
 };
 
 constexpr int GifMaxCodes = 4096;
