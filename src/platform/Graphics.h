@@ -9,6 +9,7 @@
 // 15 bit: little-endian 0RRRRRGG GGGBBBBB; 16 bit: little-endian RRRRRGGG GGGBBBBB;
 // 24 bit: B, G, R; 32 bit: B, G, R, X. Rows are padded to a multiple of 4 bytes.
 
+#include <QFont>
 #include <QImage>
 #include <QRegion>
 #include <cstdint>
@@ -171,8 +172,18 @@ public:
   TBitmap* Bitmap() const { return Owner; }
 
 private:
+  friend class TBitmap;
+  // Pixel-exact drawing that bypasses the painter (thin lines, flood fill, pixels) checks
+  // this mask of the clip region, built on first use.
+  bool Inside(int x, int y);
+  void PlotLine(int x0, int y0, int x1, int y1, TColor c);
+  void FillShape(const QRegion& shape, TColor c);
+
   TBitmap* Owner;
   std::optional<QRegion> Clip;
+  std::vector<uint8_t> ClipMask;
+  int MaskW = -1;
+  int MaskH = -1;
 };
 
 // The framework's bitmap.
