@@ -533,10 +533,9 @@ void TGifFile::ReadFrame(TStream& stream, TExtensionList extensions)
   // Refuse sizes the data cannot stand for before anything is allocated.
   const int64_t pixels = int64_t(frame->Width) * frame->Height;
   const int64_t slack = truncated ? SlackTruncatedPixels : SlackCompletePixels;
-  if (pixels > INT32_MAX)
-    TBigByteArray::RaiseNotEnoughMemory(pixels);
   if (pixels > slack && pixels > GifMaxPixels(codeSize, frame->Data.Total()))
     throw EGifException("Image size does not match its data");
+  // A size the data could fill but no raster can hold raises ENotEnoughMemory here.
   frame->Raster = std::make_unique<TByteArray2D>(frame->Width, frame->Height);
   frame->DecodeRaster();
   Frames.push_back(std::move(frame));
