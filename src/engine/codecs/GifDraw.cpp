@@ -55,6 +55,17 @@ std::unique_ptr<TGifSubImage> TGifFile::BuildSubImage(TBitmap& source)
       table->Values[i] = palette[static_cast<std::size_t>(i)];
     table->Count = std::min(entries + 1, 256);
   }
+  // A frame that will use the existing global table is mapped against that table itself: its
+  // indices must stay below the table's size even when the picture's palette holds more
+  // entries (or the same colour twice).
+  const bool useGlobal = !LocalPalettes && GlobalTable->Count != 0;
+  TColorTable globalLookup(0);
+  if (useGlobal) {
+    globalLookup.Count = std::min(GlobalTable->Count, 256);
+    for (int i = 0; i < globalLookup.Count; ++i)
+      globalLookup.Values[i] = GlobalTable->ColorAt(i);
+  }
+  const TColorTable& lookup = useGlobal ? globalLookup : *table;
   const int w = bitmap->Width();
   const int h = bitmap->Height();
   auto raster = std::make_unique<TByteArray2D>(w, h);
@@ -68,14 +79,14 @@ std::unique_ptr<TGifSubImage> TGifFile::BuildSubImage(TBitmap& source)
       const uint8_t p = line[x];
       if (map[p] < 0) {
         const TColor c = p < entries ? palette[p] : 0;
-        int index = table->IndexOf(c);
+        int index = lookup.IndexOf(c);
         if (index < 0) {
           if (LocalPalettes && table->Count < 256) {
             index = table->Count;
             table->Values[index] = c;
             ++table->Count;
           } else {
-            index = table->NearestIndex(c);
+            index = lookup.NearestIndex(c);
           }
         }
         map[p] = index;
