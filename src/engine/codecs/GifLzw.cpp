@@ -191,6 +191,10 @@ struct TDecodeTable {
   uint8_t Suffix[GifMaxCodes];
   uint8_t First[GifMaxCodes];
   uint16_t Length[GifMaxCodes];
+  // Where the entry's string already lies in the output, or -1. Every entry is a string put
+  // out before followed by the first byte of the string after it, so it can be copied from
+  // there instead of being followed back through its prefixes.
+  int32_t Offset[GifMaxCodes];
 };
 
 // Where decoded pixels go: the transmission-order buffer first; once it is full every further
@@ -248,6 +252,7 @@ void DecodeGifRaster(int codeSize, const TByteBuffer& data, bool interlaced, TBy
     table->Prefix[i] = 0;
     table->Suffix[i] = table->First[i] = static_cast<uint8_t>(i);
     table->Length[i] = 1;
+    table->Offset[i] = -1;
   }
 
   const auto bytes = data.ListedBytes();
@@ -277,7 +282,7 @@ void DecodeGifRaster(int codeSize, const TByteBuffer& data, bool interlaced, TBy
     bits -= width;
     return true;
   };
-  auto addEntry = [&](int p, uint8_t k) {
+  auto addEntry = [&](int p, uint8_t k, int64_t offset, bool inBuffer) {
     // Once the table is full the stream may go on without a clear (GIF89a lets an encoder
     // defer it): codes keep 12 bits and no entries are added.
     if (full)
@@ -286,6 +291,7 @@ void DecodeGifRaster(int codeSize, const TByteBuffer& data, bool interlaced, TBy
     table->Suffix[nextFree] = k;
     table->First[nextFree] = table->First[p];
     table->Length[nextFree] = static_cast<uint16_t>(table->Length[p] + 1);
+    table->Offset[nextFree] = inBuffer ? static_cast<int32_t>(offset) : -1;
     if (++nextFree == limit) {
       if (width == 12)
         full = true;
@@ -295,17 +301,27 @@ void DecodeGifRaster(int codeSize, const TByteBuffer& data, bool interlaced, TBy
       }
     }
   };
-  auto output = [&](int c) {
+  // Puts out the string of code c and returns where it began.
+  auto output = [&](int c) -> int64_t {
+    const int64_t start = sink.Pos;
     const int len = table->Length[c];
-    if (sink.Pos + len <= sink.Total) {
-      uint8_t* d = sink.Out + sink.Pos + len - 1;
-      while (c > end) {
-        *d-- = table->Suffix[c];
-        c = table->Prefix[c];
+    if (start + len <= sink.Total) {
+      uint8_t* d = sink.Out + start;
+      if (c < clear) {
+        *d = table->First[c];
+      } else if (table->Offset[c] >= 0) {
+        std::memcpy(d, sink.Out + table->Offset[c], static_cast<std::size_t>(len - 1));
+        d[len - 1] = table->Suffix[c];
+      } else {
+        d += len - 1;
+        while (c > end) {
+          *d-- = table->Suffix[c];
+          c = table->Prefix[c];
+        }
+        *d = table->First[c];
       }
-      *d = table->First[c];
       sink.Pos += len;
-      return;
+      return start;
     }
     uint8_t stack[GifMaxCodes + 1];
     int n = len;
@@ -316,8 +332,10 @@ void DecodeGifRaster(int codeSize, const TByteBuffer& data, bool interlaced, TBy
     stack[--n] = table->First[c];
     for (int i = 0; i < len; ++i)
       sink.Put(stack[i]);
+    return start;
   };
 
+  int64_t prevStart = 0;
   int code;
   if (readCode(code)) {
     while (code != end) {
@@ -334,16 +352,17 @@ void DecodeGifRaster(int codeSize, const TByteBuffer& data, bool interlaced, TBy
           throw EGifException("Bad code");
         if (code >= nextFree)
           code = 0;
-        output(code);
+        prevStart = output(code);
         prev = code;
       } else if (code < nextFree) {
-        output(code);
+        const int64_t start = output(code);
         if (prev >= 0)
-          addEntry(prev, table->First[code]);
+          addEntry(prev, table->First[code], prevStart, start < total);
         prev = code;
+        prevStart = start;
       } else if (code == nextFree && prev >= 0 && !full) {
-        addEntry(prev, table->First[prev]);
-        output(code);
+        addEntry(prev, table->First[prev], prevStart, sink.Pos < total);
+        prevStart = output(code);
         prev = code;
       } else {
         throw EGifException(full ? "Code size overflow" : "Bad code");
