@@ -194,10 +194,10 @@ TEST(GifCompose, FramesComposeWithDisposalAndLoop)
   gif.GlobalTable->Triples[2] = {0, 255, 0};
   gif.GlobalTable->Triples[3] = {0, 0, 255};
   gif.ColorBits = 2;
-  struct Spec {
+  struct Patch {
     int L, T, W, H, Index, Disposal;
   };
-  for (const Spec s : {Spec{0, 0, 6, 4, 1, 0}, Spec{1, 1, 2, 2, 2, 2}, Spec{4, 2, 1, 1, 3, 0}}) {
+  for (const Patch s : {Patch{0, 0, 6, 4, 1, 0}, Patch{1, 1, 2, 2, 2, 2}, Patch{4, 2, 1, 1, 3, 0}}) {
     auto f = std::make_unique<TGifSubImage>(4, &gif);
     f->Left = uint16_t(s.L);
     f->Top = uint16_t(s.T);
