@@ -1,5 +1,7 @@
 #include "engine/Random.h"
 
+#include "engine/utils/Utils.h"
+
 #include <chrono>
 #include <random>
 
@@ -40,10 +42,8 @@ void RandSeed(uint64_t seed)
 
 int32_t NewObjectId()
 {
-  const auto us = std::chrono::duration_cast<std::chrono::microseconds>(
-                      std::chrono::steady_clock::now().time_since_epoch())
-                      .count();
-  const uint32_t sum = static_cast<uint32_t>(us) + static_cast<uint32_t>(RandInt(1000000));
+  const uint32_t sum = static_cast<uint32_t>(RandInt(1000000)) +
+                       static_cast<uint32_t>(MicrosecondsNow());
   return static_cast<int32_t>(sum);
 }
 
