@@ -79,9 +79,7 @@ public:
     const uint8_t* a = Ring + p;
     for (int c = q; c != Empty; c = Next[c]) {
       const uint8_t* b = Ring + c;
-      int i = 3;
-      while (i < Look && a[i] == b[i])
-        ++i;
+      const int i = FirstDifference(a, b, 3, Look);
       if (i > best) {
         best = i;
         MatchPosition = c;
