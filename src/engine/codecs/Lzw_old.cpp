@@ -79,6 +79,10 @@ public:
     const uint8_t* a = Ring + p;
     for (int c = q; c != Empty; c = Next[c]) {
       const uint8_t* b = Ring + c;
+      // A candidate that differs at the best length so far cannot beat it. Without this test
+      // the blank ring start costs about F^3 / 6 compares for a large F.
+      if (best > 0 && a[best] != b[best])
+        continue;
       const int i = FirstDifference(a, b, 3, Look);
       if (i > best) {
         best = i;
