@@ -100,10 +100,16 @@ void THuffman::Update(int c)
   do {
     const uint32_t k = ++Freq[c];
     // Keep the order: swap with the last node of a smaller count.
-    int l = c + 1;
-    if (k > Freq[l]) {
-      while (k > Freq[++l]) {
-      }
+    if (k > Freq[c + 1]) {
+      // Counts are sorted (the sentinel at T ends every run): short runs are walked, long ones
+      // (many symbols of one count, as in the fresh tree) bisected.
+      int l = c + 2;
+      const int walkEnd = std::min(c + 10, T);
+      while (l < walkEnd && k > Freq[l])
+        ++l;
+      if (l == walkEnd && k > Freq[l])
+        l = static_cast<int>(std::upper_bound(Freq.begin() + l, Freq.begin() + T + 1, k - 1) -
+                             Freq.begin());
       --l;
       Freq[c] = Freq[l];
       Freq[l] = k;

@@ -13,6 +13,7 @@
 
 #include "engine/codecs/Lzw.h"
 
+#include <bit>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -213,6 +214,27 @@ private:
 // A real block never needs bits past its last byte; this much more means it is damaged and
 // decoding stops instead of spinning on zero bits.
 constexpr std::size_t MaxOverrun = 8;
+
+// The first index i in [from, limit) where a[i] != b[i], or limit; eight bytes a step.
+inline int FirstDifference(const uint8_t* a, const uint8_t* b, int from, int limit)
+{
+  int i = from;
+  for (; i + 8 <= limit; i += 8) {
+    uint64_t x, y;
+    std::memcpy(&x, a + i, 8);
+    std::memcpy(&y, b + i, 8);
+    if (x != y) {
+      const uint64_t d = x ^ y;
+      if constexpr (std::endian::native == std::endian::little)
+        return i + std::countr_zero(d) / 8;
+      else
+        return i + std::countl_zero(d) / 8;
+    }
+  }
+  while (i < limit && a[i] == b[i])
+    ++i;
+  return i;
+}
 
 // Sends symbol c (and updates the model).
 inline void EncodeChar(THuffman& h, TBitWriter& out, int c)

@@ -103,27 +103,18 @@ public:
     Rson[r] = Lson[r] = Nil;
     MatchLength = 0;
     for (;;) {
-      if (cmp >= 0) {
-        if (Rson[p] != Nil) {
-          p = Rson[p];
-        } else {
-          Rson[p] = static_cast<int16_t>(r);
-          Dad[r] = static_cast<int16_t>(p);
-          return;
-        }
-      } else {
-        if (Lson[p] != Nil) {
-          p = Lson[p];
-        } else {
-          Lson[p] = static_cast<int16_t>(r);
-          Dad[r] = static_cast<int16_t>(p);
-          return;
-        }
+      // Right for cmp >= 0, left otherwise; picked without a branch, as the direction is
+      // close to random.
+      int16_t* link = cmp >= 0 ? &Rson[p] : &Lson[p];
+      if (*link == Nil) {
+        *link = static_cast<int16_t>(r);
+        Dad[r] = static_cast<int16_t>(p);
+        return;
       }
-      int i = 1;
-      for (; i < F; ++i)
-        if ((cmp = key[i] - Ring[p + i]) != 0)
-          break;
+      p = *link;
+      const int i = FirstDifference(key, Ring + p, 1, F);
+      if (i < F)
+        cmp = key[i] - Ring[p + i];
       if (i > Threshold) {
         const int distance = ((r - p) & (N - 1)) - 1;
         if (i > MatchLength) {

@@ -78,9 +78,11 @@ public:
     const uint8_t* a = Ring + p;
     for (int c = q; c != Empty; c = Next[c]) {
       const uint8_t* b = Ring + c;
-      int i = 3;
-      while (i < Look && a[i] == b[i])
-        ++i;
+      // A candidate that differs at the best length so far cannot beat it. Without this test
+      // the blank ring start costs about F^3 / 6 compares for a large F.
+      if (best > 0 && a[best] != b[best])
+        continue;
+      const int i = FirstDifference(a, b, 3, Look);
       if (i > best) {
         best = i;
         MatchPosition = c;

@@ -9,6 +9,10 @@
 #include <memory>
 #include <vector>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace vm {
 
 namespace {
@@ -21,35 +25,48 @@ constexpr std::array<uint16_t, 256> MakeWeights()
     w[k] = static_cast<uint16_t>((k + 1) & 0xFF);
   return w;
 }
-constexpr std::array<uint16_t, 256> Weights = MakeWeights();
+alignas(16) constexpr std::array<uint16_t, 256> Weights = MakeWeights();
 
-// One full run of 256 bytes. Fixed trip count and 16-bit lanes (the sum is taken modulo 65536
-// anyway) let the compiler vectorise it.
-inline uint16_t WeightedRun(const uint8_t* p)
+#if defined(__SSE2__)
+// Whole 256-byte runs, 16 bytes a step: bytes widened to 16 bits, multiplied by their weights
+// and summed in pairs into 32-bit lanes. The lanes may wrap: only the sum modulo 65536 counts.
+uint16_t WeightedRuns(const uint8_t* p, std::size_t runs, uint8_t& xorOut)
+{
+  const __m128i zero = _mm_setzero_si128();
+  __m128i sum = zero;
+  __m128i x = zero;
+  const auto* w = reinterpret_cast<const __m128i*>(Weights.data());
+  for (std::size_t r = 0; r < runs; ++r, p += 256) {
+    for (int j = 0; j < 16; ++j) {
+      const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 16 * j));
+      x = _mm_xor_si128(x, v);
+      sum = _mm_add_epi32(sum, _mm_madd_epi16(_mm_unpacklo_epi8(v, zero), _mm_load_si128(w + 2 * j)));
+      sum = _mm_add_epi32(sum, _mm_madd_epi16(_mm_unpackhi_epi8(v, zero), _mm_load_si128(w + 2 * j + 1)));
+    }
+  }
+  alignas(16) uint32_t lanes[4];
+  _mm_store_si128(reinterpret_cast<__m128i*>(lanes), sum);
+  alignas(16) uint8_t bytes[16];
+  _mm_store_si128(reinterpret_cast<__m128i*>(bytes), x);
+  uint8_t xr = 0;
+  for (uint8_t b : bytes)
+    xr ^= b;
+  xorOut = xr;
+  return static_cast<uint16_t>(lanes[0] + lanes[1] + lanes[2] + lanes[3]);
+}
+#else
+uint16_t WeightedRuns(const uint8_t* p, std::size_t runs, uint8_t& xorOut)
 {
   uint16_t s = 0;
-  for (int k = 0; k < 256; ++k)
-    s = static_cast<uint16_t>(s + p[k] * Weights[k]);
+  uint8_t x = 0;
+  for (std::size_t i = 0; i < runs * 256; ++i) {
+    s = static_cast<uint16_t>(s + p[i] * Weights[i & 0xFF]);
+    x ^= p[i];
+  }
+  xorOut = x;
   return s;
 }
-
-inline uint8_t XorBytes(const uint8_t* p, std::size_t n)
-{
-  uint64_t x = 0;
-  std::size_t i = 0;
-  for (; i + 8 <= n; i += 8) {
-    uint64_t w = 0;
-    for (int b = 0; b < 8; ++b)
-      w |= static_cast<uint64_t>(p[i + b]) << (8 * b);
-    x ^= w;
-  }
-  for (; i < n; ++i)
-    x ^= p[i];
-  x ^= x >> 32;
-  x ^= x >> 16;
-  x ^= x >> 8;
-  return static_cast<uint8_t>(x);
-}
+#endif
 
 void PutLE32(uint8_t* p, uint32_t v)
 {
@@ -101,13 +118,14 @@ std::string WithoutFolder(const std::string& fileName)
 uint32_t BlockChecksum(const void* buffer, uint16_t length)
 {
   const auto* p = static_cast<const uint8_t*>(buffer);
-  uint16_t sum = 0;
-  std::size_t i = 0;
-  for (; i + 256 <= length; i += 256)
-    sum = static_cast<uint16_t>(sum + WeightedRun(p + i));
-  for (std::size_t k = 0; i + k < length; ++k)
+  const std::size_t runs = length / 256u;
+  uint8_t x = 0;
+  uint16_t sum = WeightedRuns(p, runs, x);
+  for (std::size_t k = 0, i = runs * 256; i + k < length; ++k) {
     sum = static_cast<uint16_t>(sum + p[i + k] * Weights[k]);
-  return (static_cast<uint32_t>(XorBytes(p, length)) << 16) | sum;
+    x ^= p[i + k];
+  }
+  return (static_cast<uint32_t>(x) << 16) | sum;
 }
 
 bool AppendChecksumTrailer(const std::string& fileName)

@@ -135,8 +135,8 @@ TEST(Lzh, OldCoderRoundTripsAtSeveralSettings)
   struct Setting {
     int N, F;
   };
-  for (Setting s : {Setting{4096, 60}, Setting{128, 64}, Setting{128, 100}, Setting{8, 3},
-                    Setting{1024, 18}}) {
+  for (Setting s : {Setting{4096, 60}, Setting{128, 64}, Setting{4096, 2048}, Setting{128, 100},
+                    Setting{8, 3}, Setting{1024, 18}}) {
     OldSettings settings(s.N, s.F);
     for (const auto& in : Inputs()) {
       const Bytes block = OldPack(in.Data);
@@ -144,10 +144,6 @@ TEST(Lzh, OldCoderRoundTripsAtSeveralSettings)
           << in.Name << " N=" << s.N << " F=" << s.F;
     }
   }
-  // The unit's initial sizes; its match finder is slow on the blank ring start, so one input.
-  OldSettings settings(4096, 2048);
-  const Bytes text = Text(65000);
-  EXPECT_EQ(OldUnpack(OldPack(text), 65000), text);
 }
 
 TEST(Lzh, CodersReadEachOthersBlocks)
