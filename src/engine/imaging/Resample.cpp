@@ -122,23 +122,25 @@ void ResampleBitmap(TBitmap& source, TBitmap& destination, TFilterProc filter, f
     workRows[static_cast<std::size_t>(k)] = work.ScanLine(k);
   const TColor key = transparentColour & 0x00FFFFFFu;
   const uint8_t kb = GetBValue(key), kg = GetGValue(key), kr = GetRValue(key);
+  // Row by row over the contributors (the same sums in the same order as pixel by pixel, but
+  // reading whole rows of the work bitmap).
+  std::vector<float> sums(static_cast<std::size_t>(dw) * 3);
   for (int y = 0; y < dh; ++y) {
+    std::fill(sums.begin(), sums.end(), 0.0f);
+    for (const Contributor& ct : rows[static_cast<std::size_t>(y)]) {
+      const uint8_t* p = workRows[static_cast<std::size_t>(ct.Pixel)];
+      const float w = ct.Weight;
+      for (std::size_t k = 0; k < sums.size(); ++k)
+        sums[k] += w * p[k];
+    }
     uint8_t* out = destination.ScanLine(y);
-    const auto& list = rows[static_cast<std::size_t>(y)];
     for (int i = 0; i < dw; ++i) {
       uint8_t* px = out + 3 * i;
       if (keepTransparent && px[0] == kb && px[1] == kg && px[2] == kr)
         continue;
-      float b = 0, g = 0, r = 0;
-      for (const Contributor& ct : list) {
-        const uint8_t* p = workRows[static_cast<std::size_t>(ct.Pixel)] + 3 * i;
-        b += ct.Weight * p[0];
-        g += ct.Weight * p[1];
-        r += ct.Weight * p[2];
-      }
-      px[0] = Clamp255(b);
-      px[1] = Clamp255(g);
-      px[2] = Clamp255(r);
+      px[0] = Clamp255(sums[3 * static_cast<std::size_t>(i)]);
+      px[1] = Clamp255(sums[3 * static_cast<std::size_t>(i) + 1]);
+      px[2] = Clamp255(sums[3 * static_cast<std::size_t>(i) + 2]);
     }
   }
   destination.Modified = true;
