@@ -236,8 +236,9 @@ void DecodeDib(const uint8_t* data, std::size_t size, std::size_t bitsOffset, in
     const std::size_t n = sizeImage ? sizeImage : avail;
     if (n > avail)
       Bad("pixel data cut short");
-    // Runs expand at most about a hundredfold; a header claiming far more is damaged.
-    if (static_cast<int64_t>(w) * h > static_cast<int64_t>(n + 64) * 1024)
+    // Runs of 255 pixels in two bytes expand about a hundredfold; a header claiming far more
+    // than its data can fill is damaged (a few megapixels of background are let through).
+    if (static_cast<int64_t>(w) * h > static_cast<int64_t>(n + 4096) * 1024)
       Bad("picture larger than its data");
     TBitmap bmp(w, h, bpp == 8 ? pf8bit : pf4bit);
     bmp.SetPalette(palette);

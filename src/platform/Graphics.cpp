@@ -219,8 +219,8 @@ void InstallFontSubstitutions()
   done = true;
   // The system's bitmap UI fonts are absent here; the metric-compatible Liberation families
   // stand in, which keeps text extents close to what the pictures were designed with.
-  for (const char* name : {"MS Sans Serif", "MS Shell Dlg", "MS Shell Dlg 2", "System", "Tahoma",
-                           "Arial", "Helvetica", "Small Fonts", "Verdana"})
+  for (const char* name :
+       {"MS Sans Serif", "MS Shell Dlg", "MS Shell Dlg 2", "System", "Tahoma", "Arial", "Small Fonts"})
     QFont::insertSubstitution(QString::fromLatin1(name), QStringLiteral("Liberation Sans"));
   for (const char* name : {"Times New Roman", "MS Serif", "Times"})
     QFont::insertSubstitution(QString::fromLatin1(name), QStringLiteral("Liberation Serif"));

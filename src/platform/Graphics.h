@@ -172,7 +172,6 @@ public:
   TBitmap* Bitmap() const { return Owner; }
 
 private:
-  friend class TBitmap;
   // Pixel-exact drawing that bypasses the painter (thin lines, flood fill, pixels) checks
   // this mask of the clip region, built on first use.
   bool Inside(int x, int y);
