@@ -207,8 +207,11 @@ void DecodeDib(const uint8_t* data, std::size_t size, std::size_t bitsOffset, in
     const uint32_t maxColors = 1u << bpp;
     if (clrUsed > maxColors)
       Bad("colour count too large");
-    const uint32_t count = clrUsed ? clrUsed : maxColors;
+    uint32_t count = clrUsed ? clrUsed : maxColors;
     const std::size_t entry = core ? 3 : 4;
+    // Core headers carry no colour count: the table fills the room before the pixels.
+    if (core && bitsOffset > pos)
+      count = static_cast<uint32_t>(std::min<std::size_t>(count, (bitsOffset - pos) / entry));
     if (pos + count * entry > size)
       Bad("colour table cut short");
     for (uint32_t k = 0; k < count; ++k) {
@@ -233,8 +236,9 @@ void DecodeDib(const uint8_t* data, std::size_t size, std::size_t bitsOffset, in
     const std::size_t n = sizeImage ? sizeImage : avail;
     if (n > avail)
       Bad("pixel data cut short");
-    // Runs expand at most about a hundredfold; a header claiming far more is damaged.
-    if (static_cast<int64_t>(w) * h > static_cast<int64_t>(n + 64) * 1024)
+    // Runs of 255 pixels in two bytes expand about a hundredfold; a header claiming far more
+    // than its data can fill is damaged (a few megapixels of background are let through).
+    if (static_cast<int64_t>(w) * h > static_cast<int64_t>(n + 4096) * 1024)
       Bad("picture larger than its data");
     TBitmap bmp(w, h, bpp == 8 ? pf8bit : pf4bit);
     bmp.SetPalette(palette);
@@ -348,7 +352,7 @@ void TBitmap::LoadFromStream(TStream& stream)
   const bool transparent = Transparent;
   const TTransparentMode mode = TransparentMode;
   const TColor fixed = D->FixedTransparent;
-  Assign(decoded);
+  TBitmap::Assign(decoded);
   Transparent = transparent;
   TransparentMode = mode;
   D->FixedTransparent = fixed;

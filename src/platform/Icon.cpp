@@ -59,10 +59,12 @@ QImage DecodeEntry(const uint8_t* data, std::size_t size)
   std::size_t end = 0;
   DecodeDib(data, size, 0, 2, bmp, end);
   const int w = bmp.Width(), h = bmp.Height();
+  // The fourth byte is alpha only where the rows were kept as they are stored.
+  const bool withAlpha = bmp.PixelFormat() == pf32bit;
   const int bpp = Get16(data + 14);
   QImage img = bmp.ToImage().convertToFormat(QImage::Format_ARGB32);
   bool alphaUsed = false;
-  if (bpp == 32) {
+  if (withAlpha) {
     for (int y = 0; y < h && !alphaUsed; ++y) {
       const uint8_t* row = bmp.ScanLine(y);
       for (int x = 0; x < w; ++x)
