@@ -456,9 +456,22 @@ bool TAviVideoDecoder::TState::FrameToDib(const AVFrame* f, std::vector<uint8_t>
                   static_cast<std::size_t>(rowBytes));
     return true;
   }
-  Sws = sws_getCachedContext(Sws, w, h, fmt, w, h, target, SWS_POINT, nullptr, nullptr, nullptr);
+  // The "J" formats are the plain ones with full-range levels; say so instead of using them.
+  AVPixelFormat src = fmt;
+  bool fullRange = f->color_range == AVCOL_RANGE_JPEG;
+  switch (fmt) {
+  case AV_PIX_FMT_YUVJ420P: src = AV_PIX_FMT_YUV420P, fullRange = true; break;
+  case AV_PIX_FMT_YUVJ422P: src = AV_PIX_FMT_YUV422P, fullRange = true; break;
+  case AV_PIX_FMT_YUVJ444P: src = AV_PIX_FMT_YUV444P, fullRange = true; break;
+  case AV_PIX_FMT_YUVJ440P: src = AV_PIX_FMT_YUV440P, fullRange = true; break;
+  case AV_PIX_FMT_YUVJ411P: src = AV_PIX_FMT_YUV411P, fullRange = true; break;
+  default: break;
+  }
+  Sws = sws_getCachedContext(Sws, w, h, src, w, h, target, SWS_POINT, nullptr, nullptr, nullptr);
   if (!Sws)
     return false;
+  const int* coeffs = sws_getCoefficients(SWS_CS_DEFAULT);
+  sws_setColorspaceDetails(Sws, coeffs, fullRange ? 1 : 0, coeffs, 1, 0, 1 << 16, 1 << 16);
   // Writing from the last row upwards with a negative stride turns the picture bottom-up.
   uint8_t* dst[4] = {bottom, nullptr, nullptr, nullptr};
   const int dstStride[4] = {-static_cast<int>(stride), 0, 0, 0};
