@@ -149,13 +149,13 @@ struct TMediaPlayer::TSound {
       Mix_HaltChannel(Channel);
     Playing = false;
   }
-  // Plays until the length has passed by our clock, or for as long as the mixer still plays
-  // (a sound whose length is unknown).
+  // Plays until the length has passed by our clock (the synthesiser's release tail does not
+  // count), or for as long as the mixer still plays a sound whose length is unknown.
   bool IsPlaying() const
   {
     if (!Playing)
       return false;
-    return (LengthMs > 0 && Elapsed() < LengthMs) || MixerPlaying();
+    return LengthMs > 0 ? Elapsed() < LengthMs : MixerPlaying();
   }
 };
 
@@ -260,7 +260,11 @@ TMPModes TMediaPlayer::Mode()
 {
   if (!Sound)
     return mpNotReady;
-  return Sound->IsPlaying() ? mpPlaying : mpStopped;
+  if (Sound->IsPlaying())
+    return mpPlaying;
+  if (Sound->Playing && Sound->Midi)
+    Mix_HaltMusic();
+  return mpStopped;
 }
 
 int64_t TMediaPlayer::Position()

@@ -16,7 +16,6 @@ namespace vm {
 // The video compression dialog: the encoders usable in AVI, the quality for those that have
 // one, and the key-frame rate.
 class TAviCompressDialog : public QDialog {
-  Q_OBJECT
 public:
   TAviCompressDialog(QWidget* parent, const TAviSaveOptionsRequest& request,
                      const TAVICompressOptions& options);
