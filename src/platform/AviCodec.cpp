@@ -447,13 +447,16 @@ bool TAviVideoDecoder::TState::FrameToDib(const AVFrame* f, std::vector<uint8_t>
     }
   }
   const std::size_t bitsAt = out.size();
-  out.resize(bitsAt + o.SizeImage);
+  // The converter may write a little past a row's end; the bottom row is the last in memory.
+  constexpr std::size_t kSlack = 64;
+  out.resize(bitsAt + o.SizeImage + kSlack);
   uint8_t* bottom = out.data() + bitsAt + std::size_t(h - 1) * stride;
   if (target == fmt) {
     const int rowBytes = w * (bits / 8);
     for (int y = 0; y < h; ++y)
       std::memcpy(bottom - std::size_t(y) * stride, f->data[0] + std::ptrdiff_t(y) * f->linesize[0],
                   static_cast<std::size_t>(rowBytes));
+    out.resize(bitsAt + o.SizeImage);
     return true;
   }
   // The "J" formats are the plain ones with full-range levels; say so instead of using them.
@@ -475,7 +478,9 @@ bool TAviVideoDecoder::TState::FrameToDib(const AVFrame* f, std::vector<uint8_t>
   // Writing from the last row upwards with a negative stride turns the picture bottom-up.
   uint8_t* dst[4] = {bottom, nullptr, nullptr, nullptr};
   const int dstStride[4] = {-static_cast<int>(stride), 0, 0, 0};
-  return sws_scale(Sws, f->data, f->linesize, 0, h, dst, dstStride) == h;
+  const bool ok = sws_scale(Sws, f->data, f->linesize, 0, h, dst, dstStride) == h;
+  out.resize(bitsAt + o.SizeImage);
+  return ok;
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -699,15 +704,30 @@ int32_t TAviVideoEncoder::Encode(const uint8_t* bits, std::size_t size, std::vec
   } else if (h.BitCount == 32) {
     srcFmt = AV_PIX_FMT_BGR0;
   }
+  // The converter may read a little past a row's end; the bottom row is the last in memory.
+  if (src == bits) {
+    S->Expanded.resize(std::size_t(srcStride) * static_cast<uint32_t>(h.Height) + 64);
+    std::memcpy(S->Expanded.data(), bits, std::size_t(srcStride) * static_cast<uint32_t>(h.Height));
+    src = S->Expanded.data();
+  } else {
+    S->Expanded.resize(S->Expanded.size() + 64);
+    src = S->Expanded.data();
+  }
   const uint8_t* srcData[4] = {src + std::size_t(h.Height - 1) * srcStride,
                                h.BitCount <= 8 ? reinterpret_cast<const uint8_t*>(words) : nullptr,
                                nullptr, nullptr};
   const int srcLines[4] = {-static_cast<int>(srcStride), 0, 0, 0};
-  S->Sws = sws_getCachedContext(S->Sws, h.Width, h.Height, srcFmt, h.Width, h.Height,
-                                static_cast<AVPixelFormat>(f->format), SWS_BICUBIC, nullptr,
-                                nullptr, nullptr);
+  // Full-range 4:2:0 is the plain format with full-range levels set on the converter.
+  const bool fullRange = f->format == AV_PIX_FMT_YUVJ420P;
+  const AVPixelFormat dstFmt = fullRange ? AV_PIX_FMT_YUV420P : static_cast<AVPixelFormat>(f->format);
+  S->Sws = sws_getCachedContext(S->Sws, h.Width, h.Height, srcFmt, h.Width, h.Height, dstFmt,
+                                SWS_BICUBIC, nullptr, nullptr, nullptr);
   if (!S->Sws)
     return AVIERR_MEMORY;
+  if (fullRange) {
+    const int* coeffs = sws_getCoefficients(SWS_CS_DEFAULT);
+    sws_setColorspaceDetails(S->Sws, coeffs, 1, coeffs, 1, 0, 1 << 16, 1 << 16);
+  }
   sws_scale(S->Sws, srcData, srcLines, 0, h.Height, f->data, f->linesize);
   f->pts = S->Pts++;
   if (avcodec_send_frame(S->Ctx, f) < 0)
