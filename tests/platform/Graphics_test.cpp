@@ -36,7 +36,8 @@ TEST(Colors, SystemColoursAndNames)
   EXPECT_EQ(ColorToRGB(clHighlight), RGB(0, 0, 128));
   EXPECT_EQ(ColorToRGB(clInfoBk), RGB(255, 255, 225));
   EXPECT_EQ(ColorToRGB(0x02123456), 0x123456u);
-  for (TColor c : {clBlack, clWhite, clAqua, clBtnText, clInfoBk, cl3DDkShadow, clNone, clDefault}) {
+  for (TColor c :
+       {clBlack, clWhite, clAqua, clBtnText, clInfoBk, cl3DDkShadow, clNone, clDefault}) {
     std::string name;
     ASSERT_TRUE(ColorToIdent(c, name)) << std::hex << c;
     TColor back = 0;
@@ -373,9 +374,9 @@ std::string SeedDir(const char* name)
 TEST(BmpFile, SeedFilesOfEveryLayoutLoad)
 {
   const std::string dir = SeedDir("bmp");
-  for (const char* name : {"mono.bmp", "vga4.bmp", "pal8.bmp", "rgb555.bmp", "rgb565.bmp",
-                           "rgb24.bmp", "rgb32.bmp", "topdown24.bmp", "fields32.bmp", "rle8.bmp",
-                           "rle4.bmp", "core12.bmp"}) {
+  for (const char* name :
+       {"mono.bmp", "vga4.bmp", "pal8.bmp", "rgb555.bmp", "rgb565.bmp", "rgb24.bmp", "rgb32.bmp",
+        "topdown24.bmp", "fields32.bmp", "rle8.bmp", "rle4.bmp", "core12.bmp"}) {
     TBitmap b;
     EXPECT_NO_THROW(b.LoadFromFile(dir + name)) << name;
     EXPECT_FALSE(b.Empty()) << name;
