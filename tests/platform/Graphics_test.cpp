@@ -326,9 +326,11 @@ TEST(IconFile, WritesThe16ColourIconAndReadsItBack)
   EXPECT_EQ(b[andStart + 31 * 4], 0x80);
   EXPECT_EQ(b[andStart], 0x00);
 
+  s.WriteByte(0x5A); // the stream goes on after the icon
   s.SetPosition(0);
   TIcon back;
   back.LoadFromStream(s);
+  EXPECT_EQ(s.ReadByte(), 0x5A);
   ASSERT_EQ(back.Image.size(), QSize(32, 32));
   EXPECT_EQ(qAlpha(back.Image.pixel(0, 0)), 0);
   EXPECT_EQ(back.Image.pixel(5, 5), qRgba(255, 0, 0, 255));
