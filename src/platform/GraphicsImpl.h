@@ -52,7 +52,7 @@ struct TBitmap::Impl {
   void Allocate(int w, int h, TPixelFormat pf);
   QImage ToRgb32() const;
 
-  // Starts (or continues) a painting session; returns the painter on Work.
+  // Starts painting on Work (or goes on with the open painter) and returns the painter.
   QPainter& BeginPaint(const TCanvas& canvas);
   void EndPaint();
 };
