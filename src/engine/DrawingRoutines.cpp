@@ -213,8 +213,8 @@ void DrawLineBitmap(TBitmap& bitmap, TPoint start, TPoint end, TColor background
 }
 
 void RenderTextBitmap(TBitmap& bitmap, const std::string& text, int charset, TColor textColor,
-                      int fontHeight, const std::string& fontName, TFontPitch pitch,
-                      unsigned style, TColor background)
+                      int fontHeight, const std::string& fontName, TFontPitch pitch, unsigned style,
+                      TColor background)
 {
   bitmap.SetSize(0, 0);
   TCanvas& canvas = bitmap.Canvas();

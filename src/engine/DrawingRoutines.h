@@ -33,7 +33,7 @@ void DrawLineBitmap(TBitmap& bitmap, TPoint start, TPoint end, TColor background
 // Sizes the bitmap to the text plus one digit's width of margin and writes the text on the
 // background, vertically centred.
 void RenderTextBitmap(TBitmap& bitmap, const std::string& text, int charset, TColor textColor,
-                      int fontHeight, const std::string& fontName, TFontPitch pitch,
-                      unsigned style, TColor background);
+                      int fontHeight, const std::string& fontName, TFontPitch pitch, unsigned style,
+                      TColor background);
 
 } // namespace vm

@@ -272,8 +272,7 @@ void DecodeDib(const uint8_t* data, std::size_t size, std::size_t bitsOffset, in
       raw = false;
   } else {
     pf = pf32bit;
-    raw = compression == BI_RGB ||
-          (masks[0] == 0xFF0000 && masks[1] == 0xFF00 && masks[2] == 0xFF);
+    raw = compression == BI_RGB || (masks[0] == 0xFF0000 && masks[1] == 0xFF00 && masks[2] == 0xFF);
   }
 
   TBitmap bmp(w, h, raw ? pf : pf24bit);
@@ -330,10 +329,10 @@ void TBitmap::LoadFromStream(TStream& stream)
                : fileSize > offBits ? static_cast<int64_t>(fileSize) - offBits
                                     : avail - offBits;
   } else {
-    const int64_t w = hdrSize == 12 ? Get16(bytes.data() + 4)
-                                    : static_cast<int32_t>(Get32(bytes.data() + 4));
-    int64_t h = hdrSize == 12 ? Get16(bytes.data() + 6)
-                              : static_cast<int32_t>(Get32(bytes.data() + 8));
+    const int64_t w =
+        hdrSize == 12 ? Get16(bytes.data() + 4) : static_cast<int32_t>(Get32(bytes.data() + 4));
+    int64_t h =
+        hdrSize == 12 ? Get16(bytes.data() + 6) : static_cast<int32_t>(Get32(bytes.data() + 8));
     const int bpp = Get16(bytes.data() + (hdrSize == 12 ? 10 : 14));
     h = h < 0 ? -h : h;
     if (w <= 0 || h <= 0 || w > 0xFFFF || h > 0xFFFF || bpp > 32)

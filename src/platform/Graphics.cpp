@@ -219,8 +219,8 @@ void InstallFontSubstitutions()
   done = true;
   // The system's bitmap UI fonts are absent here; the metric-compatible Liberation families
   // stand in, which keeps text extents close to what the pictures were designed with.
-  for (const char* name :
-       {"MS Sans Serif", "MS Shell Dlg", "MS Shell Dlg 2", "System", "Tahoma", "Arial", "Small Fonts"})
+  for (const char* name : {"MS Sans Serif", "MS Shell Dlg", "MS Shell Dlg 2", "System", "Tahoma",
+                           "Arial", "Small Fonts"})
     QFont::insertSubstitution(QString::fromLatin1(name), QStringLiteral("Liberation Sans"));
   for (const char* name : {"Times New Roman", "MS Serif", "Times"})
     QFont::insertSubstitution(QString::fromLatin1(name), QStringLiteral("Liberation Serif"));
@@ -344,8 +344,8 @@ int RowBytes(int width, int bpp)
 
 const std::vector<TColor>& VgaPalette()
 {
-  static const std::vector<TColor> pal = {clBlack, clMaroon, clGreen,  clOlive, clNavy,   clPurple,
-                                          clTeal,  clSilver, clGray,   clRed,   clLime,   clYellow,
+  static const std::vector<TColor> pal = {clBlack, clMaroon,  clGreen, clOlive, clNavy, clPurple,
+                                          clTeal,  clSilver,  clGray,  clRed,   clLime, clYellow,
                                           clBlue,  clFuchsia, clAqua,  clWhite};
   return pal;
 }

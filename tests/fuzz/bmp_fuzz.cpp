@@ -1,6 +1,5 @@
-// BMP file images from outside: any bytes must load or raise EInvalidGraphic, and what loads
-// must save again.
-#include "platform/Exceptions.h"
+// BMP file images from outside: any bytes must load or raise EInvalidGraphic (any other
+// exception escapes and counts as a finding), and what loads must save again.
 #include "platform/Graphics.h"
 #include "platform/Streams.h"
 
@@ -13,8 +12,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
   try {
     bmp.LoadFromStream(in);
   } catch (const vm::EInvalidGraphic&) {
-    return 0;
-  } catch (const vm::EReadError&) {
     return 0;
   }
   vm::TMemoryStream out;

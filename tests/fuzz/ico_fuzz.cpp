@@ -1,5 +1,4 @@
 // ICO file images from outside: any bytes must load or raise EInvalidGraphic.
-#include "platform/Exceptions.h"
 #include "platform/Graphics.h"
 #include "platform/Streams.h"
 
@@ -12,8 +11,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
   try {
     icon.LoadFromStream(in);
   } catch (const vm::EInvalidGraphic&) {
-    return 0;
-  } catch (const vm::EReadError&) {
     return 0;
   }
   vm::TMemoryStream out;

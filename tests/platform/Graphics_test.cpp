@@ -36,7 +36,8 @@ TEST(Colors, SystemColoursAndNames)
   EXPECT_EQ(ColorToRGB(clHighlight), RGB(0, 0, 128));
   EXPECT_EQ(ColorToRGB(clInfoBk), RGB(255, 255, 225));
   EXPECT_EQ(ColorToRGB(0x02123456), 0x123456u);
-  for (TColor c : {clBlack, clWhite, clAqua, clBtnText, clInfoBk, cl3DDkShadow, clNone, clDefault}) {
+  for (TColor c :
+       {clBlack, clWhite, clAqua, clBtnText, clInfoBk, cl3DDkShadow, clNone, clDefault}) {
     std::string name;
     ASSERT_TRUE(ColorToIdent(c, name)) << std::hex << c;
     TColor back = 0;
@@ -325,9 +326,11 @@ TEST(IconFile, WritesThe16ColourIconAndReadsItBack)
   EXPECT_EQ(b[andStart + 31 * 4], 0x80);
   EXPECT_EQ(b[andStart], 0x00);
 
+  s.WriteByte(0x5A); // the stream goes on after the icon
   s.SetPosition(0);
   TIcon back;
   back.LoadFromStream(s);
+  EXPECT_EQ(s.ReadByte(), 0x5A);
   ASSERT_EQ(back.Image.size(), QSize(32, 32));
   EXPECT_EQ(qAlpha(back.Image.pixel(0, 0)), 0);
   EXPECT_EQ(back.Image.pixel(5, 5), qRgba(255, 0, 0, 255));
@@ -373,9 +376,9 @@ std::string SeedDir(const char* name)
 TEST(BmpFile, SeedFilesOfEveryLayoutLoad)
 {
   const std::string dir = SeedDir("bmp");
-  for (const char* name : {"mono.bmp", "vga4.bmp", "pal8.bmp", "rgb555.bmp", "rgb565.bmp",
-                           "rgb24.bmp", "rgb32.bmp", "topdown24.bmp", "fields32.bmp", "rle8.bmp",
-                           "rle4.bmp", "core12.bmp"}) {
+  for (const char* name :
+       {"mono.bmp", "vga4.bmp", "pal8.bmp", "rgb555.bmp", "rgb565.bmp", "rgb24.bmp", "rgb32.bmp",
+        "topdown24.bmp", "fields32.bmp", "rle8.bmp", "rle4.bmp", "core12.bmp"}) {
     TBitmap b;
     EXPECT_NO_THROW(b.LoadFromFile(dir + name)) << name;
     EXPECT_FALSE(b.Empty()) << name;

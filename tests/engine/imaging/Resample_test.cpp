@@ -29,7 +29,7 @@ TEST(Resample, FilterAndHelpers)
   EXPECT_EQ(Lanczos3Filter(0.0f), 1.0f);
   EXPECT_EQ(Lanczos3Filter(3.0f), 0.0f);
   EXPECT_EQ(Lanczos3Filter(-4.5f), 0.0f);
-  EXPECT_NEAR(Lanczos3Filter(0.5f), 0.607927f, 1e-5f);  // (2/pi) * (0.5 / (pi/6))
+  EXPECT_NEAR(Lanczos3Filter(0.5f), 0.607927f, 1e-5f);   // (2/pi) * (0.5 / (pi/6))
   EXPECT_NEAR(Lanczos3Filter(-1.5f), -0.135095f, 1e-5f); // (-2/(3 pi)) * (2/pi)
   EXPECT_NEAR(Lanczos3Filter(2.5f), 0.024317f, 1e-5f);
   EXPECT_NEAR(Lanczos3Filter(1.0f), 0.0f, 1e-6f);
@@ -75,8 +75,9 @@ TEST(Resample, CornersKeptAndSourceMadeTwentyFourBit)
   TBitmap src(10, 10, pf32bit);
   for (int y = 0; y < 10; ++y)
     for (int x = 0; x < 10; ++x)
-      src.SetPixel(x, y, RGB(static_cast<uint8_t>(x * 25), static_cast<uint8_t>(y * 25),
-                             static_cast<uint8_t>((x * y) % 256)));
+      src.SetPixel(x, y,
+                   RGB(static_cast<uint8_t>(x * 25), static_cast<uint8_t>(y * 25),
+                       static_cast<uint8_t>((x * y) % 256)));
   TBitmap dst(20, 20, pf8bit);
   SmoothResize(src, dst);
   EXPECT_EQ(src.PixelFormat(), pf24bit);
