@@ -161,7 +161,11 @@ void TVistamorScene::TimerTick(const void* sender)
   try {
     Tick();
   } catch (...) {
-    // A failing step must not stop the player for good: the guard is cleared below.
+    // A failing step must not stop the player for good: the guard is cleared below, and the
+    // next step repaints everything, as the picture may be half drawn.
+    BackgroundDrawn = 0;
+    for (const auto& s : Sprites)
+      s->InvalidateLastPosition();
   }
   PostMessage(NotifyWindow, WM_STEPDONE, 0, 0);
   ++TickCount;
