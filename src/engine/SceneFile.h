@@ -27,6 +27,7 @@
 // border and outline fields: the body writer and reader handle it with EncodeScenePreview /
 // DecodeScenePreview and the sized-bytes helpers of SceneRecords.h.
 
+#include "platform/Graphics.h"
 #include "platform/Messages.h"
 
 #include <array>
@@ -38,7 +39,6 @@
 
 namespace vm {
 
-class TBitmap;
 class TStream;
 
 // Index = format version; entry 0 is unused.
