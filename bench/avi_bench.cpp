@@ -9,6 +9,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <string>
 #include <unistd.h>
 #include <vector>
@@ -25,8 +26,8 @@ struct TWork {
   std::vector<std::vector<uint8_t>> Frames; // packed 24-bit bitmaps
   TWork()
   {
-    char tmpl[] = "/tmp/avi_bench_XXXXXX";
-    Dir = ::mkdtemp(tmpl);
+    std::string tmpl = (std::filesystem::temp_directory_path() / "avi_bench_XXXXXX").string();
+    Dir = ::mkdtemp(tmpl.data());
     Input = Dir + "/in.avi";
     Run("ffmpeg -v error -y -f lavfi -i testsrc2=s=640x480:r=25 -frames:v 300 -c:v mjpeg -q:v 3 " +
         Input);
