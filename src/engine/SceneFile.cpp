@@ -6,6 +6,7 @@
 #include "engine/codecs/JpgImg.h"
 #include "engine/codecs/Lzw.h"
 #include "engine/codecs/Lzw_old.h"
+#include "engine/imaging/Resample.h"
 #include "engine/utils/Checksum.h"
 #include "platform/Exceptions.h"
 #include "platform/Graphics.h"
@@ -375,7 +376,7 @@ void ScenePreviewSize(int width, int height, int& outWidth, int& outHeight)
   outHeight = height == larger ? Limit : scaled(height);
 }
 
-std::vector<uint8_t> EncodeScenePreview(TBitmap& drawn, const TPreviewResizer& smoothResize)
+std::vector<uint8_t> EncodeScenePreview(TBitmap& drawn)
 {
   TJPEGImage jpeg;
   int w = 0, h = 0;
@@ -383,7 +384,7 @@ std::vector<uint8_t> EncodeScenePreview(TBitmap& drawn, const TPreviewResizer& s
   if (w != drawn.Width() || h != drawn.Height()) {
     jpeg.Picture.SetPixelFormat(pf24bit);
     jpeg.Picture.SetSize(w, h);
-    smoothResize(drawn, jpeg.Picture);
+    SmoothResize(drawn, jpeg.Picture);
   } else {
     jpeg.Picture = drawn;
   }

@@ -97,11 +97,10 @@ TSceneWriteResult SaveSceneFile(const std::string& fileName, const TSceneWriteOp
 TSceneReadResult LoadSceneFile(const std::string& fileName, bool previewOnly,
                                const TSceneBodyReader& readBody);
 
-// The preview picture: the scene drawn at step 1 (drawn), reduced to fit 400 x 400 by
-// smoothResize (which fills its destination, already sized, from its source) when it is
-// larger, as JPEG bytes of quality 90.
-using TPreviewResizer = std::function<void(TBitmap& source, TBitmap& destination)>;
-std::vector<uint8_t> EncodeScenePreview(TBitmap& drawn, const TPreviewResizer& smoothResize);
+// The preview picture: the scene drawn at step 1 (drawn), reduced with SmoothResize to fit
+// 400 x 400 when it is larger, as JPEG bytes of quality 90. The drawn bitmap may be converted
+// to 24 bits on the way.
+std::vector<uint8_t> EncodeScenePreview(TBitmap& drawn);
 // The size a picture of width x height is reduced to.
 void ScenePreviewSize(int width, int height, int& outWidth, int& outHeight);
 // Decodes preview bytes; raises on bad picture data.

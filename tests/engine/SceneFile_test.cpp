@@ -454,17 +454,17 @@ TEST_F(SceneFileTest, PreviewFitsFourHundredSquare)
     EXPECT_EQ(h, c.ExpectH) << c.W << "x" << c.H;
   }
 
-  int resized = 0;
-  const TPreviewResizer stretch = [&](TBitmap& src, TBitmap& dst) {
-    ++resized;
-    dst.Canvas().StretchDraw(Rect(0, 0, dst.Width(), dst.Height()), src);
-  };
+  // Left half red, right half blue: the reduced picture keeps both.
   TBitmap large(800, 600);
-  const std::unique_ptr<TBitmap> reduced = DecodeScenePreview(EncodeScenePreview(large, stretch));
-  EXPECT_EQ(resized, 1);
-  EXPECT_EQ(reduced->Width(), 400);
-  EXPECT_EQ(reduced->Height(), 300);
+  large.Canvas().Brush.Color = clRed;
+  large.Canvas().FillRect(Rect(0, 0, 400, 600));
+  large.Canvas().Brush.Color = clBlue;
+  large.Canvas().FillRect(Rect(400, 0, 800, 600));
+  const std::unique_ptr<TBitmap> reduced = DecodeScenePreview(EncodeScenePreview(large));
+  ASSERT_EQ(reduced->Width(), 400);
+  ASSERT_EQ(reduced->Height(), 300);
+  EXPECT_GT(GetRValue(reduced->Pixel(50, 150)), 200);
+  EXPECT_GT(GetBValue(reduced->Pixel(350, 150)), 200);
   TBitmap small(100, 50);
-  EXPECT_EQ(DecodeScenePreview(EncodeScenePreview(small, stretch))->Width(), 100);
-  EXPECT_EQ(resized, 1);
+  EXPECT_EQ(DecodeScenePreview(EncodeScenePreview(small))->Width(), 100);
 }
