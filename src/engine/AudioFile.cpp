@@ -197,8 +197,8 @@ std::string PlaceSoundFile(const std::string& folder, const std::string& name,
       return {};  // the folder cannot take files
     }
     const auto size = static_cast<qint64>(bytes.size());
-    const bool ok = file.write(reinterpret_cast<const char*>(bytes.data()), size) == size &&
-                    file.flush();
+    const bool ok =
+        file.write(reinterpret_cast<const char*>(bytes.data()), size) == size && file.flush();
     file.close();
     if (!ok) {
       file.remove();
@@ -269,8 +269,7 @@ void TAudioFile::ReadFromStream(TStream& stream, const std::string& soundFolder)
 
 // ---- The scene's tracks -------------------------------------------------------------------
 
-void PlayAudioStep(TAudioFiles& files, int32_t step, IMediaPlayer* player,
-                   int32_t& nextAudioIndex)
+void PlayAudioStep(TAudioFiles& files, int32_t step, IMediaPlayer* player, int32_t& nextAudioIndex)
 {
   if (!player)
     return;

@@ -105,8 +105,7 @@ using TAudioFiles = TCollection<TAudioFile>;
 // track started last keeps the playing mark; with the player idle, the tracks from
 // nextAudioIndex on are offered the step one after another until one plays, each at most
 // once per tick. Nothing happens without a player; errors are swallowed.
-void PlayAudioStep(TAudioFiles& files, int32_t step, IMediaPlayer* player,
-                   int32_t& nextAudioIndex);
+void PlayAudioStep(TAudioFiles& files, int32_t step, IMediaPlayer* player, int32_t& nextAudioIndex);
 // Stops the player when it is playing; errors are swallowed.
 void StopAudioPlayer(IMediaPlayer* player);
 

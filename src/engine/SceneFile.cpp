@@ -166,7 +166,8 @@ bool ChecksumTrailerOf(const std::vector<uint8_t>& data, uint32_t& trailer)
   std::vector<uint8_t> sums(blocks * 4);
   for (std::size_t b = 0; b < blocks; ++b) {
     const std::size_t offset = b * ChecksumBlockSize;
-    const auto n = static_cast<uint16_t>(std::min<std::size_t>(ChecksumBlockSize, data.size() - offset));
+    const auto n =
+        static_cast<uint16_t>(std::min<std::size_t>(ChecksumBlockSize, data.size() - offset));
     const uint32_t s = BlockChecksum(data.data() + offset, n);
     for (int k = 0; k < 4; ++k)
       sums[b * 4 + k] = static_cast<uint8_t>(s >> (8 * k));
@@ -199,8 +200,7 @@ TSceneWriteResult WriteSceneContainer(TStream& out, const TSceneWriteOptions& op
     out.WriteShortString(result.VersionName);
     if (v > 14) {
       out.WriteShortString(PreviewMarker);
-      WriteSizedBytes(out, options.MakePreview ? options.MakePreview()
-                                               : std::vector<uint8_t>{});
+      WriteSizedBytes(out, options.MakePreview ? options.MakePreview() : std::vector<uint8_t>{});
     }
     if (v < 5) {
       // These versions store no settings: their blocks always use the first coder's sizes.
@@ -240,8 +240,7 @@ TSceneWriteResult WriteSceneContainer(TStream& out, const TSceneWriteOptions& op
 
 // ---- Reading ------------------------------------------------------------------------------
 
-TSceneReadResult ReadSceneContainer(TStream& in, bool previewOnly,
-                                    const TSceneBodyReader& readBody)
+TSceneReadResult ReadSceneContainer(TStream& in, bool previewOnly, const TSceneBodyReader& readBody)
 {
   TVersionReset versionReset;
   TSceneReadResult result;
@@ -370,7 +369,8 @@ void ScenePreviewSize(int width, int height, int& outWidth, int& outHeight)
   const int larger = std::max(width, height);
   const auto scaled = [&](int side) {
     // A very thin picture keeps at least one pixel across.
-    return std::max(1, static_cast<int>(std::nearbyint(static_cast<double>(side) * Limit / larger)));
+    return std::max(1,
+                    static_cast<int>(std::nearbyint(static_cast<double>(side) * Limit / larger)));
   };
   outWidth = width == larger ? Limit : scaled(width);
   outHeight = height == larger ? Limit : scaled(height);

@@ -1,8 +1,8 @@
 #include "engine/SceneRecords.h"
 
 #include "platform/Exceptions.h"
-#include "platform/StringList.h"
 #include "platform/Streams.h"
+#include "platform/StringList.h"
 
 namespace vm {
 

@@ -5,8 +5,8 @@
 #include "engine/SceneVersion.h"
 #include "platform/Exceptions.h"
 #include "platform/MediaPlayer.h"
-#include "platform/StringList.h"
 #include "platform/Streams.h"
+#include "platform/StringList.h"
 #include "platform/TempFolder.h"
 
 #include <QDir>
@@ -54,9 +54,9 @@ TEST(AudioTrack, RangesStartAndStopAtTheirSteps)
     TCallsByStep Expected;
   };
   const Case cases[] = {
-      {"start and stop", "bell.wav", 10, 20, 1, {{10, {"Open 12 bell.wav", "Play"}}, {20, {"Stop"}}}},
-      {"play to the end", "bell.wav", 10, 0, 0, {{10, {"Open 12 bell.wav", "Play"}}}},
-      {"equal steps", "bell.wav", 5, 5, 1, {{5, {"Open 12 bell.wav", "Play", "Stop"}}}},
+      {"start and stop", "b.wav", 10, 20, 1, {{10, {"Open 12 b.wav", "Play"}}, {20, {"Stop"}}}},
+      {"play to the end", "b.wav", 10, 0, 0, {{10, {"Open 12 b.wav", "Play"}}}},
+      {"equal steps", "b.wav", 5, 5, 1, {{5, {"Open 12 b.wav", "Play", "Stop"}}}},
       {"no file", "", 3, 0, 0, {}},
   };
   for (const Case& c : cases) {
@@ -148,9 +148,9 @@ namespace {
 // An audio track record worked out by hand: "C:\Sounds\bell.wav", MIDI, four sound bytes,
 // ranges (10, 20, stop) and (30, 0, no stop).
 const char* const TrackRecord = "12 43 3A 5C 53 6F 75 6E 64 73 5C 62 65 6C 6C 2E 77 61 76" // name
-                                "09"                                                     // device
-                                "04 00 00 00  52 49 46 46"                               // sound
-                                "02 00 00 00"                                            // ranges
+                                "09"                                                       // device
+                                "04 00 00 00  52 49 46 46"                                 // sound
+                                "02 00 00 00"                                              // ranges
                                 "0A 00 00 00  14 00 00 00  01"
                                 "1E 00 00 00  00 00 00 00  00";
 

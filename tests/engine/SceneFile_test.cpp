@@ -22,7 +22,10 @@ namespace {
 const char* const ReadError = "Cannot read data from file.";
 const char* const WriteError = "An error occured during writing to the file.";
 
-std::vector<uint8_t> Bytes(const std::string& s) { return {s.begin(), s.end()}; }
+std::vector<uint8_t> Bytes(const std::string& s)
+{
+  return {s.begin(), s.end()};
+}
 const std::vector<uint8_t> Body20 = Bytes("0123456789ABCDEFGHIJ");
 const std::vector<uint8_t> Body16 = Bytes("0123456789ABCDEF");
 
@@ -334,8 +337,8 @@ TEST_F(SceneFileTest, WriteErrorsAndCancelEndAsFailed)
     options.OwnerWindow = &owner;
     CancelRequested = 1; // cleared when the save starts
     TMemoryStream out;
-    const TSceneWriteResult r = WriteSceneContainer(
-        out, options, [](TStream&) { throw EWriteError("disk full"); });
+    const TSceneWriteResult r =
+        WriteSceneContainer(out, options, [](TStream&) { throw EWriteError("disk full"); });
     EXPECT_TRUE(r.Failed);
     EXPECT_EQ(BoxTexts(), std::vector<std::string>{WriteError});
     ASSERT_EQ(owner.Received.size(), 1u);
@@ -420,8 +423,7 @@ TEST_F(SceneFileTest, SceneFilesCarryTheTrailerAndAreReplacedOnlyOnSuccess)
   EXPECT_EQ(loaded.Body, Body20); // the trailer is not part of the body
 
   // A failed save leaves the old file and no leftovers.
-  EXPECT_TRUE(
-      SaveSceneFile(path, {}, [](TStream&) { throw EWriteError("no room"); }).Failed);
+  EXPECT_TRUE(SaveSceneFile(path, {}, [](TStream&) { throw EWriteError("no room"); }).Failed);
   EXPECT_EQ(vmtest::ReadFileBytes(path), Fixture("v16_plain.vmd"));
   EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files).size(), 1);
 
@@ -443,8 +445,8 @@ TEST_F(SceneFileTest, PreviewFitsFourHundredSquare)
     int W, H, ExpectW, ExpectH;
   };
   const Case cases[] = {
-      {400, 400, 400, 400}, {120, 80, 120, 80},  {800, 600, 400, 300},
-      {300, 500, 240, 400}, {800, 5, 400, 2}, // 2.5 rounds to even
+      {400, 400, 400, 400}, {120, 80, 120, 80}, {800, 600, 400, 300},
+      {300, 500, 240, 400}, {800, 5, 400, 2},  // 2.5 rounds to even
       {800, 3, 400, 2},     {4000, 1, 400, 1}, // never thinner than a pixel
   };
   for (const Case& c : cases) {

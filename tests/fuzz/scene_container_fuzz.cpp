@@ -5,8 +5,8 @@
 #include "engine/SceneFile.h"
 #include "engine/SceneRecords.h"
 #include "platform/MessageBox.h"
-#include "platform/StringList.h"
 #include "platform/Streams.h"
+#include "platform/StringList.h"
 
 #include <cstddef>
 #include <cstdint>
