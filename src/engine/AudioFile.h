@@ -58,6 +58,9 @@ class TAudioFile {
 public:
   // owner: the collection that holds the track, for its index in undo records.
   explicit TAudioFile(TCollection<TAudioFile>* owner = nullptr);
+  // The ranges point back at their track, so a track stays where it was made.
+  TAudioFile(const TAudioFile&) = delete;
+  TAudioFile& operator=(const TAudioFile&) = delete;
 
   // Undo-recorded edits of the sound list.
   void SetSource(const std::string& fileName, uint8_t deviceType);

@@ -13,7 +13,8 @@
 // The body callbacks see the version through SceneWriteVersion / SceneReadVersion, raise on
 // errors and may leave early when CancelRequested is set; both jobs clear CancelRequested when
 // they start, and a cancelled job ends as failed. Failures show the message boxes of the
-// scene's load and save and come back as Failed; nothing raises out of the two calls. Both
+// scene's load and save and come back as Failed; nothing raises out of the two calls (a failed
+// write leaves its stream partly written: SaveSceneFile below never keeps such a file). Both
 // put the version globals back to the current version whatever happened.
 //
 // Stream layout (all integers little-endian):

@@ -161,13 +161,13 @@ const char* const TrackUndoRecord = "12 43 3A 5C 53 6F 75 6E 64 73 5C 62 65 6C 6
                                     "1E 00 00 00  00 00 00 00  00  22 00 00 00"
                                     "33 00 00 00";
 
-TAudioFile ReadTrack(const std::vector<uint8_t>& bytes, uint8_t hasPlayer,
-                     const std::string& folder, int64_t* left = nullptr)
+std::unique_ptr<TAudioFile> ReadTrack(const std::vector<uint8_t>& bytes, uint8_t hasPlayer,
+                                      const std::string& folder, int64_t* left = nullptr)
 {
-  TAudioFile track;
-  track.HasPlayer = hasPlayer;
+  auto track = std::make_unique<TAudioFile>();
+  track->HasPlayer = hasPlayer;
   TReadOnlyMemoryStream in(bytes.data(), static_cast<int64_t>(bytes.size()));
-  track.ReadFromStream(in, folder);
+  track->ReadFromStream(in, folder);
   if (left)
     *left = in.Remaining();
   return track;
@@ -183,7 +183,8 @@ std::vector<uint8_t> FileBytes(const QString& path)
 TEST(AudioTrackRecord, HandBuiltRecordsRead)
 {
   int64_t left = -1;
-  const TAudioFile track = ReadTrack(Hex(TrackRecord), 0, "", &left);
+  const auto owned = ReadTrack(Hex(TrackRecord), 0, "", &left);
+  const TAudioFile& track = *owned;
   EXPECT_EQ(left, 0);
   EXPECT_EQ(track.FileName, "C:\\Sounds\\bell.wav"); // no player: the bytes are skipped
   EXPECT_EQ(track.DeviceType, 9);
@@ -197,7 +198,8 @@ TEST(AudioTrackRecord, HandBuiltRecordsRead)
 
   UndoStreamingOff off;
   UndoStreaming = true;
-  const TAudioFile undone = ReadTrack(Hex(TrackUndoRecord), 1, "", &left);
+  const auto undoneOwned = ReadTrack(Hex(TrackUndoRecord), 1, "", &left);
+  const TAudioFile& undone = *undoneOwned;
   EXPECT_EQ(left, 0);
   EXPECT_EQ(undone.Id, 0x33);
   EXPECT_EQ(undone.Ranges[1]->Id, 0x22);
@@ -217,19 +219,18 @@ TEST(AudioTrackRecord, StoredSoundsNeverReplaceTheUsersFiles)
   const std::string bell = (sounds + "/bell.wav").toStdString();
 
   // First time: written under the stored name's last component.
-  TAudioFile first = ReadTrack(record, 1, sounds.toStdString());
-  EXPECT_EQ(first.FileName, bell);
+  EXPECT_EQ(ReadTrack(record, 1, sounds.toStdString())->FileName, bell);
   EXPECT_EQ(vmtest::ReadFileBytes(bell), riff);
   // Again: the same bytes are there already, so that file is used.
-  EXPECT_EQ(ReadTrack(record, 1, sounds.toStdString() + "/").FileName, bell);
+  EXPECT_EQ(ReadTrack(record, 1, sounds.toStdString() + "/")->FileName, bell);
   EXPECT_EQ(QDir(sounds).entryList(QDir::Files).size(), 1);
 
   // The user's own bell.wav with other bytes stays; the sound goes beside it.
   vmtest::WriteFileBytes(bell, {'M', 'I', 'N', 'E'});
-  const TAudioFile other = ReadTrack(record, 1, sounds.toStdString());
-  EXPECT_EQ(other.FileName, (sounds + "/bell_2.wav").toStdString());
+  const std::string other = ReadTrack(record, 1, sounds.toStdString())->FileName;
+  EXPECT_EQ(other, (sounds + "/bell_2.wav").toStdString());
   EXPECT_EQ(vmtest::ReadFileBytes(bell), (std::vector<uint8_t>{'M', 'I', 'N', 'E'}));
-  EXPECT_EQ(vmtest::ReadFileBytes(other.FileName), riff);
+  EXPECT_EQ(vmtest::ReadFileBytes(other), riff);
 
   // A stored name that exists as it is keeps its name; the bytes are skipped.
   TMemoryStream named;
@@ -238,15 +239,15 @@ TEST(AudioTrackRecord, StoredSoundsNeverReplaceTheUsersFiles)
   named.WriteInt32(2);
   named.WriteBuffer("XY", 2);
   named.WriteInt32(0);
-  const TAudioFile existing = ReadTrack(named.Bytes(), 1, sounds.toStdString());
-  EXPECT_EQ(existing.FileName, bell);
+  EXPECT_EQ(ReadTrack(named.Bytes(), 1, sounds.toStdString())->FileName, bell);
   EXPECT_EQ(vmtest::ReadFileBytes(bell), (std::vector<uint8_t>{'M', 'I', 'N', 'E'}));
 
   // A folder that cannot take the file: the process's temporary folder.
-  const TAudioFile elsewhere = ReadTrack(record, 1, dir.filePath("missing").toStdString());
-  EXPECT_EQ(elsewhere.FileName.rfind(TempFolder::Path() + "/", 0), 0u);
-  EXPECT_EQ(vmtest::ReadFileBytes(elsewhere.FileName), riff);
-  QFile::remove(QString::fromStdString(elsewhere.FileName));
+  const std::string elsewhere =
+      ReadTrack(record, 1, dir.filePath("missing").toStdString())->FileName;
+  EXPECT_EQ(elsewhere.rfind(TempFolder::Path() + "/", 0), 0u);
+  EXPECT_EQ(vmtest::ReadFileBytes(elsewhere), riff);
+  QFile::remove(QString::fromStdString(elsewhere));
 
   // A name that is only a folder cannot be written: the track loses its file.
   TMemoryStream folderOnly;
@@ -256,7 +257,7 @@ TEST(AudioTrackRecord, StoredSoundsNeverReplaceTheUsersFiles)
   folderOnly.WriteBuffer("XY", 2);
   folderOnly.WriteInt32(0);
   int64_t left = -1;
-  EXPECT_EQ(ReadTrack(folderOnly.Bytes(), 1, sounds.toStdString(), &left).FileName, "");
+  EXPECT_EQ(ReadTrack(folderOnly.Bytes(), 1, sounds.toStdString(), &left)->FileName, "");
   EXPECT_EQ(left, 0);
 }
 

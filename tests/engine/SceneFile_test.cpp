@@ -376,9 +376,23 @@ TEST_F(SceneFileTest, WriteErrorsAndCancelEndAsFailed)
     EXPECT_EQ(owner.Received[1].WParam, 1);
     EXPECT_EQ(owner.Received[1].LParam, 1);
   }
+  // Settings the older coder cannot use, and a version that does not exist.
+  {
+    Boxes.Shown.clear();
+    StringBufferSize = 1000;
+    SceneWriteVersion = 6;
+    TSceneWriteOptions options;
+    options.Compress = 1;
+    TMemoryStream out;
+    EXPECT_TRUE(WriteSceneContainer(out, options, [](TStream& s) { s.WriteInt32(1); }).Failed);
+    StringBufferSize = Ring;
+    SceneWriteVersion = 0;
+    EXPECT_TRUE(WriteSceneContainer(out, {}, [](TStream& s) { s.WriteInt32(1); }).Failed);
+    EXPECT_EQ(BoxTexts(), (std::vector<std::string>{WriteError, WriteError}));
+  }
   // A body writer that stops early on cancel does not make a good plain save either.
   {
-    CancelRequested = 0;
+    Boxes.Shown.clear();
     TMemoryStream out;
     EXPECT_TRUE(WriteSceneContainer(out, {}, [](TStream&) { CancelRequested = 1; }).Failed);
     EXPECT_TRUE(Boxes.Shown.empty());
