@@ -216,14 +216,15 @@ void TAudioFile::WriteToStream(TStream& stream) const
   stream.WriteShortString(FileName);
   stream.WriteByte(DeviceType);
   std::vector<uint8_t> sound;
-  if (!UndoStreaming && !FileName.empty()) {
+  // A file that cannot be read, or is too large for the length field, is stored without its
+  // sound.
+  const int64_t size = UndoStreaming || FileName.empty() ? -1 : FileSizeOf(FileName);
+  if (size > 0 && size <= INT32_MAX) {
     try {
       sound = ReadWholeFile(FileName);
     } catch (const Exception&) {
-      sound.clear(); // a file that cannot be read is stored without its sound
-    }
-    if (sound.size() > static_cast<std::size_t>(INT32_MAX))
       sound.clear();
+    }
   }
   WriteSizedBytes(stream, sound);
   stream.WriteInt32(Ranges.Count());
