@@ -59,7 +59,7 @@ std::string Env(const char* name)
 // The registry values the run works with; written back only where the key could be opened.
 class TCheckerState {
 public:
-  TCheckerState(const TLatternSettings& settings)
+  explicit TCheckerState(const TLatternSettings& settings)
   {
     Open = Registry.OpenKey(RegistryKey, true);
     UpdateHost = settings.UpdateHost;
@@ -159,7 +159,7 @@ private:
   void NewerVersion(const std::string& value)
   {
     std::string savedPage;
-    if (Worker.Request(State.UpdateHost, State.PageRequest)) {
+    if (Worker.Request(State.UpdateHost, State.PageRequest) && !Settings.DataFolder.empty()) {
       const std::string reply = Worker.Reply();
       const std::string page = ExtractPage(reply.data(), reply.size());
       const std::string path = Settings.DataFolder + "/" + PageFileName;
@@ -201,9 +201,10 @@ TLatternSettings BuildSettings()
   s.WebSiteAddress = LATTERN_WEB_SITE;
   s.AccountCode = LATTERN_ACCOUNT_CODE;
   s.ProgramVersion = LATTERN_VERSION;
-  s.DataFolder =
-      QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation).toStdString() +
-      "/vistamor";
+  // No data folder (no home): the maker's page is offered instead of a saved one.
+  const QString data = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation);
+  if (!data.isEmpty())
+    s.DataFolder = data.toStdString() + "/vistamor";
   return s;
 }
 

@@ -1,5 +1,6 @@
 #include "companions/lattern/RegCounter.h"
 
+#include <algorithm>
 #include <chrono>
 #include <sys/resource.h>
 #include <unistd.h>
