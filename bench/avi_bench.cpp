@@ -1,0 +1,131 @@
+// AVI decode and encode speed beside the ffmpeg program doing the same work in the same run.
+// Input: a 640 x 480, 300-frame MJPEG AVI made by ffmpeg. Decode: every frame through
+// AVIStreamGetFrame. Encode: the decoded frames written again through a compressed stream,
+// once with MJPEG and once with MPEG-4 part 2. Each benchmark reports frames per second and,
+// as a counter, the ffmpeg program's frames per second for the same job.
+#include "platform/AviFile.h"
+
+#include <benchmark/benchmark.h>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <unistd.h>
+#include <vector>
+
+using namespace vm;
+
+namespace {
+
+constexpr int kFrames = 300;
+
+struct TWork {
+  std::string Dir;
+  std::string Input;
+  std::vector<std::vector<uint8_t>> Frames; // packed 24-bit bitmaps
+  TWork()
+  {
+    std::string tmpl = (std::filesystem::temp_directory_path() / "avi_bench_XXXXXX").string();
+    Dir = ::mkdtemp(tmpl.data());
+    Input = Dir + "/in.avi";
+    Run("ffmpeg -v error -y -f lavfi -i testsrc2=s=640x480:r=25 -frames:v 300 -c:v mjpeg -q:v 3 " +
+        Input);
+  }
+  ~TWork() { std::system(("rm -rf '" + Dir + "'").c_str()); }
+  static double Run(const std::string& cmd)
+  {
+    const auto t0 = std::chrono::steady_clock::now();
+    if (std::system(cmd.c_str()) != 0)
+      std::fprintf(stderr, "failed: %s\n", cmd.c_str());
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+  }
+};
+
+TWork& Work()
+{
+  static TWork w;
+  return w;
+}
+
+void Decode(bool keep)
+{
+  PAVIFILE f = 0;
+  PAVISTREAM s = 0;
+  AVIFileOpen(&f, Work().Input, OF_READ);
+  AVIFileGetStream(f, &s, streamtypeVIDEO, 0);
+  const PGETFRAME g = AVIStreamGetFrameOpen(s, nullptr);
+  for (int k = 0; k < kFrames; ++k) {
+    const uint8_t* p = AVIStreamGetFrame(g, k);
+    benchmark::DoNotOptimize(p);
+    if (keep && p)
+      Work().Frames.emplace_back(p, p + AVIStreamGetFrameSize(g));
+  }
+  AVIStreamGetFrameClose(g);
+  AVIStreamRelease(s);
+  AVIFileRelease(f);
+}
+
+void BM_DecodeMjpeg(benchmark::State& state)
+{
+  for (auto _ : state)
+    Decode(false);
+  state.counters["fps"] = benchmark::Counter(kFrames, benchmark::Counter::kIsIterationInvariantRate);
+  const double t = TWork::Run("ffmpeg -v error -i " + Work().Input + " -f rawvideo -pix_fmt bgr24 -y /dev/null");
+  state.counters["ffmpeg_fps"] = kFrames / t;
+}
+
+void Encode(FOURCC handler)
+{
+  const std::string out = Work().Dir + "/out.avi";
+  PAVIFILE f = 0;
+  AVIFileOpen(&f, out, OF_CREATE | OF_WRITE);
+  TAVIStreamInfo info;
+  info.Type = streamtypeVIDEO;
+  info.Scale = 1;
+  info.Rate = 25;
+  info.Frame = {0, 0, 640, 480};
+  PAVISTREAM raw = 0, comp = 0;
+  AVIFileCreateStream(f, &raw, info);
+  TAVICompressOptions o;
+  o.Handler = handler;
+  o.Quality = 8000;
+  AVIMakeCompressedStream(&comp, raw, &o);
+  int k = 0;
+  for (const auto& fr : Work().Frames) {
+    AVIStreamSetFormat(comp, 0, fr.data(), 40);
+    AVIStreamWrite(comp, k++, 1, fr.data() + 40, static_cast<int32_t>(fr.size() - 40),
+                   AVIIF_KEYFRAME, nullptr, nullptr);
+  }
+  AVIStreamRelease(comp);
+  AVIStreamRelease(raw);
+  AVIFileRelease(f);
+}
+
+void BM_Encode(benchmark::State& state, FOURCC handler, const char* ffmpegArgs)
+{
+  if (Work().Frames.empty())
+    Decode(true);
+  for (auto _ : state)
+    Encode(handler);
+  state.counters["fps"] = benchmark::Counter(kFrames, benchmark::Counter::kIsIterationInvariantRate);
+  // The same frames as raw input to the ffmpeg program.
+  const std::string raw = Work().Dir + "/frames.bgr";
+  TWork::Run("ffmpeg -v error -y -i " + Work().Input + " -f rawvideo -pix_fmt bgr24 " + raw);
+  const double t = TWork::Run("ffmpeg -v error -y -f rawvideo -pix_fmt bgr24 -s 640x480 -r 25 -i " +
+                              raw + " " + ffmpegArgs + " " + Work().Dir + "/ff.avi");
+  state.counters["ffmpeg_fps"] = kFrames / t;
+}
+
+} // namespace
+
+BENCHMARK(BM_DecodeMjpeg)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
+BENCHMARK_CAPTURE(BM_Encode, mjpeg, MakeFourCC('M', 'J', 'P', 'G'), "-c:v mjpeg -q:v 4")
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(3)
+    ->UseRealTime();
+BENCHMARK_CAPTURE(BM_Encode, mpeg4, MakeFourCC('F', 'M', 'P', '4'), "-c:v mpeg4 -q:v 4")
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(3)
+    ->UseRealTime();
+BENCHMARK_MAIN();

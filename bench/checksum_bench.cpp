@@ -1,0 +1,83 @@
+// Block checksum and checksum trailer over 100 MB, beside a plain memory copy of the same size.
+#include "engine/utils/Checksum.h"
+
+#include <benchmark/benchmark.h>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <unistd.h>
+#include <vector>
+
+namespace {
+
+constexpr std::size_t Size = 100u << 20;
+
+const std::vector<uint8_t>& Data()
+{
+  static std::vector<uint8_t> d = [] {
+    std::vector<uint8_t> v(Size);
+    uint32_t x = 1;
+    for (auto& b : v) {
+      x = x * 1664525 + 1013904223;
+      b = static_cast<uint8_t>(x >> 24);
+    }
+    return v;
+  }();
+  return d;
+}
+
+void BM_Memcpy(benchmark::State& state)
+{
+  const auto& src = Data();
+  std::vector<uint8_t> dst(Size);
+  for (auto _ : state) {
+    std::memcpy(dst.data(), src.data(), Size);
+    benchmark::DoNotOptimize(dst.data());
+    benchmark::ClobberMemory();
+  }
+  state.SetBytesProcessed(int64_t(state.iterations()) * Size);
+}
+
+void BM_BlockChecksum(benchmark::State& state)
+{
+  const auto& src = Data();
+  for (auto _ : state) {
+    uint32_t acc = 0;
+    for (std::size_t at = 0; at < Size; at += vm::ChecksumBlockSize) {
+      const std::size_t n = std::min<std::size_t>(vm::ChecksumBlockSize, Size - at);
+      acc ^= vm::BlockChecksum(src.data() + at, static_cast<uint16_t>(n));
+    }
+    benchmark::DoNotOptimize(acc);
+  }
+  state.SetBytesProcessed(int64_t(state.iterations()) * Size);
+}
+
+// The whole trailer: reading the file in blocks, checksumming, appending 4 bytes (taken off
+// again between runs). The file stays in the page cache, so this measures the code, not a disk.
+void BM_AppendChecksumTrailer(benchmark::State& state)
+{
+  const std::string path =
+      (std::filesystem::temp_directory_path() / ("checksum_bench_" + std::to_string(getpid())))
+          .string();
+  {
+    std::ofstream out(path, std::ios::binary);
+    out.write(reinterpret_cast<const char*>(Data().data()), Size);
+  }
+  for (auto _ : state) {
+    if (!vm::AppendChecksumTrailer(path))
+      state.SkipWithError("append failed");
+    state.PauseTiming();
+    std::filesystem::resize_file(path, Size);
+    state.ResumeTiming();
+  }
+  state.SetBytesProcessed(int64_t(state.iterations()) * Size);
+  std::filesystem::remove(path);
+}
+
+} // namespace
+
+BENCHMARK(BM_Memcpy)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_BlockChecksum)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_AppendChecksumTrailer)->Unit(benchmark::kMillisecond);
+BENCHMARK_MAIN();

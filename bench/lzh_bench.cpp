@@ -1,0 +1,134 @@
+// Packing and unpacking a 10 MB mixed corpus (text, program code, already-compressed bytes) in
+// 65,000-byte blocks, as the scene writer does, with both coders.
+#include "engine/codecs/Lzw.h"
+#include "engine/codecs/Lzw_old.h"
+
+#include <benchmark/benchmark.h>
+#include <fstream>
+#include <iterator>
+#include <random>
+#include <string>
+#include <vector>
+
+namespace {
+
+constexpr std::size_t Part = 10u << 20;
+constexpr int32_t Block = 65000;
+
+std::vector<uint8_t> Corpus()
+{
+  std::vector<uint8_t> c;
+  c.reserve(Part);
+  // Text: words in varying order.
+  static const char* words[] = {"sprite ", "scene ", "frame ", "motion ", "the ", "bounce ",
+                                "of ",     "and ",   "colour ", "\r\n",   "palette ", "42 "};
+  std::mt19937 gen(3);
+  while (c.size() < Part / 3) {
+    const std::string w = words[gen() % 12];
+    c.insert(c.end(), w.begin(), w.end());
+  }
+  // Program code: this very program's bytes.
+  std::ifstream self("/proc/self/exe", std::ios::binary);
+  std::vector<uint8_t> exe((std::istreambuf_iterator<char>(self)), std::istreambuf_iterator<char>());
+  while (c.size() < 2 * Part / 3 && !exe.empty())
+    c.insert(c.end(), exe.begin(), exe.begin() + std::min(exe.size(), 2 * Part / 3 - c.size()));
+  // Already compressed: bytes with no structure left.
+  while (c.size() < Part)
+    c.push_back(static_cast<uint8_t>(gen()));
+  return c;
+}
+
+const std::vector<uint8_t>& Data()
+{
+  static const std::vector<uint8_t> d = Corpus();
+  return d;
+}
+
+using TPack = void (*)(const void*, void*, int32_t, int32_t&, int32_t);
+
+std::vector<std::vector<uint8_t>> PackAll(TPack pack)
+{
+  const auto& d = Data();
+  std::vector<std::vector<uint8_t>> blocks;
+  for (std::size_t at = 0; at < d.size(); at += Block) {
+    const auto n = static_cast<int32_t>(std::min<std::size_t>(Block, d.size() - at));
+    std::vector<uint8_t> out(2 * Block);
+    int32_t len = 0;
+    pack(d.data() + at, out.data(), n, len, static_cast<int32_t>(out.size()));
+    out.resize(len);
+    blocks.push_back(std::move(out));
+  }
+  return blocks;
+}
+
+void SetSettings(int n, int f)
+{
+  vm::StringBufferSize = n;
+  vm::LookAheadBufferSize = f;
+}
+
+void RunPack(benchmark::State& state, TPack pack)
+{
+  std::size_t packed = 0;
+  for (auto _ : state) {
+    packed = 0;
+    for (const auto& b : PackAll(pack))
+      packed += b.size();
+  }
+  state.SetBytesProcessed(int64_t(state.iterations()) * Data().size());
+  state.counters["packed_MB"] = double(packed) / (1 << 20);
+  state.counters["ratio"] = double(packed) / Data().size();
+}
+
+void RunUnpack(benchmark::State& state, TPack pack, TPack unpack)
+{
+  const auto blocks = PackAll(pack);
+  std::vector<uint8_t> out(Block);
+  for (auto _ : state) {
+    for (const auto& b : blocks) {
+      int32_t n = 0;
+      unpack(b.data(), out.data(), static_cast<int32_t>(b.size()), n, Block);
+      benchmark::DoNotOptimize(out.data());
+    }
+  }
+  state.SetBytesProcessed(int64_t(state.iterations()) * Data().size());
+}
+
+void BM_LzhPack(benchmark::State& state)
+{
+  RunPack(state, vm::LzhPackMemory);
+}
+void BM_LzhUnpack(benchmark::State& state)
+{
+  RunUnpack(state, vm::LzhPackMemory, vm::LzhUnpackMemory);
+}
+void BM_LzhOldPack_4096_60(benchmark::State& state)
+{
+  SetSettings(4096, 60);
+  RunPack(state, vm::LzhOldPackMemory);
+}
+void BM_LzhOldUnpack_4096_60(benchmark::State& state)
+{
+  SetSettings(4096, 60);
+  RunUnpack(state, vm::LzhOldPackMemory, vm::LzhOldUnpackMemory);
+}
+void BM_LzhOldPack_128_64(benchmark::State& state)
+{
+  SetSettings(128, 64);
+  RunPack(state, vm::LzhOldPackMemory);
+}
+void BM_LzhOldUnpack_128_64(benchmark::State& state)
+{
+  SetSettings(128, 64);
+  RunUnpack(state, vm::LzhOldPackMemory, vm::LzhOldUnpackMemory);
+}
+
+} // namespace
+
+BENCHMARK(BM_LzhPack)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LzhUnpack)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LzhOldPack_4096_60)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LzhOldUnpack_4096_60)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LzhOldPack_128_64)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LzhOldUnpack_128_64)->Unit(benchmark::kMillisecond);
+BENCHMARK_MAIN();

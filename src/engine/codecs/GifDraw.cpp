@@ -1,0 +1,247 @@
+// The parts of the GIF unit that work with bitmaps: frame pictures, frames built from bitmaps
+// and the composition of an animation.
+#include "engine/codecs/GifFile.h"
+
+#include "platform/Streams.h"
+
+#include <algorithm>
+
+namespace vm {
+
+TBitmap* TGifSubImage::GetBitmap()
+{
+  if (!Raster)
+    return nullptr;
+  if (!CachedBitmap) {
+    TMemoryStream bmp;
+    SaveToBitmapStream(bmp);
+    auto picture = std::make_unique<TMinGDIBitmap>();
+    picture->LoadFromStream(bmp);
+    CachedBitmap = std::move(picture);
+  }
+  return CachedBitmap.get();
+}
+
+std::unique_ptr<TBitmap> TGifFile::GetFirstBitmap()
+{
+  TGifSubImage* first = GetSubImage(1);
+  if (!first)
+    return nullptr;
+  TMemoryStream bmp;
+  first->SaveToBitmapStream(bmp);
+  auto picture = std::make_unique<TBitmap>();
+  picture->LoadFromStream(bmp);
+  return picture;
+}
+
+std::unique_ptr<TGifSubImage> TGifFile::BuildSubImage(TBitmap& source)
+{
+  if (source.Width() > 0xFFFF || source.Height() > 0xFFFF)
+    throw EGifException("Image too large for a GIF");
+  TBitmap converted;
+  TBitmap* bitmap = &source;
+  if (source.PixelFormat() != pf8bit) {
+    converted.Assign(source);
+    converted.SetPixelFormat(pf8bit);
+    bitmap = &converted;
+  }
+
+  // Map the bitmap's pixels to a table T.
+  const std::vector<TColor>& palette = bitmap->Palette();
+  const int entries = std::min<int>(static_cast<int>(palette.size()), 256);
+  auto table = std::make_unique<TColorTable>(0);
+  if (!LocalPalettes) {
+    for (int i = 0; i < entries; ++i)
+      table->Values[i] = palette[static_cast<std::size_t>(i)];
+    table->Count = std::min(entries + 1, 256);
+  }
+  // A frame that will use the existing global table is mapped against that table itself: its
+  // indices must stay below the table's size even when the picture's palette holds more
+  // entries (or the same colour twice).
+  const bool useGlobal = !LocalPalettes && GlobalTable->Count != 0;
+  TColorTable globalLookup(0);
+  if (useGlobal) {
+    globalLookup.Count = std::min(GlobalTable->Count, 256);
+    for (int i = 0; i < globalLookup.Count; ++i)
+      globalLookup.Values[i] = GlobalTable->ColorAt(i);
+  }
+  const TColorTable& lookup = useGlobal ? globalLookup : *table;
+  const int w = bitmap->Width();
+  const int h = bitmap->Height();
+  auto raster = std::make_unique<TByteArray2D>(w, h);
+  // The index each palette entry maps to: every pixel of one entry maps alike.
+  int map[256];
+  std::fill(std::begin(map), std::end(map), -1);
+  for (int y = 0; y < h; ++y) {
+    const uint8_t* line = bitmap->ScanLine(y);
+    uint8_t* dst = raster->Row(y + 1);
+    for (int x = 0; x < w; ++x) {
+      const uint8_t p = line[x];
+      if (map[p] < 0) {
+        const TColor c = p < entries ? palette[p] : 0;
+        int index = lookup.IndexOf(c);
+        if (index < 0) {
+          if (LocalPalettes && table->Count < 256) {
+            index = table->Count;
+            table->Values[index] = c;
+            ++table->Count;
+          } else {
+            index = lookup.NearestIndex(c);
+          }
+        }
+        map[p] = index;
+      }
+      dst[x] = static_cast<uint8_t>(map[p]);
+    }
+  }
+  table->RoundCount();
+  table->SyncTriples();
+
+  auto frame = std::make_unique<TGifSubImage>(table->Count, this);
+  if (GlobalTable->Count == 0) {
+    GlobalTable = std::move(table);
+  } else if (LocalPalettes) {
+    frame->LocalTable = std::move(table);
+    frame->HasLocalTable = true;
+  }
+  while ((1 << ColorBits) < GlobalTable->Count && ColorBits < 8)
+    ++ColorBits;
+  frame->UpdateFlags();
+  frame->Raster = std::move(raster);
+  frame->Width = static_cast<uint16_t>(w);
+  frame->Height = static_cast<uint16_t>(h);
+  ScreenWidth = std::max<uint16_t>(ScreenWidth, frame->Width);
+  ScreenHeight = std::max<uint16_t>(ScreenHeight, frame->Height);
+  UpdateScreenFlags();
+  return frame;
+}
+
+void TGifFile::AddGraphic(TBitmap& bitmap)
+{
+  // The first build fixes the palette; drawing the bitmap onto that frame's 8-bit picture maps
+  // every pixel to the nearest palette colour, and the frame kept is built from that picture.
+  auto first = BuildSubImage(bitmap);
+  TBitmap* picture = first->GetBitmap();
+  picture->Canvas().Draw(0, 0, bitmap);
+  Frames.push_back(BuildSubImage(*picture));
+}
+
+bool TGifFile::DrawFrame(int n, TBitmap& bitmap)
+{
+  if (n < NextFrameIndex || NextFrameIndex < 1)
+    NextFrameIndex = 1;
+  for (int i = NextFrameIndex; i <= n; ++i)
+    DrawNextFrame(bitmap);
+  return true;
+}
+
+namespace {
+
+// Finds the colour in which the frame's transparent pixels show after conversion to 24 bits.
+TColor ResolveTransparentRGB(TGifSubImage& frame, const TBitmap& picture)
+{
+  const TColor wanted = frame.GetTransparentColor() & 0xFFFFFF;
+  int fx = 0;
+  int fy = 0;
+  bool found = false;
+  for (int x = 0; x < picture.Width() && !found; ++x)
+    for (int y = 0; y < picture.Height(); ++y)
+      if ((picture.Pixel(x, y) & 0xFFFFFF) == wanted) {
+        fx = x;
+        fy = y;
+        found = true;
+        break;
+      }
+  TBitmap probe(fx + 1, fy + 1, pf24bit);
+  probe.Canvas().Draw(0, 0, const_cast<TBitmap&>(picture));
+  return probe.Pixel(fx, fy) & 0xFFFFFF;
+}
+
+} // namespace
+
+void TGifFile::DrawNextFrame(TBitmap& bitmap)
+{
+  bitmap.SetPixelFormat(pf24bit);
+  bitmap.Transparent = false;
+  if (NextFrameIndex < 1)
+    NextFrameIndex = 1;
+  if (NextFrameIndex > FrameCount()) {
+    NextFrameIndex = 1;
+    Looped = true;
+  }
+  LastFrameIndex = NextFrameIndex;
+  if (!RestoreBitmap)
+    RestoreBitmap = std::make_unique<TBitmap>();
+
+  TGifSubImage* frame = GetSubImage(NextFrameIndex);
+  TBitmap* picture = frame ? frame->GetBitmap() : nullptr;
+  if (picture) {
+    TBitmap g(*picture);
+    g.SetPixelFormat(pf24bit);
+    if (NextFrameIndex == 1) {
+      const int mw = MaxFrameWidth();
+      const int mh = MaxFrameHeight();
+      bitmap.SetSize(mw, mh);
+      bitmap.Canvas().Brush.Color = frame->GetTransparentColor() & 0xFFFFFF;
+      bitmap.Canvas().Brush.Style = bsSolid;
+      bitmap.Canvas().FillRect(Rect(0, 0, mw, mh));
+      g.Transparent = false;
+      bitmap.Canvas().Draw(frame->Left, frame->Top, g);
+      *RestoreBitmap = bitmap;
+      RestoreBitmap->SetPixelFormat(pf24bit);
+      RestoreX = RestoreY = 0;
+      PreviousRect = Rect(0, 0, mw, mh);
+      PreviousTransparent = frame->Transparent;
+    } else {
+      if (frame->Transparent) {
+        if (!frame->TransparentResolved) {
+          frame->TransparentRGB = ResolveTransparentRGB(*frame, *picture);
+          frame->TransparentResolved = true;
+        }
+        g.Transparent = true;
+        g.SetTransparentColor(frame->TransparentRGB);
+      } else {
+        g.Transparent = false;
+      }
+      TCanvas& canvas = bitmap.Canvas();
+      if (PreviousDisposal == 2) {
+        const TColor fill =
+            PreviousTransparent ? (frame->GetTransparentColor() & 0xFFFFFF) : clWhite;
+        canvas.Brush.Color = fill;
+        canvas.Brush.Style = bsSolid;
+        canvas.Pen.Color = fill;
+        canvas.FillRect(PreviousRect);
+      } else if (PreviousDisposal == 3) {
+        RestoreBitmap->Transparent = false;
+        canvas.Draw(RestoreX, RestoreY, *RestoreBitmap);
+      }
+      canvas.Draw(frame->Left, frame->Top, g);
+      if (PreviousDisposal != 3) {
+        *RestoreBitmap = g;
+        RestoreBitmap->Transparent = false;
+        RestoreX = frame->Left;
+        RestoreY = frame->Top;
+      }
+      PreviousRect = Rect(frame->Left, frame->Top, frame->Left + frame->Width,
+                          frame->Top + frame->Height);
+      PreviousTransparent = frame->Transparent;
+    }
+  }
+  PreviousDisposal = frame ? frame->Disposal : 0;
+  bitmap.Transparent = false;
+  ++NextFrameIndex;
+}
+
+void TGifBitmap::LoadFromStream(TStream& stream)
+{
+  TGifFile gif;
+  gif.LoadFromStream(stream);
+  TGifSubImage* first = gif.GetSubImage(1);
+  if (!first || first->IsEmpty())
+    throw EGifException("GIF holds no image");
+  TMemoryStream bmp;
+  first->SaveToBitmapStream(bmp);
+  TBitmap::LoadFromStream(bmp);
+}
+
+} // namespace vm

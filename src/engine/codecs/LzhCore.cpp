@@ -1,0 +1,189 @@
+#include "engine/codecs/LzhCore.h"
+
+#include <algorithm>
+
+namespace vm::lzhcore {
+
+namespace {
+
+TPositionTables MakePositionTables()
+{
+  TPositionTables t{};
+  // Runs of codes: (count of upper-bit values, code length). The codes count up from 0 in
+  // steps that fill the 8-bit space exactly.
+  const int runs[][2] = {{1, 3}, {3, 4}, {8, 5}, {12, 6}, {24, 7}, {16, 8}};
+  int u = 0;
+  int code = 0;
+  for (const auto& run : runs) {
+    for (int i = 0; i < run[0]; ++i, ++u) {
+      t.PCode[u] = static_cast<uint8_t>(code);
+      t.PLen[u] = static_cast<uint8_t>(run[1]);
+      const int span = 1 << (8 - run[1]);
+      for (int b = 0; b < span; ++b) {
+        t.DCode[code + b] = static_cast<uint8_t>(u);
+        t.DLen[code + b] = static_cast<uint8_t>(run[1]);
+      }
+      code += span;
+    }
+  }
+  return t;
+}
+
+} // namespace
+
+const TPositionTables& PositionTables()
+{
+  static const TPositionTables tables = MakePositionTables();
+  return tables;
+}
+
+void THuffman::Start(int nChar)
+{
+  NChar = nChar;
+  T = 2 * nChar - 1;
+  R = T - 1;
+  Freq.assign(T + 1, 0);
+  Prnt.assign(T + nChar, 0);
+  Son.assign(T, 0);
+  for (int i = 0; i < nChar; ++i) {
+    Freq[i] = 1;
+    Son[i] = i + T;
+    Prnt[i + T] = i;
+  }
+  for (int i = 0, j = nChar; j <= R; i += 2, ++j) {
+    Freq[j] = Freq[i] + Freq[i + 1];
+    Son[j] = i;
+    Prnt[i] = Prnt[i + 1] = j;
+  }
+  Freq[T] = 0xFFFF;
+  Prnt[R] = 0;
+}
+
+void THuffman::Rebuild()
+{
+  // Gather the leaves in node order with halved counts (rounded up)...
+  int j = 0;
+  for (int i = 0; i < T; ++i) {
+    if (Son[i] >= T) {
+      Freq[j] = (Freq[i] + 1) / 2;
+      Son[j] = Son[i];
+      ++j;
+    }
+  }
+  // ...then join pairs from the bottom, placing each new node where its count keeps the
+  // order.
+  for (int i = 0, k = NChar; k < T; i += 2, ++k) {
+    const uint32_t f = Freq[i] + Freq[i + 1];
+    int at = k - 1;
+    while (f < Freq[at])
+      --at;
+    ++at;
+    std::copy_backward(Freq.begin() + at, Freq.begin() + k, Freq.begin() + k + 1);
+    std::copy_backward(Son.begin() + at, Son.begin() + k, Son.begin() + k + 1);
+    Freq[at] = f;
+    Son[at] = i;
+  }
+  for (int i = 0; i < T; ++i) {
+    const int k = Son[i];
+    if (k >= T)
+      Prnt[k] = i;
+    else
+      Prnt[k] = Prnt[k + 1] = i;
+  }
+}
+
+void THuffman::Update(int c)
+{
+  if (Freq[R] == MaxFreq)
+    Rebuild();
+  c = Prnt[c + T];
+  do {
+    const uint32_t k = ++Freq[c];
+    // Keep the order: swap with the last node of a smaller count.
+    if (k > Freq[c + 1]) {
+      // Counts are sorted (the sentinel at T ends every run): short runs are walked, long ones
+      // (many symbols of one count, as in the fresh tree) bisected.
+      int l = c + 2;
+      const int walkEnd = std::min(c + 10, T);
+      while (l < walkEnd && k > Freq[l])
+        ++l;
+      if (l == walkEnd && k > Freq[l])
+        l = static_cast<int>(std::upper_bound(Freq.begin() + l, Freq.begin() + T + 1, k - 1) -
+                             Freq.begin());
+      --l;
+      Freq[c] = Freq[l];
+      Freq[l] = k;
+
+      const int i = Son[c];
+      Prnt[i] = l;
+      if (i < T)
+        Prnt[i + 1] = l;
+
+      const int j = Son[l];
+      Son[l] = i;
+      Prnt[j] = c;
+      if (j < T)
+        Prnt[j + 1] = c;
+      Son[c] = j;
+
+      c = l;
+    }
+    c = Prnt[c];
+  } while (c != 0);
+}
+
+std::size_t DecodeStream(TBitReader& in, TBitWriter& out, uint32_t length, int n, int f,
+                         const volatile uint8_t* cancel)
+{
+  THuffman h;
+  h.Start(f + 256 - Threshold);
+  const TPositionTables& pt = PositionTables();
+  const unsigned mask = static_cast<unsigned>(n - 1);
+  // Positions behind the blank part are never written by a real stream before they are read;
+  // zero keeps a damaged one deterministic.
+  std::vector<uint8_t> ring(static_cast<std::size_t>(n), 0);
+  std::fill(ring.begin(), ring.begin() + (n - f), Blank);
+  unsigned r = static_cast<unsigned>(n - f);
+
+  const int t = h.T;
+  const int root = h.R;
+  std::size_t done = 0;
+  while (done < length) {
+    if (cancel && *cancel)
+      break;
+    int c = h.Son[root];
+    while (c < t)
+      c = h.Son[c + in.Bit()];
+    c -= t;
+    h.Update(c);
+    if (c < 256) {
+      out.PutByte(static_cast<uint8_t>(c));
+      ring[r] = static_cast<uint8_t>(c);
+      r = (r + 1) & mask;
+      ++done;
+    } else {
+      int i = in.Bits(8);
+      const unsigned upper = static_cast<unsigned>(pt.DCode[i]) << 6;
+      const int extra = pt.DLen[i] - 2;
+      i = (i << extra) | in.Bits(extra);
+      const unsigned distance = upper | (static_cast<unsigned>(i) & 0x3F);
+      unsigned from = (r - distance - 1) & mask;
+      std::size_t count = static_cast<std::size_t>(c - 255 + Threshold);
+      // A damaged block may announce more than is left; never produce past its length.
+      count = std::min<std::size_t>(count, length - done);
+      for (std::size_t k = 0; k < count; ++k) {
+        const uint8_t b = ring[from];
+        from = (from + 1) & mask;
+        out.PutByte(b);
+        ring[r] = b;
+        r = (r + 1) & mask;
+      }
+      done += count;
+    }
+    if (in.Overrun > MaxOverrun)
+      break;
+  }
+  return done;
+}
+
+} // namespace vm::lzhcore

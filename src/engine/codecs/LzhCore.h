@@ -1,0 +1,264 @@
+#pragma once
+
+// Pieces shared by the two LZH coders (Lzw and Lzw_old): the adaptive Huffman code of
+// literals and match lengths, the fixed code of match positions, the bit reader and writer,
+// and the decoder, which is the same for both apart from the ring and lookahead sizes.
+//
+// The bit stream: codes are packed most significant bit first; a symbol below 256 is a
+// literal, a symbol c >= 256 a match of c - 253 bytes followed by its distance (upper 6 bits
+// by the position table, lower 6 bits raw). The Huffman tree is the classic adaptive one:
+// nodes are kept in order of frequency, children of a node sit at Son and Son + 1, leaves are
+// stored as T + symbol, and the whole tree is rebuilt with halved counts when the root's
+// count reaches MaxFreq.
+
+#include "engine/codecs/Lzw.h"
+
+#include <bit>
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+#include <vector>
+
+namespace vm::lzhcore {
+
+constexpr int Threshold = 2;
+constexpr uint32_t MaxFreq = 0x8000;
+constexpr uint8_t Blank = 0x20;
+
+// Position code: the upper 6 bits u of a distance are sent as the top PLen[u] bits of PCode[u].
+struct TPositionTables {
+  uint8_t PCode[64];
+  uint8_t PLen[64];
+  uint8_t DCode[256]; // for every 8-bit prefix: the upper 6 bits ...
+  uint8_t DLen[256];  // ... and the length of their code
+};
+const TPositionTables& PositionTables();
+
+class THuffman {
+public:
+  // nChar symbols: 256 literals and the match lengths 3..F.
+  void Start(int nChar);
+  void Update(int c);
+
+  // The code of symbol c, read from the root down: `len` bits, the first in the highest of them.
+  inline void Code(int c, uint32_t& code, int& len) const
+  {
+    uint32_t bits = 0;
+    int n = 0;
+    int k = Prnt[c + T];
+    do {
+      bits |= static_cast<uint32_t>(k & 1) << n;
+      ++n;
+      k = Prnt[k];
+    } while (k != R);
+    code = bits;
+    len = n;
+  }
+
+  int NChar = 0;
+  int T = 0;
+  int R = 0;
+  std::vector<uint32_t> Freq; // T + 1, the last one a sentinel
+  std::vector<int32_t> Prnt;  // T + NChar: parents of nodes, then the nodes of the leaves
+  std::vector<int32_t> Son;   // T
+
+private:
+  void Rebuild();
+};
+
+// Collects codes into a flat output area. With a flush routine the area is handed on whenever it
+// is full; without one the area is the final destination and running out of it is an error.
+class TBitWriter {
+public:
+  using TFlush = void (*)(void* context, const uint8_t* data, std::size_t count);
+
+  TBitWriter(uint8_t* area, std::size_t size, TFlush flush, void* context)
+      : Area(area), Size(size), FlushProc(flush), Context(context)
+  {
+  }
+
+  // len <= 32; the code sits in the low len bits.
+  inline void Put(uint32_t code, int len)
+  {
+    Acc = (Acc << len) | code;
+    Count += len;
+    while (Count >= 8) {
+      Count -= 8;
+      PutByte(static_cast<uint8_t>(Acc >> Count));
+    }
+  }
+
+  inline void PutByte(uint8_t b)
+  {
+    if (Used == Size) {
+      if (!FlushProc)
+        throw ElzhException("LZH : Output buffer too small");
+      Flush();
+    }
+    Area[Used++] = b;
+  }
+
+  // Writes a partly filled last byte with zero low bits and hands everything on.
+  void Finish()
+  {
+    if (Count > 0)
+      PutByte(static_cast<uint8_t>(Acc << (8 - Count)));
+    Count = 0;
+    Flush();
+  }
+
+  void Flush()
+  {
+    if (!FlushProc)
+      return;
+    if (Used > 0)
+      FlushProc(Context, Area, Used);
+    Total += Used;
+    Used = 0;
+  }
+
+  std::size_t Written() const { return Total + Used; }
+
+private:
+  uint8_t* Area;
+  std::size_t Size;
+  TFlush FlushProc;
+  void* Context;
+  std::size_t Used = 0;
+  std::size_t Total = 0;
+  uint64_t Acc = 0;
+  int Count = 0;
+};
+
+// Pulls bytes from a flat input area that Refill() replaces when it is used up.
+class TByteReader {
+public:
+  // Returns how many bytes it placed at `area` (0 at the end of the input).
+  using TRefill = std::size_t (*)(void* context, const uint8_t*& area);
+
+  TByteReader(TRefill refill, void* context) : RefillProc(refill), Context(context) {}
+
+  // -1 at the end of the input.
+  inline int Next()
+  {
+    if (Pos == End && !Refill())
+      return -1;
+    return Area[Pos++];
+  }
+
+private:
+  bool Refill()
+  {
+    if (AtEnd)
+      return false;
+    const uint8_t* a = nullptr;
+    const std::size_t n = RefillProc(Context, a);
+    if (n == 0) {
+      AtEnd = true;
+      return false;
+    }
+    Area = a;
+    Pos = 0;
+    End = n;
+    return true;
+  }
+
+  TRefill RefillProc;
+  void* Context;
+  const uint8_t* Area = nullptr;
+  std::size_t Pos = 0;
+  std::size_t End = 0;
+  bool AtEnd = false;
+};
+
+// Bits most significant first; past the end of the input it delivers zero bits and counts
+// them, so that the decoder can tell a damaged stream from padding.
+class TBitReader {
+public:
+  explicit TBitReader(TByteReader& bytes) : Bytes(bytes) {}
+
+  inline int Bit()
+  {
+    if (Count == 0)
+      Fill();
+    --Count;
+    return static_cast<int>((Acc >> Count) & 1);
+  }
+
+  inline int Bits(int n) // n <= 16
+  {
+    while (Count < n)
+      Fill();
+    Count -= n;
+    return static_cast<int>((Acc >> Count) & ((1u << n) - 1));
+  }
+
+  // Zero bytes supplied beyond the end of the input.
+  std::size_t Overrun = 0;
+
+private:
+  inline void Fill()
+  {
+    const int b = Bytes.Next();
+    if (b < 0)
+      ++Overrun;
+    Acc = (Acc << 8) | static_cast<uint32_t>(b < 0 ? 0 : b);
+    Count += 8;
+  }
+
+  TByteReader& Bytes;
+  uint64_t Acc = 0;
+  int Count = 0;
+};
+
+// A real block never needs bits past its last byte; this much more means it is damaged and
+// decoding stops instead of spinning on zero bits.
+constexpr std::size_t MaxOverrun = 8;
+
+// The first index i in [from, limit) where a[i] != b[i], or limit; eight bytes a step.
+inline int FirstDifference(const uint8_t* a, const uint8_t* b, int from, int limit)
+{
+  int i = from;
+  for (; i + 8 <= limit; i += 8) {
+    uint64_t x, y;
+    std::memcpy(&x, a + i, 8);
+    std::memcpy(&y, b + i, 8);
+    if (x != y) {
+      const uint64_t d = x ^ y;
+      if constexpr (std::endian::native == std::endian::little)
+        return i + std::countr_zero(d) / 8;
+      else
+        return i + std::countl_zero(d) / 8;
+    }
+  }
+  while (i < limit && a[i] == b[i])
+    ++i;
+  return i;
+}
+
+// Sends symbol c (and updates the model).
+inline void EncodeChar(THuffman& h, TBitWriter& out, int c)
+{
+  uint32_t code;
+  int len;
+  h.Code(c, code, len);
+  out.Put(code, len);
+  h.Update(c);
+}
+
+inline void EncodePosition(TBitWriter& out, unsigned distance)
+{
+  const TPositionTables& t = PositionTables();
+  const unsigned u = distance >> 6;
+  out.Put(t.PCode[u] >> (8 - t.PLen[u]), t.PLen[u]);
+  out.Put(distance & 0x3F, 6);
+}
+
+// Decodes the bit stream of a block whose header announced `length` bytes, with ring size n
+// (a power of two) and lookahead f. Output goes to `out` byte by byte through its area.
+// Stops early when *cancel becomes non-zero or the stream is found damaged. Returns the
+// number of bytes produced.
+std::size_t DecodeStream(TBitReader& in, TBitWriter& out, uint32_t length, int n, int f,
+                         const volatile uint8_t* cancel);
+
+} // namespace vm::lzhcore

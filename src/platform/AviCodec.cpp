@@ -1,0 +1,749 @@
+#include "platform/AviCodec.h"
+
+#include "platform/AviReader.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+
+extern "C" {
+#include <libavcodec/avcodec.h>
+#include <libavformat/avformat.h>
+#include <libavutil/imgutils.h>
+#include <libswscale/swscale.h>
+}
+
+namespace vm {
+
+namespace {
+
+void PutLE16(std::vector<uint8_t>& out, uint16_t v)
+{
+  out.push_back(static_cast<uint8_t>(v));
+  out.push_back(static_cast<uint8_t>(v >> 8));
+}
+void PutLE32(std::vector<uint8_t>& out, uint32_t v)
+{
+  for (int i = 0; i < 4; ++i)
+    out.push_back(static_cast<uint8_t>(v >> (8 * i)));
+}
+
+bool SizeAllowed(int32_t w, int32_t h)
+{
+  return w > 0 && h > 0 && w <= AviMaxDimension && h <= AviMaxDimension &&
+         int64_t(w) * h <= AviMaxPixels;
+}
+
+bool IsRawCompression(uint32_t c)
+{
+  return c == 0 || c == MakeFourCC('D', 'I', 'B', ' ') || c == MakeFourCC('R', 'G', 'B', ' ');
+}
+
+// Colours of a colour table (B, G, R, X bytes) as the codec library's palette words.
+void PaletteToWords(const uint8_t* table, uint32_t count, uint32_t* words)
+{
+  for (uint32_t i = 0; i < 256; ++i) {
+    if (i < count) {
+      const uint8_t* q = table + 4 * i;
+      words[i] = 0xFF000000u | (uint32_t(q[2]) << 16) | (uint32_t(q[1]) << 8) | q[0];
+    } else {
+      words[i] = 0xFF000000u;
+    }
+  }
+}
+
+// Any packed bitmap of 1 to 32 bits as a 24-bit one.
+std::vector<uint8_t> DibTo24(const std::vector<uint8_t>& dib)
+{
+  TDibHeader h;
+  ReadDibHeader(dib.data(), dib.size(), h);
+  const uint32_t colours = DibColourCount(h);
+  const uint8_t* table = dib.data() + h.Size;
+  const uint8_t* bits = table + 4 * colours;
+  const uint32_t inStride = DibStride(h.Width, h.BitCount);
+  TDibHeader o = h;
+  o.Size = 40;
+  o.BitCount = 24;
+  o.ClrUsed = 0;
+  o.ClrImportant = 0;
+  const uint32_t outStride = DibStride(h.Width, 24);
+  o.SizeImage = outStride * static_cast<uint32_t>(h.Height);
+  std::vector<uint8_t> out;
+  out.reserve(40 + o.SizeImage);
+  AppendDibHeader(out, o);
+  out.resize(40 + o.SizeImage);
+  for (int32_t y = 0; y < h.Height; ++y) {
+    const uint8_t* s = bits + std::size_t(y) * inStride;
+    uint8_t* d = out.data() + 40 + std::size_t(y) * outStride;
+    for (int32_t x = 0; x < h.Width; ++x, d += 3) {
+      uint32_t index = 0;
+      switch (h.BitCount) {
+      case 1:
+        index = (s[x >> 3] >> (7 - (x & 7))) & 1;
+        break;
+      case 4:
+        index = (s[x >> 1] >> ((x & 1) ? 0 : 4)) & 15;
+        break;
+      case 8:
+        index = s[x];
+        break;
+      case 16: {
+        const uint16_t v = static_cast<uint16_t>(s[2 * x] | (s[2 * x + 1] << 8));
+        d[0] = static_cast<uint8_t>(((v & 0x1F) * 255 + 15) / 31);
+        d[1] = static_cast<uint8_t>((((v >> 5) & 0x1F) * 255 + 15) / 31);
+        d[2] = static_cast<uint8_t>((((v >> 10) & 0x1F) * 255 + 15) / 31);
+        continue;
+      }
+      default: {
+        const uint8_t* p = s + std::size_t(x) * (h.BitCount / 8);
+        d[0] = p[0];
+        d[1] = p[1];
+        d[2] = p[2];
+        continue;
+      }
+      }
+      if (index < colours) {
+        d[0] = table[4 * index];
+        d[1] = table[4 * index + 1];
+        d[2] = table[4 * index + 2];
+      } else {
+        d[0] = d[1] = d[2] = 0;
+      }
+    }
+  }
+  return out;
+}
+
+} // namespace
+
+bool ReadDibHeader(const uint8_t* p, std::size_t size, TDibHeader& h)
+{
+  if (size < 40)
+    return false;
+  h.Size = GetLE32(p);
+  h.Width = static_cast<int32_t>(GetLE32(p + 4));
+  h.Height = static_cast<int32_t>(GetLE32(p + 8));
+  h.Planes = GetLE16(p + 12);
+  h.BitCount = GetLE16(p + 14);
+  h.Compression = GetLE32(p + 16);
+  h.SizeImage = GetLE32(p + 20);
+  h.XPelsPerMeter = static_cast<int32_t>(GetLE32(p + 24));
+  h.YPelsPerMeter = static_cast<int32_t>(GetLE32(p + 28));
+  h.ClrUsed = GetLE32(p + 32);
+  h.ClrImportant = GetLE32(p + 36);
+  return h.Size >= 40 && h.Size <= size;
+}
+
+void AppendDibHeader(std::vector<uint8_t>& out, const TDibHeader& h)
+{
+  PutLE32(out, h.Size);
+  PutLE32(out, static_cast<uint32_t>(h.Width));
+  PutLE32(out, static_cast<uint32_t>(h.Height));
+  PutLE16(out, h.Planes);
+  PutLE16(out, h.BitCount);
+  PutLE32(out, h.Compression);
+  PutLE32(out, h.SizeImage);
+  PutLE32(out, static_cast<uint32_t>(h.XPelsPerMeter));
+  PutLE32(out, static_cast<uint32_t>(h.YPelsPerMeter));
+  PutLE32(out, h.ClrUsed);
+  PutLE32(out, h.ClrImportant);
+}
+
+uint32_t DibColourCount(const TDibHeader& h)
+{
+  if (h.BitCount > 8)
+    return 0;
+  const uint32_t full = 1u << h.BitCount;
+  return h.ClrUsed == 0 ? full : std::min(h.ClrUsed, full);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Decoding. Uncompressed bitmaps are already what the callers want and are only copied (rows
+// turned bottom-up); everything else goes through the codec library. Frames of a compressed
+// stream depend on the ones before, so the decoder keeps its place and goes on from there when
+// the next frame is asked for, and restarts at the nearest key frame otherwise. Packets carry
+// their chunk number as time stamp so that a decoder with delay still hands back the right one.
+
+struct TAviVideoDecoder::TState {
+  TAviReader* Reader = nullptr;
+  const TAviStreamData* Stream = nullptr;
+  TDibHeader In;
+  int32_t Height = 0;
+  bool TopDown = false;
+  int WantBits = 0;
+  std::vector<uint8_t> Palette; // colour table bytes of the format, B G R X
+  std::vector<uint8_t> Chunk;
+  // Codec side.
+  AVCodecContext* Ctx = nullptr;
+  AVPacket* Pkt = nullptr;
+  AVFrame* Frame = nullptr;
+  AVFrame* Best = nullptr;
+  SwsContext* Sws = nullptr;
+  bool Running = false;   // packets were sent since the last restart
+  bool Drained = false;   // the end of the stream was signalled
+  bool SendPalette = true;
+  int64_t NextFeed = 0;
+  int64_t LastPts = -1;   // time stamp of the frame in Best
+  std::vector<uint8_t> LastDib;
+
+  ~TState()
+  {
+    avcodec_free_context(&Ctx);
+    av_packet_free(&Pkt);
+    av_frame_free(&Frame);
+    av_frame_free(&Best);
+    sws_freeContext(Sws);
+  }
+
+  bool DecodeRaw(int32_t index, std::vector<uint8_t>& out);
+  bool DecodeCoded(int32_t index, std::vector<uint8_t>& out);
+  bool FrameToDib(const AVFrame* f, std::vector<uint8_t>& out);
+  void Restart(int64_t from);
+};
+
+TAviVideoDecoder::TAviVideoDecoder() : S(std::make_unique<TState>()) {}
+TAviVideoDecoder::~TAviVideoDecoder() = default;
+
+int32_t TAviVideoDecoder::Open(TAviReader& reader, std::size_t stream, int wantBits)
+{
+  if (stream >= reader.Streams().size())
+    return AVIERR_BADPARAM;
+  const TAviStreamData& s = reader.Streams()[stream];
+  if (s.Info.Type != streamtypeVIDEO)
+    return AVIERR_BADPARAM;
+  TDibHeader& h = S->In;
+  if (!ReadDibHeader(s.Format.data(), s.Format.size(), h))
+    return AVIERR_BADFORMAT;
+  if (h.Height == INT32_MIN || !SizeAllowed(h.Width, std::abs(h.Height)))
+    return AVIERR_BADFORMAT;
+  S->Reader = &reader;
+  S->Stream = &s;
+  S->Height = std::abs(h.Height);
+  S->TopDown = h.Height < 0;
+  S->WantBits = wantBits;
+  if (h.BitCount <= 8 && h.BitCount > 0) {
+    const uint32_t n = DibColourCount(h);
+    if (h.ClrUsed > 256 || h.Size + uint64_t(4) * n > s.Format.size())
+      return AVIERR_BADFORMAT; // the colour table is not all there
+    S->Palette.assign(s.Format.begin() + h.Size, s.Format.begin() + h.Size + 4 * n);
+  }
+  if (IsRawCompression(h.Compression)) {
+    const int b = h.BitCount;
+    if (b != 1 && b != 4 && b != 8 && b != 16 && b != 24 && b != 32)
+      return AVIERR_BADFORMAT;
+    return AVIERR_OK;
+  }
+
+  const AVCodecTag* const tags[] = {avformat_get_riff_video_tags(), nullptr};
+  const AVCodecID id = av_codec_get_id(tags, h.Compression);
+  const AVCodec* codec = id == AV_CODEC_ID_NONE ? nullptr : avcodec_find_decoder(id);
+  if (!codec)
+    return AVIERR_NOCOMPRESSOR;
+  S->Ctx = avcodec_alloc_context3(codec);
+  S->Pkt = av_packet_alloc();
+  S->Frame = av_frame_alloc();
+  S->Best = av_frame_alloc();
+  if (!S->Ctx || !S->Pkt || !S->Frame || !S->Best)
+    return AVIERR_MEMORY;
+  AVCodecContext* c = S->Ctx;
+  c->width = h.Width;
+  c->height = S->Height;
+  c->codec_tag = h.Compression;
+  c->bits_per_coded_sample = h.BitCount;
+  c->max_pixels = AviMaxPixels;
+  c->thread_count = 0;
+  if (s.Format.size() > 40) {
+    const std::size_t n = s.Format.size() - 40;
+    c->extradata = static_cast<uint8_t*>(av_mallocz(n + AV_INPUT_BUFFER_PADDING_SIZE));
+    if (!c->extradata)
+      return AVIERR_MEMORY;
+    std::memcpy(c->extradata, s.Format.data() + 40, n);
+    c->extradata_size = static_cast<int>(n);
+  }
+  if (avcodec_open2(c, codec, nullptr) < 0)
+    return AVIERR_BADFORMAT;
+  return AVIERR_OK;
+}
+
+bool TAviVideoDecoder::Decode(int32_t index, std::vector<uint8_t>& out)
+{
+  if (!S->Stream || index < 0 || static_cast<std::size_t>(index) >= S->Stream->Chunks.size())
+    return false;
+  // An empty chunk repeats the frame before it.
+  int32_t target = index;
+  while (target >= 0 && S->Stream->Chunks[static_cast<std::size_t>(target)].Size == 0)
+    --target;
+  if (target < 0)
+    return false;
+  return S->Ctx ? S->DecodeCoded(target, out) : S->DecodeRaw(target, out);
+}
+
+bool TAviVideoDecoder::TState::DecodeRaw(int32_t index, std::vector<uint8_t>& out)
+{
+  if (!Reader->ReadChunk(Stream->Chunks[static_cast<std::size_t>(index)], Chunk))
+    return false;
+  const uint32_t stride = DibStride(In.Width, In.BitCount);
+  const uint32_t tight = (static_cast<uint32_t>(In.Width) * In.BitCount + 7) / 8;
+  // Some writers leave rows unpadded; take that layout only when the padded one cannot fit.
+  uint32_t inStride = stride;
+  if (Chunk.size() < uint64_t(stride) * Height) {
+    if (Chunk.size() < uint64_t(tight) * Height)
+      return false;
+    inStride = tight;
+  }
+  TDibHeader o = In;
+  o.Size = 40;
+  o.Height = Height;
+  o.Compression = 0;
+  o.SizeImage = stride * static_cast<uint32_t>(Height);
+  o.ClrUsed = static_cast<uint32_t>(Palette.size() / 4);
+  std::vector<uint8_t> dib;
+  dib.reserve(40 + Palette.size() + o.SizeImage);
+  AppendDibHeader(dib, o);
+  dib.insert(dib.end(), Palette.begin(), Palette.end());
+  const std::size_t bitsAt = dib.size();
+  dib.resize(bitsAt + o.SizeImage);
+  for (int32_t y = 0; y < Height; ++y) {
+    const int32_t srcRow = TopDown ? Height - 1 - y : y;
+    std::memcpy(dib.data() + bitsAt + std::size_t(y) * stride,
+                Chunk.data() + std::size_t(srcRow) * inStride, std::min(stride, inStride));
+  }
+  out = WantBits == 24 && In.BitCount != 24 ? DibTo24(dib) : std::move(dib);
+  return true;
+}
+
+void TAviVideoDecoder::TState::Restart(int64_t from)
+{
+  avcodec_flush_buffers(Ctx);
+  av_frame_unref(Best);
+  LastPts = -1;
+  NextFeed = from;
+  Running = true;
+  Drained = false;
+  SendPalette = true;
+}
+
+bool TAviVideoDecoder::TState::DecodeCoded(int32_t target, std::vector<uint8_t>& out)
+{
+  if (target == LastPts && !LastDib.empty()) {
+    out = LastDib;
+    return true;
+  }
+  const auto& chunks = Stream->Chunks;
+  int64_t key = target;
+  while (key > 0 && !chunks[static_cast<std::size_t>(key)].Key)
+    --key;
+  // Going on from where the decoder stands beats a restart unless a key frame lies between.
+  if (!Running || Drained || target <= LastPts || key > LastPts || key > NextFeed)
+    Restart(key);
+
+  bool done = false;
+  while (!done) {
+    while (true) {
+      const int r = avcodec_receive_frame(Ctx, Frame);
+      if (r != 0)
+        break;
+      int64_t pts = Frame->best_effort_timestamp;
+      if (pts == AV_NOPTS_VALUE)
+        pts = Frame->pts;
+      if (pts == AV_NOPTS_VALUE)
+        pts = LastPts + 1;
+      if (pts <= target) {
+        av_frame_unref(Best);
+        av_frame_move_ref(Best, Frame);
+        LastPts = pts;
+      } else {
+        av_frame_unref(Frame);
+      }
+      if (pts >= target)
+        done = true;
+    }
+    if (done)
+      break;
+    if (NextFeed >= static_cast<int64_t>(chunks.size())) {
+      if (Drained)
+        break;
+      avcodec_send_packet(Ctx, nullptr);
+      Drained = true;
+      continue;
+    }
+    const TAviChunkRef& ch = chunks[static_cast<std::size_t>(NextFeed)];
+    if (ch.Size == 0) {
+      ++NextFeed;
+      continue;
+    }
+    if (!Reader->ReadChunk(ch, Chunk))
+      return false;
+    av_packet_unref(Pkt);
+    if (av_new_packet(Pkt, static_cast<int>(Chunk.size())) < 0)
+      return false;
+    std::memcpy(Pkt->data, Chunk.data(), Chunk.size());
+    Pkt->pts = Pkt->dts = NextFeed;
+    if (ch.Key)
+      Pkt->flags |= AV_PKT_FLAG_KEY;
+    if (SendPalette && !Palette.empty()) {
+      uint8_t* side = av_packet_new_side_data(Pkt, AV_PKT_DATA_PALETTE, AVPALETTE_SIZE);
+      if (side) {
+        uint32_t words[256];
+        PaletteToWords(Palette.data(), static_cast<uint32_t>(Palette.size() / 4), words);
+        std::memcpy(side, words, AVPALETTE_SIZE);
+      }
+    }
+    SendPalette = false;
+    ++NextFeed;
+    // A damaged packet is skipped; the frames after it may still decode.
+    const int r = avcodec_send_packet(Ctx, Pkt);
+    if (r == AVERROR(EAGAIN))
+      --NextFeed; // output waits; it is taken at the top of the loop
+  }
+  if (LastPts < 0 || !Best->data[0])
+    return false;
+  if (!FrameToDib(Best, LastDib)) {
+    LastDib.clear();
+    return false;
+  }
+  out = LastDib;
+  return true;
+}
+
+bool TAviVideoDecoder::TState::FrameToDib(const AVFrame* f, std::vector<uint8_t>& out)
+{
+  const int w = f->width, h = f->height;
+  if (!SizeAllowed(w, h))
+    return false;
+  const auto fmt = static_cast<AVPixelFormat>(f->format);
+  int bits = 24;
+  AVPixelFormat target = AV_PIX_FMT_BGR24;
+  if (WantBits != 24) {
+    if (fmt == AV_PIX_FMT_PAL8) {
+      bits = 8;
+      target = fmt;
+    } else if (fmt == AV_PIX_FMT_RGB555LE) {
+      bits = 16;
+      target = fmt;
+    } else if (fmt == AV_PIX_FMT_BGR0 || fmt == AV_PIX_FMT_BGRA) {
+      bits = 32;
+      target = fmt;
+    }
+  }
+  TDibHeader o;
+  o.Width = w;
+  o.Height = h;
+  o.BitCount = static_cast<uint16_t>(bits);
+  const uint32_t stride = DibStride(w, bits);
+  o.SizeImage = stride * static_cast<uint32_t>(h);
+  o.ClrUsed = bits == 8 ? 256 : 0;
+  out.clear();
+  out.reserve(40 + (bits == 8 ? 1024 : 0) + o.SizeImage);
+  AppendDibHeader(out, o);
+  if (bits == 8) {
+    const auto* pal = reinterpret_cast<const uint32_t*>(f->data[1]);
+    for (int i = 0; i < 256; ++i) {
+      const uint32_t v = pal ? pal[i] : 0;
+      out.push_back(static_cast<uint8_t>(v));
+      out.push_back(static_cast<uint8_t>(v >> 8));
+      out.push_back(static_cast<uint8_t>(v >> 16));
+      out.push_back(0);
+    }
+  }
+  const std::size_t bitsAt = out.size();
+  // The converter may write a little past a row's end; the bottom row is the last in memory.
+  constexpr std::size_t kSlack = 64;
+  out.resize(bitsAt + o.SizeImage + kSlack);
+  uint8_t* bottom = out.data() + bitsAt + std::size_t(h - 1) * stride;
+  if (target == fmt) {
+    const int rowBytes = w * (bits / 8);
+    for (int y = 0; y < h; ++y)
+      std::memcpy(bottom - std::size_t(y) * stride, f->data[0] + std::ptrdiff_t(y) * f->linesize[0],
+                  static_cast<std::size_t>(rowBytes));
+    out.resize(bitsAt + o.SizeImage);
+    return true;
+  }
+  // The "J" formats are the plain ones with full-range levels; say so instead of using them.
+  AVPixelFormat src = fmt;
+  bool fullRange = f->color_range == AVCOL_RANGE_JPEG;
+  switch (fmt) {
+  case AV_PIX_FMT_YUVJ420P: src = AV_PIX_FMT_YUV420P, fullRange = true; break;
+  case AV_PIX_FMT_YUVJ422P: src = AV_PIX_FMT_YUV422P, fullRange = true; break;
+  case AV_PIX_FMT_YUVJ444P: src = AV_PIX_FMT_YUV444P, fullRange = true; break;
+  case AV_PIX_FMT_YUVJ440P: src = AV_PIX_FMT_YUV440P, fullRange = true; break;
+  case AV_PIX_FMT_YUVJ411P: src = AV_PIX_FMT_YUV411P, fullRange = true; break;
+  default: break;
+  }
+  Sws = sws_getCachedContext(Sws, w, h, src, w, h, target, SWS_POINT, nullptr, nullptr, nullptr);
+  if (!Sws)
+    return false;
+  const int* coeffs = sws_getCoefficients(SWS_CS_DEFAULT);
+  sws_setColorspaceDetails(Sws, coeffs, fullRange ? 1 : 0, coeffs, 1, 0, 1 << 16, 1 << 16);
+  // Writing from the last row upwards with a negative stride turns the picture bottom-up.
+  uint8_t* dst[4] = {bottom, nullptr, nullptr, nullptr};
+  const int dstStride[4] = {-static_cast<int>(stride), 0, 0, 0};
+  const bool ok = sws_scale(Sws, f->data, f->linesize, 0, h, dst, dstStride) == h;
+  out.resize(bitsAt + o.SizeImage);
+  return ok;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Encoding. Each frame goes in as a packed bitmap and comes out as one packet: the encoders
+// offered run without frame delay (no B-frames), so frame n of the AVI is packet n. Encoders
+// that want sizes in multiples of 4 get the picture padded with black.
+
+namespace {
+
+struct TEncoderKind {
+  FOURCC Handler;
+  const char* Codec; // libavcodec encoder name; null: uncompressed, the bits stored as they are
+  AVPixelFormat PixFmt;
+  FOURCC Tag;
+  uint16_t Bits;
+  int Align;
+  bool Quality;
+};
+
+const TEncoderKind kEncoders[] = {
+    {MakeFourCC('D', 'I', 'B', ' '), nullptr, AV_PIX_FMT_NONE, 0, 0, 1, false},
+    {MakeFourCC('C', 'R', 'A', 'M'), "msvideo1", AV_PIX_FMT_RGB555LE, MakeFourCC('C', 'R', 'A', 'M'), 16, 4, false},
+    {MakeFourCC('c', 'v', 'i', 'd'), "cinepak", AV_PIX_FMT_RGB24, MakeFourCC('c', 'v', 'i', 'd'), 24, 4, false},
+    {MakeFourCC('M', 'J', 'P', 'G'), "mjpeg", AV_PIX_FMT_YUVJ420P, MakeFourCC('M', 'J', 'P', 'G'), 24, 2, true},
+    {MakeFourCC('F', 'M', 'P', '4'), "mpeg4", AV_PIX_FMT_YUV420P, MakeFourCC('F', 'M', 'P', '4'), 24, 2, true},
+    {MakeFourCC('Z', 'M', 'B', 'V'), "zmbv", AV_PIX_FMT_BGR0, MakeFourCC('Z', 'M', 'B', 'V'), 32, 1, false},
+};
+
+const TEncoderKind* FindEncoder(FOURCC handler)
+{
+  if (handler == 0)
+    handler = kEncoders[0].Handler;
+  for (const auto& k : kEncoders)
+    if (k.Handler == handler)
+      return &k;
+  return nullptr;
+}
+
+} // namespace
+
+std::vector<TAviEncoderInfo> AviAvailableEncoders()
+{
+  static const char* const names[] = {"Full Frames (Uncompressed)", "Microsoft Video 1",
+                                      "Cinepak Codec", "Motion JPEG", "MPEG-4 part 2",
+                                      "Zip Motion Blocks Video"};
+  std::vector<TAviEncoderInfo> list;
+  for (std::size_t i = 0; i < std::size(kEncoders); ++i) {
+    const auto& k = kEncoders[i];
+    if (k.Codec && !avcodec_find_encoder_by_name(k.Codec))
+      continue;
+    list.push_back({k.Handler, names[i], k.Quality, k.Codec != nullptr});
+  }
+  return list;
+}
+
+struct TAviVideoEncoder::TState {
+  const TEncoderKind* Kind = nullptr;
+  TDibHeader In;
+  std::vector<uint8_t> Palette;
+  std::vector<uint8_t> OutFormat;
+  std::vector<uint8_t> Expanded; // 1- and 4-bit rows widened to 8 bits
+  AVCodecContext* Ctx = nullptr;
+  AVFrame* Frame = nullptr;
+  AVPacket* Pkt = nullptr;
+  SwsContext* Sws = nullptr;
+  int64_t Pts = 0;
+
+  ~TState()
+  {
+    avcodec_free_context(&Ctx);
+    av_frame_free(&Frame);
+    av_packet_free(&Pkt);
+    sws_freeContext(Sws);
+  }
+};
+
+TAviVideoEncoder::TAviVideoEncoder() : S(std::make_unique<TState>()) {}
+TAviVideoEncoder::~TAviVideoEncoder() = default;
+
+bool TAviVideoEncoder::Supports(FOURCC handler)
+{
+  const TEncoderKind* k = FindEncoder(handler);
+  return k && (!k->Codec || avcodec_find_encoder_by_name(k->Codec));
+}
+
+const std::vector<uint8_t>& TAviVideoEncoder::OutputFormat() const { return S->OutFormat; }
+
+int32_t TAviVideoEncoder::SetInputFormat(const TAVICompressOptions& options, const uint8_t* format,
+                                         std::size_t size, uint32_t rate, uint32_t scale)
+{
+  TDibHeader h;
+  if (!format || !ReadDibHeader(format, size, h) || h.Compression != 0 || h.Height <= 0 ||
+      !SizeAllowed(h.Width, h.Height))
+    return AVIERR_BADFORMAT;
+  if (h.BitCount != 1 && h.BitCount != 4 && h.BitCount != 8 && h.BitCount != 16 &&
+      h.BitCount != 24 && h.BitCount != 32)
+    return AVIERR_BADFORMAT;
+  const uint32_t colours = DibColourCount(h);
+  if (h.Size + uint64_t(4) * colours > size)
+    return AVIERR_BADFORMAT;
+  std::vector<uint8_t> palette(format + h.Size, format + h.Size + 4 * colours);
+  if (S->Kind) {
+    // The frames keep their size and depth; only the palette may change between them.
+    if (h.Width != S->In.Width || h.Height != S->In.Height || h.BitCount != S->In.BitCount)
+      return AVIERR_UNSUPPORTED;
+    S->Palette = std::move(palette);
+    if (!S->Kind->Codec)
+      S->OutFormat.assign(format, format + h.Size + 4 * colours);
+    return AVIERR_OK;
+  }
+  const TEncoderKind* kind = FindEncoder(options.Handler);
+  if (!kind)
+    return AVIERR_NOCOMPRESSOR;
+  S->In = h;
+  S->Palette = std::move(palette);
+  if (!kind->Codec) {
+    S->Kind = kind;
+    S->OutFormat.assign(format, format + h.Size + 4 * colours);
+    return AVIERR_OK;
+  }
+  const AVCodec* codec = avcodec_find_encoder_by_name(kind->Codec);
+  if (!codec)
+    return AVIERR_NOCOMPRESSOR;
+  if (rate == 0 || scale == 0)
+    return AVIERR_BADFORMAT;
+  S->Ctx = avcodec_alloc_context3(codec);
+  S->Frame = av_frame_alloc();
+  S->Pkt = av_packet_alloc();
+  if (!S->Ctx || !S->Frame || !S->Pkt)
+    return AVIERR_MEMORY;
+  AVCodecContext* c = S->Ctx;
+  const int a = kind->Align;
+  c->width = (h.Width + a - 1) / a * a;
+  c->height = (h.Height + a - 1) / a * a;
+  c->pix_fmt = kind->PixFmt;
+  c->codec_tag = kind->Tag;
+  c->time_base = AVRational{static_cast<int>(std::min<uint32_t>(scale, INT32_MAX)),
+                            static_cast<int>(std::min<uint32_t>(rate, INT32_MAX))};
+  c->framerate = AVRational{c->time_base.den, c->time_base.num};
+  c->max_b_frames = 0;
+  if (kind->PixFmt == AV_PIX_FMT_YUVJ420P)
+    c->color_range = AVCOL_RANGE_JPEG;
+  if ((options.Flags & AVICOMPRESSF_KEYFRAMES) != 0)
+    c->gop_size = static_cast<int>(std::clamp<uint32_t>(options.KeyFrameEvery, 1, 10000));
+  if (kind->Quality) {
+    // 10000 is the best quality the encoder has (quantiser 2), 0 asks for the default (75 %).
+    const uint32_t q = options.Quality == 0 ? 7500 : std::min<uint32_t>(options.Quality, 10000);
+    c->flags |= AV_CODEC_FLAG_QSCALE;
+    c->global_quality = static_cast<int>(FF_QP2LAMBDA * (2 + (10000 - q) * 29 / 10000));
+  }
+  if (avcodec_open2(c, codec, nullptr) < 0)
+    return AVIERR_COMPRESSOR;
+  S->Frame->format = c->pix_fmt;
+  S->Frame->width = c->width;
+  S->Frame->height = c->height;
+  if (av_frame_get_buffer(S->Frame, 0) < 0)
+    return AVIERR_MEMORY;
+
+  TDibHeader o;
+  o.Width = c->width;
+  o.Height = c->height;
+  o.BitCount = c->bits_per_coded_sample > 0 ? static_cast<uint16_t>(c->bits_per_coded_sample)
+                                            : kind->Bits;
+  o.Compression = kind->Tag;
+  o.SizeImage = DibStride(c->width, 24) * static_cast<uint32_t>(c->height);
+  o.Size = 40 + static_cast<uint32_t>(std::max(c->extradata_size, 0));
+  S->OutFormat.clear();
+  AppendDibHeader(S->OutFormat, o);
+  if (c->extradata_size > 0)
+    S->OutFormat.insert(S->OutFormat.end(), c->extradata, c->extradata + c->extradata_size);
+  S->Kind = kind;
+  return AVIERR_OK;
+}
+
+int32_t TAviVideoEncoder::Encode(const uint8_t* bits, std::size_t size, std::vector<uint8_t>& packet,
+                                 bool& key)
+{
+  if (!S->Kind)
+    return AVIERR_BADFORMAT;
+  const TDibHeader& h = S->In;
+  const uint32_t stride = DibStride(h.Width, h.BitCount);
+  const uint64_t need = uint64_t(stride) * static_cast<uint32_t>(h.Height);
+  if (!bits || size < need)
+    return AVIERR_BADSIZE;
+  if (!S->Kind->Codec) {
+    packet.assign(bits, bits + need);
+    key = true;
+    return AVIERR_OK;
+  }
+  if (av_frame_make_writable(S->Frame) < 0)
+    return AVIERR_MEMORY;
+  AVFrame* f = S->Frame;
+  // Black borders where the encoder's size is larger than the picture.
+  if (f->width != h.Width || f->height != h.Height) {
+    const ptrdiff_t lines[4] = {f->linesize[0], f->linesize[1], f->linesize[2], f->linesize[3]};
+    av_image_fill_black(f->data, lines, static_cast<AVPixelFormat>(f->format), f->color_range,
+                        f->width, f->height);
+  }
+  // The source rows, seen from the top: the bitmap's last row first, with a negative stride.
+  AVPixelFormat srcFmt = AV_PIX_FMT_BGR24;
+  const uint8_t* src = bits;
+  uint32_t srcStride = stride;
+  uint32_t words[256];
+  if (h.BitCount <= 8) {
+    srcFmt = AV_PIX_FMT_PAL8;
+    if (h.BitCount < 8) {
+      srcStride = DibStride(h.Width, 8);
+      S->Expanded.assign(std::size_t(srcStride) * static_cast<uint32_t>(h.Height), 0);
+      for (int32_t y = 0; y < h.Height; ++y) {
+        const uint8_t* s = bits + std::size_t(y) * stride;
+        uint8_t* d = S->Expanded.data() + std::size_t(y) * srcStride;
+        for (int32_t x = 0; x < h.Width; ++x)
+          d[x] = h.BitCount == 1 ? (s[x >> 3] >> (7 - (x & 7))) & 1
+                                 : (s[x >> 1] >> ((x & 1) ? 0 : 4)) & 15;
+      }
+      src = S->Expanded.data();
+    }
+    PaletteToWords(S->Palette.data(), static_cast<uint32_t>(S->Palette.size() / 4), words);
+  } else if (h.BitCount == 16) {
+    srcFmt = AV_PIX_FMT_RGB555LE;
+  } else if (h.BitCount == 32) {
+    srcFmt = AV_PIX_FMT_BGR0;
+  }
+  // The converter may read a little past a row's end; the bottom row is the last in memory.
+  if (src == bits) {
+    S->Expanded.resize(std::size_t(srcStride) * static_cast<uint32_t>(h.Height) + 64);
+    std::memcpy(S->Expanded.data(), bits, std::size_t(srcStride) * static_cast<uint32_t>(h.Height));
+    src = S->Expanded.data();
+  } else {
+    S->Expanded.resize(S->Expanded.size() + 64);
+    src = S->Expanded.data();
+  }
+  const uint8_t* srcData[4] = {src + std::size_t(h.Height - 1) * srcStride,
+                               h.BitCount <= 8 ? reinterpret_cast<const uint8_t*>(words) : nullptr,
+                               nullptr, nullptr};
+  const int srcLines[4] = {-static_cast<int>(srcStride), 0, 0, 0};
+  // Full-range 4:2:0 is the plain format with full-range levels set on the converter.
+  const bool fullRange = f->format == AV_PIX_FMT_YUVJ420P;
+  const AVPixelFormat dstFmt = fullRange ? AV_PIX_FMT_YUV420P : static_cast<AVPixelFormat>(f->format);
+  S->Sws = sws_getCachedContext(S->Sws, h.Width, h.Height, srcFmt, h.Width, h.Height, dstFmt,
+                                SWS_BICUBIC, nullptr, nullptr, nullptr);
+  if (!S->Sws)
+    return AVIERR_MEMORY;
+  if (fullRange) {
+    const int* coeffs = sws_getCoefficients(SWS_CS_DEFAULT);
+    sws_setColorspaceDetails(S->Sws, coeffs, 1, coeffs, 1, 0, 1 << 16, 1 << 16);
+  }
+  sws_scale(S->Sws, srcData, srcLines, 0, h.Height, f->data, f->linesize);
+  f->pts = S->Pts++;
+  if (avcodec_send_frame(S->Ctx, f) < 0)
+    return AVIERR_COMPRESSOR;
+  const int r = avcodec_receive_packet(S->Ctx, S->Pkt);
+  if (r == AVERROR(EAGAIN)) {
+    packet.clear(); // held back by the encoder: an empty chunk keeps the frame count
+    key = false;
+    return AVIERR_OK;
+  }
+  if (r < 0)
+    return AVIERR_COMPRESSOR;
+  packet.assign(S->Pkt->data, S->Pkt->data + S->Pkt->size);
+  key = (S->Pkt->flags & AV_PKT_FLAG_KEY) != 0;
+  av_packet_unref(S->Pkt);
+  return AVIERR_OK;
+}
+
+} // namespace vm

@@ -1,0 +1,321 @@
+#include "platform/AviWriter.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace vm {
+
+namespace {
+
+constexpr uint32_t AVIF_HASINDEX = 0x10;
+// RIFF sizes are 32-bit; leave room for the headers and the index.
+constexpr uint64_t kMaxMovie = 0xFFFFFFFFull - (64ull << 20);
+
+void Put16(std::vector<uint8_t>& o, uint16_t v)
+{
+  o.push_back(static_cast<uint8_t>(v));
+  o.push_back(static_cast<uint8_t>(v >> 8));
+}
+void Put32(std::vector<uint8_t>& o, uint32_t v)
+{
+  for (int i = 0; i < 4; ++i)
+    o.push_back(static_cast<uint8_t>(v >> (8 * i)));
+}
+void PutChunk(std::vector<uint8_t>& o, FOURCC id, const std::vector<uint8_t>& data)
+{
+  Put32(o, id);
+  Put32(o, static_cast<uint32_t>(data.size()));
+  o.insert(o.end(), data.begin(), data.end());
+  if (data.size() & 1)
+    o.push_back(0);
+}
+void PutList(std::vector<uint8_t>& o, FOURCC type, const std::vector<uint8_t>& body)
+{
+  Put32(o, MakeFourCC('L', 'I', 'S', 'T'));
+  Put32(o, static_cast<uint32_t>(body.size() + 4));
+  Put32(o, type);
+  o.insert(o.end(), body.begin(), body.end());
+}
+
+// A temporary file in the target's folder (so the final rename stays on one file system).
+std::FILE* MakeTemp(const std::string& path, std::string* nameOut)
+{
+  std::string name = path + ".XXXXXX";
+  const int fd = ::mkstemp(name.data());
+  if (fd < 0)
+    return nullptr;
+  std::FILE* f = ::fdopen(fd, "w+b");
+  if (!f) {
+    ::close(fd);
+    ::unlink(name.c_str());
+    return nullptr;
+  }
+  if (nameOut)
+    *nameOut = name;
+  else
+    ::unlink(name.c_str()); // unnamed: gone with the handle, even after a crash
+  return f;
+}
+
+} // namespace
+
+TAviWriter::TAviWriter(std::string path) : Path(std::move(path))
+{
+  Movie = MakeTemp(Path, nullptr);
+  Failed = Movie == nullptr;
+}
+
+TAviWriter::~TAviWriter()
+{
+  if (Movie)
+    std::fclose(Movie);
+}
+
+int32_t TAviWriter::AddStream(const TAVIStreamInfo& info, int& index)
+{
+  if (Failed)
+    return AVIERR_FILEWRITE;
+  if (Streams.size() >= 99)
+    return AVIERR_UNSUPPORTED;
+  TStream s;
+  s.Info = info;
+  Streams.push_back(std::move(s));
+  index = static_cast<int>(Streams.size()) - 1;
+  return AVIERR_OK;
+}
+
+int32_t TAviWriter::SetFormat(int stream, const uint8_t* format, std::size_t size)
+{
+  if (stream < 0 || stream >= StreamCount())
+    return AVIERR_BADHANDLE;
+  if (!format || size == 0 || size > (1u << 20))
+    return AVIERR_BADPARAM;
+  auto& s = Streams[static_cast<std::size_t>(stream)];
+  s.Format.assign(format, format + size);
+  return AVIERR_OK;
+}
+
+FOURCC TAviWriter::ChunkId(int stream) const
+{
+  const auto& s = Streams[static_cast<std::size_t>(stream)];
+  const char a = static_cast<char>('0' + stream / 10), b = static_cast<char>('0' + stream % 10);
+  if (s.Info.Type == streamtypeAUDIO)
+    return MakeFourCC(a, b, 'w', 'b');
+  const bool raw = s.Format.size() >= 20 && s.Format[16] == 0 && s.Format[17] == 0 &&
+                   s.Format[18] == 0 && s.Format[19] == 0;
+  return raw ? MakeFourCC(a, b, 'd', 'b') : MakeFourCC(a, b, 'd', 'c');
+}
+
+bool TAviWriter::Spool(FOURCC id, const uint8_t* data, std::size_t size, uint32_t flags)
+{
+  if (Failed || size > kMaxMovie || MovieSize + size + 9 + 16 * (Index.size() + 1) > kMaxMovie) {
+    Failed = true;
+    return false;
+  }
+  uint8_t h[8];
+  for (int i = 0; i < 4; ++i) {
+    h[i] = static_cast<uint8_t>(id >> (8 * i));
+    h[4 + i] = static_cast<uint8_t>(size >> (8 * i));
+  }
+  const uint8_t pad = 0;
+  if (std::fwrite(h, 1, 8, Movie) != 8 || (size && std::fwrite(data, 1, size, Movie) != size) ||
+      ((size & 1) && std::fwrite(&pad, 1, 1, Movie) != 1)) {
+    Failed = true;
+    return false;
+  }
+  Index.push_back({id, flags, MovieSize, static_cast<uint32_t>(size)});
+  MovieSize += 8 + size + (size & 1);
+  return true;
+}
+
+int32_t TAviWriter::Write(int stream, int32_t start, int32_t samples, const uint8_t* data,
+                          std::size_t size, uint32_t flags, int32_t* samplesWritten)
+{
+  if (samplesWritten)
+    *samplesWritten = 0;
+  if (stream < 0 || stream >= StreamCount())
+    return AVIERR_BADHANDLE;
+  if (Failed)
+    return AVIERR_FILEWRITE;
+  auto& s = Streams[static_cast<std::size_t>(stream)];
+  if (s.Format.empty())
+    return AVIERR_BADFORMAT;
+  if (size > 0 && !data)
+    return AVIERR_BADPARAM;
+  const uint64_t end = uint64_t(s.Info.Start) + s.Written;
+  const uint64_t pos = start < 0 ? end : static_cast<uint64_t>(start);
+  if (pos < end)
+    return AVIERR_UNSUPPORTED; // samples already written are not replaced
+  if (pos > end) {
+    // Frames skipped by the caller become empty chunks, which players show as repeats.
+    if (s.Info.SampleSize != 0 || pos - end > (1u << 20))
+      return AVIERR_UNSUPPORTED;
+    for (uint64_t k = end; k < pos; ++k) {
+      if (!Spool(ChunkId(stream), nullptr, 0, 0))
+        return AVIERR_FILEWRITE;
+      ++s.Written;
+      ++s.Chunks;
+    }
+  }
+  if (!Spool(ChunkId(stream), data, size, flags & AVIIF_KEYFRAME))
+    return AVIERR_FILEWRITE;
+  uint32_t n = 1;
+  if (s.Info.SampleSize != 0)
+    n = static_cast<uint32_t>(size / s.Info.SampleSize);
+  else if (samples > 1)
+    n = static_cast<uint32_t>(samples);
+  s.Written += n;
+  ++s.Chunks;
+  s.MaxChunk = std::max<uint32_t>(s.MaxChunk, static_cast<uint32_t>(size));
+  if (samplesWritten)
+    *samplesWritten = static_cast<int32_t>(n);
+  return AVIERR_OK;
+}
+
+int32_t TAviWriter::WriteData(FOURCC id, const uint8_t* data, std::size_t size)
+{
+  if (Failed)
+    return AVIERR_FILEWRITE;
+  if ((size > 0 && !data) || size > (16u << 20))
+    return AVIERR_BADPARAM;
+  std::vector<uint8_t> bytes(data, data + size);
+  for (auto& e : Extra)
+    if (e.first == id) {
+      e.second = std::move(bytes);
+      return AVIERR_OK;
+    }
+  Extra.emplace_back(id, std::move(bytes));
+  return AVIERR_OK;
+}
+
+std::vector<uint8_t> TAviWriter::BuildHeader() const
+{
+  const TStream* video = nullptr;
+  for (const auto& s : Streams)
+    if (s.Info.Type == streamtypeVIDEO) {
+      video = &s;
+      break;
+    }
+  uint32_t maxChunk = 0;
+  double bytesPerSec = 0;
+  for (const auto& s : Streams) {
+    maxChunk = std::max(maxChunk, s.MaxChunk);
+    if (s.Info.Scale != 0 && s.Written != 0) {
+      const double seconds = double(s.Written) * s.Info.Scale / std::max<uint32_t>(s.Info.Rate, 1);
+      if (seconds > 0)
+        bytesPerSec += double(s.MaxChunk) * s.Chunks / seconds;
+    }
+  }
+  std::vector<uint8_t> avih;
+  uint32_t usPerFrame = 0;
+  if (video && video->Info.Rate != 0)
+    usPerFrame = static_cast<uint32_t>(
+        std::llround(1e6 * double(video->Info.Scale) / double(video->Info.Rate)));
+  Put32(avih, usPerFrame);
+  Put32(avih, static_cast<uint32_t>(std::min(bytesPerSec, 4e9)));
+  Put32(avih, 0);
+  Put32(avih, AVIF_HASINDEX);
+  Put32(avih, video ? video->Written : 0);
+  Put32(avih, 0);
+  Put32(avih, static_cast<uint32_t>(Streams.size()));
+  Put32(avih, maxChunk);
+  Put32(avih, video ? static_cast<uint32_t>(video->Info.Frame.Right - video->Info.Frame.Left) : 0);
+  Put32(avih, video ? static_cast<uint32_t>(video->Info.Frame.Bottom - video->Info.Frame.Top) : 0);
+  for (int i = 0; i < 4; ++i)
+    Put32(avih, 0);
+
+  std::vector<uint8_t> hdrl;
+  PutChunk(hdrl, MakeFourCC('a', 'v', 'i', 'h'), avih);
+  for (const auto& s : Streams) {
+    const TAVIStreamInfo& i = s.Info;
+    std::vector<uint8_t> strh;
+    Put32(strh, i.Type);
+    Put32(strh, i.Handler);
+    Put32(strh, i.Flags);
+    Put16(strh, i.Priority);
+    Put16(strh, i.Language);
+    Put32(strh, i.InitialFrames);
+    Put32(strh, i.Scale);
+    Put32(strh, i.Rate);
+    Put32(strh, i.Start);
+    Put32(strh, s.Written);
+    Put32(strh, std::max(i.SuggestedBufferSize, s.MaxChunk));
+    Put32(strh, i.Quality);
+    Put32(strh, i.SampleSize);
+    Put16(strh, static_cast<uint16_t>(i.Frame.Left));
+    Put16(strh, static_cast<uint16_t>(i.Frame.Top));
+    Put16(strh, static_cast<uint16_t>(i.Frame.Right));
+    Put16(strh, static_cast<uint16_t>(i.Frame.Bottom));
+    std::vector<uint8_t> strl;
+    PutChunk(strl, MakeFourCC('s', 't', 'r', 'h'), strh);
+    PutChunk(strl, MakeFourCC('s', 't', 'r', 'f'), s.Format);
+    if (!i.Name.empty()) {
+      std::vector<uint8_t> name(i.Name.begin(), i.Name.end());
+      name.push_back(0);
+      PutChunk(strl, MakeFourCC('s', 't', 'r', 'n'), name);
+    }
+    PutList(hdrl, MakeFourCC('s', 't', 'r', 'l'), strl);
+  }
+  std::vector<uint8_t> out;
+  PutList(out, MakeFourCC('h', 'd', 'r', 'l'), hdrl);
+  for (const auto& [id, bytes] : Extra)
+    PutChunk(out, id, bytes);
+  return out;
+}
+
+int32_t TAviWriter::Finish()
+{
+  if (Failed || !Movie)
+    return AVIERR_FILEWRITE;
+  std::string tempName;
+  std::FILE* out = MakeTemp(Path, &tempName);
+  if (!out)
+    return AVIERR_FILEWRITE;
+  const std::vector<uint8_t> head = BuildHeader();
+  std::vector<uint8_t> idx1;
+  idx1.reserve(8 + 16 * Index.size());
+  Put32(idx1, MakeFourCC('i', 'd', 'x', '1'));
+  Put32(idx1, static_cast<uint32_t>(16 * Index.size()));
+  for (const auto& e : Index) {
+    Put32(idx1, e.Id);
+    Put32(idx1, e.Flags);
+    Put32(idx1, static_cast<uint32_t>(4 + e.Offset)); // from the "movi" list type
+    Put32(idx1, e.Size);
+  }
+  std::vector<uint8_t> top;
+  Put32(top, MakeFourCC('R', 'I', 'F', 'F'));
+  Put32(top, static_cast<uint32_t>(4 + head.size() + 12 + MovieSize + idx1.size()));
+  Put32(top, MakeFourCC('A', 'V', 'I', ' '));
+  top.insert(top.end(), head.begin(), head.end());
+  Put32(top, MakeFourCC('L', 'I', 'S', 'T'));
+  Put32(top, static_cast<uint32_t>(4 + MovieSize));
+  Put32(top, MakeFourCC('m', 'o', 'v', 'i'));
+
+  bool ok = std::fwrite(top.data(), 1, top.size(), out) == top.size();
+  ok = ok && std::fflush(Movie) == 0 && std::fseek(Movie, 0, SEEK_SET) == 0;
+  std::vector<uint8_t> buf(1u << 20);
+  uint64_t left = MovieSize;
+  while (ok && left > 0) {
+    const std::size_t n = static_cast<std::size_t>(std::min<uint64_t>(left, buf.size()));
+    ok = std::fread(buf.data(), 1, n, Movie) == n && std::fwrite(buf.data(), 1, n, out) == n;
+    left -= n;
+  }
+  ok = ok && std::fwrite(idx1.data(), 1, idx1.size(), out) == idx1.size();
+  // The temporary file was made private; the finished one gets the usual permissions.
+  const mode_t mask = ::umask(0);
+  ::umask(mask);
+  ok = ok && ::fchmod(::fileno(out), 0666 & ~mask) == 0;
+  ok = (std::fclose(out) == 0) && ok;
+  ok = ok && std::rename(tempName.c_str(), Path.c_str()) == 0;
+  if (!ok) {
+    ::unlink(tempName.c_str());
+    Failed = true;
+    return AVIERR_FILEWRITE;
+  }
+  return AVIERR_OK;
+}
+
+} // namespace vm

@@ -1,0 +1,279 @@
+#include "engine/codecs/JpgImg.h"
+
+#include "TestSupport.h"
+
+#include <QTemporaryDir>
+#include <cstdlib>
+#include <gtest/gtest.h>
+
+using namespace vm;
+
+namespace {
+
+using Bytes = std::vector<uint8_t>;
+
+// A smooth colour picture with a few hard edges.
+TBitmap TestPicture(int w = 64, int h = 48)
+{
+  TBitmap b(w, h, pf24bit);
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < w; ++x)
+      b.SetPixel(x, y, RGB(x * 4, y * 5, (x + y) % 32 < 16 ? 200 : 40));
+  return b;
+}
+
+Bytes Encode(const TBitmap& picture, int quality = 90)
+{
+  TJPEGImage img;
+  img.Picture.Assign(picture);
+  img.SetQuality(quality);
+  TMemoryStream s;
+  img.SaveToStream(&s);
+  return s.Bytes();
+}
+
+void Load(TJPEGImage& img, const Bytes& bytes)
+{
+  TMemoryStream s(bytes);
+  img.LoadFromStream(&s);
+}
+
+double MeanDifference(const TBitmap& a, const TBitmap& b)
+{
+  double sum = 0;
+  for (int y = 0; y < a.Height(); ++y)
+    for (int x = 0; x < a.Width(); ++x) {
+      const TColor p = a.Pixel(x, y), q = b.Pixel(x, y);
+      sum += std::abs(GetRValue(p) - GetRValue(q)) + std::abs(GetGValue(p) - GetGValue(q)) +
+             std::abs(GetBValue(p) - GetBValue(q));
+    }
+  return sum / (3.0 * a.Width() * a.Height());
+}
+
+bool HasMarker(const Bytes& b, uint8_t marker)
+{
+  for (std::size_t i = 0; i + 1 < b.size(); ++i)
+    if (b[i] == 0xFF && b[i + 1] == marker)
+      return true;
+  return false;
+}
+
+} // namespace
+
+TEST(JpgImg, NewImageIsEmptyAndEmptyNameKeepsItEmpty)
+{
+  TJPEGImage img;
+  EXPECT_TRUE(img.Picture.Empty());
+  EXPECT_EQ(img.NumOfColors(), TNumOfColors::TrueColor);
+  EXPECT_EQ(img.Quality(), 75);
+  EXPECT_EQ(img.ProgressStep(), 10);
+  img.SetFileName("");
+  EXPECT_TRUE(img.Picture.Empty());
+  TMemoryStream out;
+  img.SaveToStream(&out);
+  EXPECT_EQ(out.Size(), 0);
+}
+
+TEST(JpgImg, RoundTripThroughFile)
+{
+  QTemporaryDir dir;
+  const std::string path = dir.filePath("pic.jpg").toStdString();
+  const TBitmap original = TestPicture();
+  {
+    TJPEGImage img;
+    img.Picture.Assign(original);
+    img.SetQuality(95);
+    img.SaveToFile(path);
+  }
+  TJPEGImage img;
+  img.SetFileName(path);
+  EXPECT_EQ(img.FileName(), path);
+  ASSERT_EQ(img.Picture.Width(), 64);
+  ASSERT_EQ(img.Picture.Height(), 48);
+  EXPECT_EQ(img.Picture.PixelFormat(), pf24bit);
+  EXPECT_LT(MeanDifference(img.Picture, original), 8.0);
+  EXPECT_THROW(img.SetFileName(dir.filePath("missing.jpg").toStdString()), EFOpenError);
+}
+
+TEST(JpgImg, SavingEncodesThePictureAgainAtTheQuality)
+{
+  const Bytes file = Encode(TestPicture(), 95);
+  TJPEGImage img;
+  Load(img, file);
+  EXPECT_EQ(img.Data.Bytes(), file);
+  img.SetQuality(20);
+  TMemoryStream low;
+  img.SaveToStream(&low);
+  EXPECT_NE(low.Bytes(), file);
+  EXPECT_LT(low.Size(), static_cast<int64_t>(file.size()));
+}
+
+TEST(JpgImg, EncodingOptions)
+{
+  // Option setters decode the (empty) data again, which clears the picture: the picture is
+  // put in after the options, as the export does.
+  const TBitmap pic = TestPicture();
+  TJPEGImage img;
+  auto save = [&] {
+    img.Picture.Assign(pic);
+    TMemoryStream s;
+    img.SaveToStream(&s);
+    return s.Bytes();
+  };
+  const Bytes plain = save();
+  EXPECT_TRUE(HasMarker(plain, 0xC0)); // baseline frame
+
+  img.SetProgressive(true);
+  const Bytes progressive = save();
+  EXPECT_TRUE(HasMarker(progressive, 0xC2));
+  img.SetProgressive(false);
+
+  // Without Huffman optimisation the standard tables make a larger file.
+  img.SetFastProcessing(true);
+  EXPECT_GT(save().size(), plain.size());
+  img.SetFastProcessing(false);
+
+  // A greyscale encoding decodes to grey pixels whatever the decoding options.
+  img.SetGrayScale(true);
+  const Bytes grey = save();
+  TJPEGImage back;
+  Load(back, grey);
+  EXPECT_EQ(back.Picture.PixelFormat(), pf8bit);
+  const TColor c = back.Picture.Pixel(10, 10);
+  EXPECT_EQ(GetRValue(c), GetGValue(c));
+  EXPECT_EQ(GetGValue(c), GetBValue(c));
+
+  // A paletted picture is encoded from its colours.
+  TBitmap eight(pic);
+  eight.SetPixelFormat(pf8bit);
+  EXPECT_GT(Encode(eight).size(), 100u);
+}
+
+TEST(JpgImg, DecodingOptionsGiveTheirBitmaps)
+{
+  const Bytes file = Encode(TestPicture());
+  struct Case {
+    const char* Name;
+    std::function<void(TJPEGImage&)> Set;
+    TPixelFormat Format;
+    std::size_t MaxColours; // palette entries, 0 for none
+    bool Grey;
+    double Tolerance = 12; // mean difference per channel from the original
+  };
+  const std::vector<Case> cases = {
+      {"true colour", [](TJPEGImage&) {}, pf24bit, 0, false},
+      {"256 colours", [](TJPEGImage& i) { i.SetNumOfColors(TNumOfColors::_256); }, pf8bit, 256, false},
+      {"16 colours", [](TJPEGImage& i) { i.SetNumOfColors(TNumOfColors::_16); }, pf8bit, 16, false,
+       40},
+      {"16 one pass, ordered",
+       [](TJPEGImage& i) {
+         i.SetNumOfColors(TNumOfColors::_16);
+         i.SetOnePass(true);
+         i.SetDither(TDither::Ordered);
+       },
+       pf8bit, 16, false, 80},
+      {"256 no dither",
+       [](TJPEGImage& i) {
+         i.SetNumOfColors(TNumOfColors::_256);
+         i.SetDither(TDither::None);
+       },
+       pf8bit, 256, false},
+      {"fast", [](TJPEGImage& i) {
+         i.SetNumOfColors(TNumOfColors::_256);
+         i.SetFastProcessing(true);
+       }, pf8bit, 256, false, 25},
+      {"grey", [](TJPEGImage& i) { i.SetGrayScale(true); }, pf8bit, 256, true},
+      {"float, no smoothing",
+       [](TJPEGImage& i) {
+         i.SetDCTMethod(TDCTMethod::FloatingPoint);
+         i.SetNoSmooth(true);
+       },
+       pf24bit, 0, false},
+      {"fast integer", [](TJPEGImage& i) { i.SetDCTMethod(TDCTMethod::FastInteg); }, pf24bit, 0, false},
+  };
+  const TBitmap original = TestPicture();
+  for (const auto& c : cases) {
+    TJPEGImage img;
+    Load(img, file);
+    c.Set(img);
+    EXPECT_EQ(img.Picture.PixelFormat(), c.Format) << c.Name;
+    EXPECT_EQ(img.Picture.Width(), 64) << c.Name;
+    if (c.MaxColours) {
+      EXPECT_LE(img.Picture.Palette().size(), c.MaxColours) << c.Name;
+      EXPECT_GE(img.Picture.Palette().size(), 2u) << c.Name;
+    }
+    if (c.Grey) {
+      for (TColor p : img.Picture.Palette())
+        EXPECT_TRUE(GetRValue(p) == GetGValue(p) && GetGValue(p) == GetBValue(p)) << c.Name;
+    } else {
+      EXPECT_LT(MeanDifference(img.Picture, original), c.Tolerance) << c.Name;
+    }
+  }
+}
+
+TEST(JpgImg, CommentMarkerIsSkipped)
+{
+  const Bytes file = Encode(TestPicture());
+  Bytes withComment(file.begin(), file.begin() + 2); // SOI
+  const std::string text = "made by hand";
+  const int len = static_cast<int>(text.size()) + 2;
+  withComment.insert(withComment.end(), {0xFF, 0xFE, uint8_t(len >> 8), uint8_t(len)});
+  withComment.insert(withComment.end(), text.begin(), text.end());
+  withComment.insert(withComment.end(), file.begin() + 2, file.end());
+  TJPEGImage a, b;
+  Load(a, file);
+  Load(b, withComment);
+  EXPECT_EQ(MeanDifference(a.Picture, b.Picture), 0.0);
+}
+
+TEST(JpgImg, ProgressFiresAtMultiplesOfTheStep)
+{
+  const Bytes file = Encode(TestPicture(64, 200));
+  TJPEGImage img;
+  int calls = 0;
+  img.OnProgress = [&](TCustomJPEGImage& sender) {
+    EXPECT_EQ(&sender, &img);
+    ++calls;
+  };
+  img.SetProgressStep(25);
+  Load(img, file);
+  EXPECT_EQ(calls, 4); // 25, 50, 75, 100
+  calls = 0;
+  TMemoryStream out;
+  img.SaveToStream(&out);
+  EXPECT_EQ(calls, 4);
+}
+
+TEST(JpgImg, BadInputRaisesAndKeepsThePicture)
+{
+  const Bytes file = Encode(TestPicture());
+  TJPEGImage img;
+  Load(img, file);
+  const TBitmap before(img.Picture);
+
+  try {
+    Load(img, {'B', 'M', 1, 2, 3, 4, 5, 6});
+    FAIL() << "not a JPEG was accepted";
+  } catch (const EJPEGException& e) {
+    EXPECT_NE(std::string(e.what()).find("Not a JPEG file"), std::string::npos) << e.what();
+  }
+  EXPECT_EQ(MeanDifference(img.Picture, before), 0.0);
+
+  // Cut short: the library pads the data and warns.
+  try {
+    Load(img, Bytes(file.begin(), file.begin() + file.size() / 2));
+    FAIL() << "truncated file was accepted";
+  } catch (const EJPEGException& e) {
+    EXPECT_STREQ(e.what(), "There are warnings");
+  }
+  EXPECT_EQ(MeanDifference(img.Picture, before), 0.0);
+
+  for (std::size_t cut : {1u, 2u, 3u, 20u, 100u})
+    EXPECT_THROW(Load(img, Bytes(file.begin(), file.begin() + cut)), EJPEGException) << cut;
+
+  // Empty data clears the picture.
+  Load(img, {});
+  EXPECT_TRUE(img.Picture.Empty());
+  img.LoadFromStream(nullptr);
+  EXPECT_TRUE(img.Picture.Empty());
+}

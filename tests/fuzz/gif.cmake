@@ -1,0 +1,1 @@
+vm_add_fuzz_target(gif LINKS vm_engine)

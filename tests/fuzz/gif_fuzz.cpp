@@ -1,0 +1,29 @@
+// Fuzz entry of the GIF reader: any bytes either load or raise the codec's errors; what loads
+// is written again and each frame turned into its BMP image.
+#include "engine/codecs/GifFile.h"
+#include "platform/Streams.h"
+
+#include <cstdint>
+#include <cstddef>
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+  vm::TGifFile gif;
+  try {
+    vm::TReadOnlyMemoryStream in(data, static_cast<int64_t>(size));
+    gif.LoadFromStream(in);
+  } catch (const vm::Exception&) {
+  }
+  try {
+    if (gif.FrameCount() > 0) {
+      vm::TMemoryStream out;
+      gif.SaveToStream(out);
+      for (int i = 1; i <= gif.FrameCount(); ++i) {
+        vm::TMemoryStream bmp;
+        gif.GetSubImage(i)->SaveToBitmapStream(bmp);
+      }
+    }
+  } catch (const vm::Exception&) {
+  }
+  return 0;
+}

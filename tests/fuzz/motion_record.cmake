@@ -1,0 +1,1 @@
+vm_add_fuzz_target(motion_record LINKS vm_engine)
