@@ -125,11 +125,11 @@ void TTestHttpServer::Handle(int fd)
     }
     return;
   }
-  const std::size_t piece = PieceSize ? PieceSize.load() : reply.size();
-  for (std::size_t at = 0; at < reply.size() && !Stop; at += piece) {
+  const std::size_t chunk = ChunkSize ? ChunkSize.load() : reply.size();
+  for (std::size_t at = 0; at < reply.size() && !Stop; at += chunk) {
     if (at > 0)
-      std::this_thread::sleep_for(std::chrono::milliseconds(PieceDelayMs));
-    const std::size_t n = std::min(piece, reply.size() - at);
+      std::this_thread::sleep_for(std::chrono::milliseconds(ChunkDelayMs));
+    const std::size_t n = std::min(chunk, reply.size() - at);
     if (::send(fd, reply.data() + at, n, MSG_NOSIGNAL) != static_cast<ssize_t>(n))
       break;
   }

@@ -25,11 +25,11 @@ public:
   static std::string Ok(const std::string& body);
   // Accept connections but never answer.
   void SetSilent(bool silent) { Silent = silent; }
-  // Send replies in pieces of this size with a pause between them.
-  void SetPieces(std::size_t size, int pauseMs)
+  // Send replies in chunks of this size with a pause between them.
+  void SetChunks(std::size_t size, int pauseMs)
   {
-    PieceSize = size;
-    PieceDelayMs = pauseMs;
+    ChunkSize = size;
+    ChunkDelayMs = pauseMs;
   }
   // Request lines received so far, without " HTTP/1.0".
   std::vector<std::string> Requests() const;
@@ -42,8 +42,8 @@ private:
   uint16_t ListenPort = 0;
   std::atomic<bool> Stop{false};
   std::atomic<bool> Silent{false};
-  std::atomic<std::size_t> PieceSize{0};
-  std::atomic<int> PieceDelayMs{0};
+  std::atomic<std::size_t> ChunkSize{0};
+  std::atomic<int> ChunkDelayMs{0};
   mutable std::mutex Lock;
   std::map<std::string, std::string> Replies;
   std::vector<std::string> Received;

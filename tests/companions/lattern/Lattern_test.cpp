@@ -1,6 +1,6 @@
 // The update checker run as the builder runs it: a separate process, with its own registry
 // folder and data folder, talking to test servers on 127.0.0.1. The program writes the boxes
-// it would show and the pages it would open to a log instead of showing them.
+// it would show and the pages it would open to two logs instead of showing them.
 #include "companions/lattern/Lattern.h"
 #include "companions/lattern/UpdateInfo.h"
 
@@ -20,10 +20,29 @@ namespace {
 using Server = vmtest::TTestHttpServer;
 using Lines = std::vector<std::string>;
 
+// A box: caption, flags, text. A shell request: Caption = its kind, Text = its target.
 struct TLogLine {
-  std::string Kind, Caption, Flags,
-      Text; // a shell line: Kind "shell", Caption = what, Flags = target
+  std::string Caption, Flags, Text;
 };
+
+std::vector<TLogLine> ReadLog(const std::string& path, bool shell)
+{
+  std::vector<TLogLine> log;
+  QFile f(QString::fromStdString(path));
+  if (!f.open(QIODevice::ReadOnly))
+    return log;
+  for (const auto& raw : f.readAll().split('\n')) {
+    if (raw.isEmpty())
+      continue;
+    const auto parts = QString::fromUtf8(raw).split('\t');
+    TLogLine l;
+    l.Caption = parts.value(0).toStdString();
+    l.Flags = shell ? "" : parts.value(1).toStdString();
+    l.Text = parts.value(shell ? 1 : 2).toStdString();
+    log.push_back(l);
+  }
+  return log;
+}
 
 std::string InfoReply(const Lines& lines)
 {
@@ -62,16 +81,18 @@ protected:
   std::string PageFile() const { return Path("data") + "/vistamor/" + PageFileName; }
   std::string Ports() const { return "127.0.0.1=" + std::to_string(Web.Port()); }
 
-  // One run of the program; "ports" maps host names to test server ports.
+  // One run of the program; "ports" maps host names to test server ports. Gives the boxes.
   std::vector<TLogLine> Run(const std::string& ports, const std::string& answers = "")
   {
-    QFile::remove(QString::fromStdString(Path("log")));
+    QFile::remove(QString::fromStdString(Path("boxes")));
+    QFile::remove(QString::fromStdString(Path("shell")));
     auto env = QProcessEnvironment::systemEnvironment();
     env.insert("VISTAMOR_REGISTRY_DIR", QString::fromStdString(Path("reg")));
     env.insert("XDG_DATA_HOME", QString::fromStdString(Path("data")));
     env.insert("QT_QPA_PLATFORM", "offscreen");
-    env.insert("LATTERN_TEST_LOG", QString::fromStdString(Path("log")));
-    env.insert("LATTERN_TEST_ANSWERS", QString::fromStdString(answers));
+    env.insert("VISTAMOR_MESSAGEBOX_LOG", QString::fromStdString(Path("boxes")));
+    env.insert("VISTAMOR_MESSAGEBOX_ANSWERS", QString::fromStdString(answers));
+    env.insert("LATTERN_TEST_SHELL_LOG", QString::fromStdString(Path("shell")));
     env.insert("LATTERN_TEST_COUNTER_HOST", "127.0.0.1");
     env.insert("LATTERN_TEST_UPDATE_HOST", "127.0.0.1");
     env.insert("LATTERN_TEST_PORTS", QString::fromStdString(ports));
@@ -82,23 +103,8 @@ protected:
     EXPECT_TRUE(p.waitForFinished(60000));
     EXPECT_EQ(p.exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(p.exitCode(), 0) << p.readAllStandardError().toStdString();
-
-    std::vector<TLogLine> log;
-    QFile f(QString::fromStdString(Path("log")));
-    if (f.open(QIODevice::ReadOnly)) {
-      for (const auto& raw : f.readAll().split('\n')) {
-        if (raw.isEmpty())
-          continue;
-        const auto parts = QString::fromUtf8(raw).split('\t');
-        TLogLine l;
-        l.Kind = parts.value(0).toStdString();
-        l.Caption = parts.value(1).toStdString();
-        l.Flags = parts.value(2).toStdString();
-        l.Text = parts.value(3).toStdString();
-        log.push_back(l);
-      }
-    }
-    return log;
+    Opened = ReadLog(Path("shell"), true);
+    return ReadLog(Path("boxes"), false);
   }
 
   // Sets up a check that is due and has no counter hit to send.
@@ -111,6 +117,7 @@ protected:
 
   QTemporaryDir Dir;
   Server Web;
+  std::vector<TLogLine> Opened; // shell requests of the last run
   const TLatternSettings Build = BuildSettings();
   const int Today = TodayDayNumber();
 };
@@ -179,14 +186,14 @@ TEST_F(LatternProgram, NewerVersionWithCommaSavesThePageAndOffersIt)
                                 "<HTML><BODY>\nNew!\r\n\r\n</BODY></HTML>");
   DueCheck("5.21");
   const auto log = Run(Ports());
-  ASSERT_EQ(log.size(), 2u);
+  ASSERT_EQ(log.size(), 1u);
   EXPECT_EQ(log[0].Caption, "New version of Vistamor");
   EXPECT_EQ(log[0].Flags, std::to_string(MB_YESNO | MB_ICONINFORMATION));
   EXPECT_EQ(log[0].Text, "Upgrade information received:\\rNew version 5,30 from 1 June 2004 is "
                          "available.\\r\\rDo you want to see more info?");
-  EXPECT_EQ(log[1].Kind, "shell");
-  EXPECT_EQ(log[1].Caption, "file");
-  EXPECT_EQ(log[1].Flags, PageFile());
+  ASSERT_EQ(Opened.size(), 1u);
+  EXPECT_EQ(Opened[0].Caption, "file");
+  EXPECT_EQ(Opened[0].Text, PageFile());
   const auto page = vmtest::ReadFileBytes(PageFile());
   EXPECT_EQ(std::string(page.begin(), page.end()), "<HTML><BODY>\r\nNew!\r\n</BODY></HTML>\r\n");
   EXPECT_EQ(Web.Requests(), (Lines{InfoFileRequest, DefaultPageRequest}));
@@ -195,6 +202,7 @@ TEST_F(LatternProgram, NewerVersionWithCommaSavesThePageAndOffersIt)
   // Answered No: nothing is opened; the version is now known and not announced again.
   DueCheck("5.21");
   EXPECT_EQ(Run(Ports(), std::to_string(IDNO)).size(), 1u);
+  EXPECT_TRUE(Opened.empty());
   Set("LastTest", "0");
   EXPECT_TRUE(Run(Ports()).empty());
 }
@@ -210,15 +218,15 @@ TEST_F(LatternProgram, PageOfferedIsTheSavedFileOrElseTheMakersPage)
     QFile::remove(QString::fromStdString(PageFile()));
     Web.Serve(DefaultPageRequest, c.PageReply);
     DueCheck("5.21");
-    const auto log = Run(Ports());
-    ASSERT_EQ(log.size(), 2u);
+    EXPECT_EQ(Run(Ports()).size(), 1u);
+    ASSERT_EQ(Opened.size(), 1u);
     if (c.Saved) {
-      EXPECT_EQ(log[1].Caption, "file");
-      EXPECT_EQ(log[1].Flags, PageFile());
+      EXPECT_EQ(Opened[0].Caption, "file");
+      EXPECT_EQ(Opened[0].Text, PageFile());
       EXPECT_TRUE(vmtest::ReadFileBytes(PageFile()).empty());
     } else {
-      EXPECT_EQ(log[1].Caption, "address");
-      EXPECT_EQ(log[1].Flags, Build.NewVersionPageAddress);
+      EXPECT_EQ(Opened[0].Caption, "address");
+      EXPECT_EQ(Opened[0].Text, Build.NewVersionPageAddress);
       EXPECT_FALSE(QFile::exists(QString::fromStdString(PageFile())));
     }
   }

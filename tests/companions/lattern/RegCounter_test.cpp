@@ -21,10 +21,10 @@ TRegCounterTiming FastTiming(uint16_t port)
 TEST(RegCounter, SendsOneRequestAndReadsTheReplyUntilTheServerCloses)
 {
   vmtest::TTestHttpServer server;
-  // Arrives in pieces: a reader that takes only the first chunk would lose the rest.
+  // Arrives in chunks: a reader that takes only the first chunk would lose the rest.
   const std::string body(5000, 'x');
   server.Serve("GET /big", vmtest::TTestHttpServer::Ok(body));
-  server.SetPieces(1000, 50);
+  server.SetChunks(1000, 50);
   TRegCounter worker(FastTiming(server.Port()));
   ASSERT_TRUE(worker.Request("127.0.0.1", "GET /big"));
   EXPECT_EQ(worker.Reply(), vmtest::TTestHttpServer::Ok(body));
@@ -32,7 +32,7 @@ TEST(RegCounter, SendsOneRequestAndReadsTheReplyUntilTheServerCloses)
   EXPECT_EQ(server.RawRequests()[0], "GET /big HTTP/1.0\r\n\r\n");
 
   // The same worker serves the next request, with the previous reply gone.
-  server.SetPieces(0, 0);
+  server.SetChunks(0, 0);
   ASSERT_TRUE(worker.Request("localhost", "GET /missing"));
   EXPECT_EQ(worker.Reply(), "HTTP/1.0 404 Not Found\r\n\r\n");
 }
