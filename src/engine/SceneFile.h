@@ -26,7 +26,7 @@
 //   below version 8 (4096 and 60 below version 5) and by the newer coder from version 8.
 // Version 14 keeps its preview (int32 n, n bytes, no marker) inside the body, after the
 // border and outline fields: the body writer and reader handle it with EncodeScenePreview /
-// DecodeScenePreview and the sized-bytes helpers of SceneRecords.h.
+// DecodeScenePreview and the sized-bytes routines of SceneRecords.h.
 
 #include "platform/Graphics.h"
 #include "platform/Messages.h"
