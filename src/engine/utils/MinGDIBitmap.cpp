@@ -1,11 +1,9 @@
 #include "engine/utils/MinGDIBitmap.h"
 
 #include "engine/utils/Toolhelp.h"
+#include "engine/utils/Utils.h"
 
 namespace vm {
-
-// The cached free-resources probe of the utility routines.
-int FreeResourcesPercent(int ignored);
 
 void TMinGDIBitmap::RestoreImage()
 {

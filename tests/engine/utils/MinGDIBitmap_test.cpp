@@ -1,17 +1,9 @@
 #include "engine/utils/MinGDIBitmap.h"
 
 #include "engine/utils/Toolhelp.h"
+#include "engine/utils/Utils.h"
 
 #include <gtest/gtest.h>
-
-namespace vm {
-// Stands in until the utility routines are linked in; theirs wins when present. Both report
-// plenty of free resources, so drops here come from Release.
-__attribute__((weak)) int FreeResourcesPercent(int)
-{
-  return 100;
-}
-} // namespace vm
 
 using namespace vm;
 
@@ -130,4 +122,19 @@ TEST_F(MinGDIBitmapWithToolhelp, LoadKeepsTheRestOfTheStreamAndSettersRefreshThe
 
   b.SetTransparentMode(true);
   EXPECT_TRUE(b.GetTransparentMode());
+}
+
+TEST_F(MinGDIBitmapWithToolhelp, LowResourcesDropTheImageAfterUse)
+{
+  TMinGDIBitmap b;
+  b.Assign(Picture(pf24bit));
+  b.StoreAndRelease(); // plenty of resources: stored, kept
+  EXPECT_FALSE(b.Empty());
+  SetFreeResourcesQueryForTests([](int) { return 18; });
+  b.ReleaseIfLow(); // at the threshold: dropped
+  EXPECT_TRUE(b.Empty());
+  SetFreeResourcesQueryForTests([](int) { return 19; });
+  EXPECT_EQ(b.PixelFormat(), pf24bit); // restored on use
+  EXPECT_EQ(b.Pixel(1, 2), clRed);
+  SetFreeResourcesQueryForTests(nullptr);
 }
