@@ -2,8 +2,8 @@
 // background, a full redraw, and beside them in the same run the floors they are measured
 // against: a plain 640 x 480 32-bit copy and a hand-written restore + colour-key blit of 20
 // sprites. Compare BM_SceneTick/20 with BM_HandBlit20.
-#include "engine/Scene.h"
 #include "engine/Random.h"
+#include "engine/Scene.h"
 
 #include <QGuiApplication>
 #include <benchmark/benchmark.h>

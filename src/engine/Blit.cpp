@@ -152,8 +152,7 @@ void DrawKeyed(TBitmap& target, int x, int y, const TBitmap& source, bool keyed,
   target.Modified = true;
 }
 
-void StretchKeyed(TBitmap& target, const TRect& dest, const TBitmap& source, bool keyed,
-                  TColor key)
+void StretchKeyed(TBitmap& target, const TRect& dest, const TBitmap& source, bool keyed, TColor key)
 {
   const int dw = dest.Width();
   const int dh = dest.Height();

@@ -74,8 +74,7 @@ void TFrame::DropSource()
   Source.reset();
 }
 
-void TFrame::SetPicture(TBitmap& bitmap, uint8_t transparent, TColor colour, int32_t x,
-                        int32_t y)
+void TFrame::SetPicture(TBitmap& bitmap, uint8_t transparent, TColor colour, int32_t x, int32_t y)
 {
   if (auto* min = dynamic_cast<TMinGDIBitmap*>(&bitmap))
     min->RestoreImage();

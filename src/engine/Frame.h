@@ -47,8 +47,7 @@ public:
   void SetPicture(TBitmap& bitmap, uint8_t transparent, TColor colour, int32_t x, int32_t y);
   // Keeps the JPEG picture's bytes (encoded again from its picture, at its quality) and shows
   // the picture; the caller keeps the JPEG object. Never raises.
-  void SetPictureSource(TJPEGImage* jpeg, uint8_t transparent, TColor colour, int32_t x,
-                        int32_t y);
+  void SetPictureSource(TJPEGImage* jpeg, uint8_t transparent, TColor colour, int32_t x, int32_t y);
   // Takes a GIF or AVI source and shows its first image. Nothing for a null source. Never
   // raises: a failing source leaves the frame without one.
   void SetPictureSource(std::unique_ptr<TFrameSource> source, uint8_t transparent, TColor colour,

@@ -105,7 +105,7 @@ TSprite* TVistamorScene::AddSprite(int32_t& index)
 
 void TVistamorScene::DeleteSprite(int32_t index)
 {
-  (void)Sprites[index]; // an invalid index raises before anything is recorded
+  (void)Sprites[index];           // an invalid index raises before anything is recorded
   RecordUndo(2, "Delete Sprite"); // before: the sprite record at the index
   Sprites.Delete(index);
 }
@@ -288,8 +288,7 @@ void TVistamorScene::Tick()
           grow(drawOnly ? s->GetDrawnRect() : s->GetScreenRect());
         } else if (!drawOnly) {
           for (TEffectSprite* e : CurrentEffectSprites(*s))
-            if (!e->Hidden &&
-                std::find(redrawn.begin(), redrawn.end(), e) == redrawn.end())
+            if (!e->Hidden && std::find(redrawn.begin(), redrawn.end(), e) == redrawn.end())
               grow(e->GetScreenRect());
         }
       }
@@ -597,8 +596,7 @@ void TVistamorScene::SetBackground(bool keep, int32_t kind, TBitmap* picture, in
     c.Brush.Style = bsSolid;
     c.FillRect(Rect(0, 0, Width, Height));
     DrawShape(4, BackgroundBitmap, FillStyle, FillColor2, FillColor1, FillAngle, BorderKind,
-              BorderWidth, BorderColor1, BorderColor2, OutlineWidth, OutlineColor,
-              CornerRadius);
+              BorderWidth, BorderColor1, BorderColor2, OutlineWidth, OutlineColor, CornerRadius);
     BackgroundBitmap.Canvas().SelectClipRegion(nullptr);
     if (!BackgroundFile.empty() || picture)
       DrawBackgroundPicture(BackgroundPicture);

@@ -112,8 +112,8 @@ TSprite::TSprite(TVistamorScene* scene) : TSprite(scene, scene) {}
 TSprite::TSprite(TVistamorScene* scene, TMotionScene* motionScene)
     : Motion(std::make_unique<TMoving>(motionScene, this)), Scene(scene), Id(NewObjectId()),
       OwnFrames(std::make_unique<TCollection<TFrame>>()),
-      OwnAppearances(std::make_unique<TCollection<TStartAndFinish>>()),
-      FramesRef(OwnFrames.get()), AppearancesRef(OwnAppearances.get())
+      OwnAppearances(std::make_unique<TCollection<TStartAndFinish>>()), FramesRef(OwnFrames.get()),
+      AppearancesRef(OwnAppearances.get())
 {
 }
 
@@ -358,8 +358,8 @@ int32_t TSprite::AddGifFrames(const std::string& fileName, bool keepSource, int3
     const uint8_t transparent = one && one->Transparent ? 1 : 0;
     const TColor colour = one ? one->GetTransparentColor() & 0xFFFFFF : 0;
     TFrame* f = AddFrame();
-    f->SetPictureSource(std::make_unique<TGifFrameSource>(std::move(gif)), transparent, colour,
-                        -1, -1);
+    f->SetPictureSource(std::make_unique<TGifFrameSource>(std::move(gif)), transparent, colour, -1,
+                        -1);
     f->FileName = fileName;
     f->Kind = fkPicture;
     return Frames().Count() - 1;
@@ -400,9 +400,8 @@ int32_t TSprite::AddGifFrames(const std::string& fileName, bool keepSource, int3
   return last;
 }
 
-int32_t TSprite::AddAviFrames(const std::string& fileName, uint8_t transparent,
-                              bool keepSource, int32_t count, int32_t first,
-                              TColor transparentColor)
+int32_t TSprite::AddAviFrames(const std::string& fileName, uint8_t transparent, bool keepSource,
+                              int32_t count, int32_t first, TColor transparentColor)
 {
   if (keepSource) {
     RecordUndo("Add .AVI Frame");

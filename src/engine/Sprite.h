@@ -36,7 +36,7 @@ struct TTextAttributes {
 // A picture file's first image, as backgrounds and replaced frames load it.
 struct TLoadedPicture {
   bool Loaded = false;
-  bool FromGif = false;    // the GIF image's own transparency follows
+  bool FromGif = false; // the GIF image's own transparency follows
   bool GifTransparent = false;
   TColor GifTransparentColor = 0;
 };
@@ -68,8 +68,8 @@ public:
 
   // Frame commands of the sprite editor; each sets the current frame to 0 and is recorded for
   // undo. File errors raise to the caller.
-  int32_t AddTextFrame(const std::string& text, const TTextAttributes& attributes,
-                       TBitmap& bitmap, uint8_t transparent, TColor transparentColor);
+  int32_t AddTextFrame(const std::string& text, const TTextAttributes& attributes, TBitmap& bitmap,
+                       uint8_t transparent, TColor transparentColor);
   int32_t Add3DTextFrame(const T3DTextSettingsRecord& settings, TBitmap& bitmap,
                          TColor transparentColor, uint8_t transparent);
   // GIF: images first..first+count; AVI: frames first..first+count-1. Returns the index of the
@@ -153,8 +153,7 @@ private:
   TFrame& CheckedFrame(int32_t index) const;
   void MoveToNextFrame();
   bool CurrentStepIsHiddenFixed();
-  int32_t AddGifFrames(const std::string& fileName, bool keepSource, int32_t count,
-                       int32_t first);
+  int32_t AddGifFrames(const std::string& fileName, bool keepSource, int32_t count, int32_t first);
   int32_t AddAviFrames(const std::string& fileName, uint8_t transparent, bool keepSource,
                        int32_t count, int32_t first, TColor transparentColor);
 

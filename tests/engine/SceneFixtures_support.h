@@ -37,13 +37,12 @@ inline vm::TColor Pattern(int x, int y)
 
 // The number of pixels where two bitmaps differ (different sizes: all of them), with the
 // first difference described.
-inline ::testing::AssertionResult SamePixels(const vm::TBitmap& actual,
-                                             const vm::TBitmap& expected)
+inline ::testing::AssertionResult SamePixels(const vm::TBitmap& actual, const vm::TBitmap& expected)
 {
   if (actual.Width() != expected.Width() || actual.Height() != expected.Height())
-    return ::testing::AssertionFailure() << "size " << actual.Width() << "x" << actual.Height()
-                                         << " instead of " << expected.Width() << "x"
-                                         << expected.Height();
+    return ::testing::AssertionFailure()
+           << "size " << actual.Width() << "x" << actual.Height() << " instead of "
+           << expected.Width() << "x" << expected.Height();
   int differ = 0;
   std::string first;
   for (int y = 0; y < actual.Height(); ++y)
@@ -106,8 +105,7 @@ inline vm::TMovingStepParams FixedAt(double x, double y)
   return p;
 }
 
-inline vm::TMovingStepParams LinearFrom(double x1, double y1, double x2, double y2,
-                                        double speed)
+inline vm::TMovingStepParams LinearFrom(double x1, double y1, double x2, double y2, double speed)
 {
   vm::TMovingStepParams p;
   p.Kind = vm::mkLinear;

@@ -73,16 +73,16 @@ TEST(Scene, OverlappingSpritesAreDrawnInListOrder)
   b->Motion->AddStepWithParams(FixedAt(14, 12), b);
 
   scene.TimerTick(nullptr);
-  EXPECT_TRUE(
-      SamePixels(output, Expected(40, 30, {{&red, a->GetDrawnRect()}, {&blue, b->GetDrawnRect()}})));
+  EXPECT_TRUE(SamePixels(
+      output, Expected(40, 30, {{&red, a->GetDrawnRect()}, {&blue, b->GetDrawnRect()}})));
   EXPECT_EQ(output.Pixel(15, 13), clBlue);
 
   // The other order: the red square now lies on top. A moved sprite counts as changed.
   scene.Sprites.Move(0, 1);
   a->InvalidateLastPosition();
   scene.TimerTick(nullptr);
-  EXPECT_TRUE(
-      SamePixels(output, Expected(40, 30, {{&blue, b->GetDrawnRect()}, {&red, a->GetDrawnRect()}})));
+  EXPECT_TRUE(SamePixels(
+      output, Expected(40, 30, {{&blue, b->GetDrawnRect()}, {&red, a->GetDrawnRect()}})));
   EXPECT_EQ(output.Pixel(15, 13), clRed);
 }
 
