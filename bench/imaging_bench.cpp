@@ -64,7 +64,7 @@ void ReduceTo256(benchmark::State& state)
   TBitmap src = Photo(640, 480);
   for (auto _ : state) {
     TSetOfBitmaps list;
-    *list.Emplace()->Bitmap = src;
+    list.Emplace()->Bitmap->Assign(src);
     ConvertImagesToPalette(static_cast<int>(state.range(0)), list, 256, nullptr);
   }
   state.counters["Mpx/s"] =

@@ -207,8 +207,11 @@ void DecodeDib(const uint8_t* data, std::size_t size, std::size_t bitsOffset, in
     const uint32_t maxColors = 1u << bpp;
     if (clrUsed > maxColors)
       Bad("colour count too large");
-    const uint32_t count = clrUsed ? clrUsed : maxColors;
+    uint32_t count = clrUsed ? clrUsed : maxColors;
     const std::size_t entry = core ? 3 : 4;
+    // Core headers carry no colour count: the table fills the room before the pixels.
+    if (core && bitsOffset > pos)
+      count = static_cast<uint32_t>(std::min<std::size_t>(count, (bitsOffset - pos) / entry));
     if (pos + count * entry > size)
       Bad("colour table cut short");
     for (uint32_t k = 0; k < count; ++k) {
@@ -233,8 +236,9 @@ void DecodeDib(const uint8_t* data, std::size_t size, std::size_t bitsOffset, in
     const std::size_t n = sizeImage ? sizeImage : avail;
     if (n > avail)
       Bad("pixel data cut short");
-    // Runs expand at most about a hundredfold; a header claiming far more is damaged.
-    if (static_cast<int64_t>(w) * h > static_cast<int64_t>(n + 64) * 1024)
+    // Runs of 255 pixels in two bytes expand about a hundredfold; a header claiming far more
+    // than its data can fill is damaged (a few megapixels of background are let through).
+    if (static_cast<int64_t>(w) * h > static_cast<int64_t>(n + 4096) * 1024)
       Bad("picture larger than its data");
     TBitmap bmp(w, h, bpp == 8 ? pf8bit : pf4bit);
     bmp.SetPalette(palette);
@@ -268,8 +272,7 @@ void DecodeDib(const uint8_t* data, std::size_t size, std::size_t bitsOffset, in
       raw = false;
   } else {
     pf = pf32bit;
-    raw = compression == BI_RGB ||
-          (masks[0] == 0xFF0000 && masks[1] == 0xFF00 && masks[2] == 0xFF);
+    raw = compression == BI_RGB || (masks[0] == 0xFF0000 && masks[1] == 0xFF00 && masks[2] == 0xFF);
   }
 
   TBitmap bmp(w, h, raw ? pf : pf24bit);
@@ -326,10 +329,10 @@ void TBitmap::LoadFromStream(TStream& stream)
                : fileSize > offBits ? static_cast<int64_t>(fileSize) - offBits
                                     : avail - offBits;
   } else {
-    const int64_t w = hdrSize == 12 ? Get16(bytes.data() + 4)
-                                    : static_cast<int32_t>(Get32(bytes.data() + 4));
-    int64_t h = hdrSize == 12 ? Get16(bytes.data() + 6)
-                              : static_cast<int32_t>(Get32(bytes.data() + 8));
+    const int64_t w =
+        hdrSize == 12 ? Get16(bytes.data() + 4) : static_cast<int32_t>(Get32(bytes.data() + 4));
+    int64_t h =
+        hdrSize == 12 ? Get16(bytes.data() + 6) : static_cast<int32_t>(Get32(bytes.data() + 8));
     const int bpp = Get16(bytes.data() + (hdrSize == 12 ? 10 : 14));
     h = h < 0 ? -h : h;
     if (w <= 0 || h <= 0 || w > 0xFFFF || h > 0xFFFF || bpp > 32)
@@ -348,7 +351,7 @@ void TBitmap::LoadFromStream(TStream& stream)
   const bool transparent = Transparent;
   const TTransparentMode mode = TransparentMode;
   const TColor fixed = D->FixedTransparent;
-  Assign(decoded);
+  TBitmap::Assign(decoded);
   Transparent = transparent;
   TransparentMode = mode;
   D->FixedTransparent = fixed;

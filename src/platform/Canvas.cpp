@@ -75,8 +75,8 @@ bool TCanvas::Inside(int x, int y)
     for (const QRect& r : *Clip) {
       const QRect c = r.intersected(QRect(0, 0, d.W, d.H));
       for (int yy = c.top(); yy <= c.bottom(); ++yy)
-        std::fill_n(ClipMask.begin() + static_cast<std::ptrdiff_t>(yy) * d.W + c.left(),
-                    c.width(), uint8_t{1});
+        std::fill_n(ClipMask.begin() + static_cast<std::ptrdiff_t>(yy) * d.W + c.left(), c.width(),
+                    uint8_t{1});
     }
     MaskW = d.W;
     MaskH = d.H;
@@ -354,8 +354,8 @@ void TCanvas::FloodFill(int x, int y, TColor color, bool surface)
     const QPoint pt = queue.front();
     queue.pop_front();
     at(pt.x(), pt.y()) = fill;
-    const QPoint next[] = {{pt.x() + 1, pt.y()}, {pt.x() - 1, pt.y()}, {pt.x(), pt.y() + 1},
-                           {pt.x(), pt.y() - 1}};
+    const QPoint next[] = {
+        {pt.x() + 1, pt.y()}, {pt.x() - 1, pt.y()}, {pt.x(), pt.y() + 1}, {pt.x(), pt.y() - 1}};
     for (const QPoint& n : next) {
       if (!Inside(n.x(), n.y()))
         continue;

@@ -220,7 +220,7 @@ void InstallFontSubstitutions()
   // The system's bitmap UI fonts are absent here; the metric-compatible Liberation families
   // stand in, which keeps text extents close to what the pictures were designed with.
   for (const char* name : {"MS Sans Serif", "MS Shell Dlg", "MS Shell Dlg 2", "System", "Tahoma",
-                           "Arial", "Helvetica", "Small Fonts", "Verdana"})
+                           "Arial", "Small Fonts"})
     QFont::insertSubstitution(QString::fromLatin1(name), QStringLiteral("Liberation Sans"));
   for (const char* name : {"Times New Roman", "MS Serif", "Times"})
     QFont::insertSubstitution(QString::fromLatin1(name), QStringLiteral("Liberation Serif"));
@@ -344,8 +344,8 @@ int RowBytes(int width, int bpp)
 
 const std::vector<TColor>& VgaPalette()
 {
-  static const std::vector<TColor> pal = {clBlack, clMaroon, clGreen,  clOlive, clNavy,   clPurple,
-                                          clTeal,  clSilver, clGray,   clRed,   clLime,   clYellow,
+  static const std::vector<TColor> pal = {clBlack, clMaroon,  clGreen, clOlive, clNavy, clPurple,
+                                          clTeal,  clSilver,  clGray,  clRed,   clLime, clYellow,
                                           clBlue,  clFuchsia, clAqua,  clWhite};
   return pal;
 }
@@ -520,10 +520,15 @@ void TBitmap::Impl::Allocate(int w, int h, TPixelFormat pf)
   if (W == 0 || H == 0)
     return;
   Bits.assign(static_cast<std::size_t>(Stride) * H, 0);
-  if (Bpp > 8) {
+  // Blank pixels are white (index 0 for paletted formats); row padding stays 0.
+  if (Bpp == 24) {
     for (int y = 0; y < H; ++y)
-      for (int x = 0; x < W; ++x)
-        Put(x, y, clWhite);
+      std::memset(Row(y), 0xFF, static_cast<std::size_t>(W) * 3);
+  } else if (Bpp > 8) {
+    for (int x = 0; x < W; ++x)
+      Put(x, 0, clWhite);
+    for (int y = 1; y < H; ++y)
+      std::memcpy(Row(y), Row(0), static_cast<std::size_t>(Stride));
   }
 }
 
@@ -582,6 +587,16 @@ void TBitmap::Impl::EndPaint()
     // the palette holds the same colour twice, and 32-bit pixels keep their fourth byte.
     for (int y = 0; y < H; ++y) {
       const auto* in = reinterpret_cast<const QRgb*>(Work.constScanLine(y));
+      uint8_t* row = Row(y);
+      if (Bpp == 24 || Bpp == 32) {
+        const int step = Bpp / 8;
+        for (int x = 0; x < W; ++x, row += step) {
+          row[0] = static_cast<uint8_t>(qBlue(in[x]));
+          row[1] = static_cast<uint8_t>(qGreen(in[x]));
+          row[2] = static_cast<uint8_t>(qRed(in[x]));
+        }
+        continue;
+      }
       for (int x = 0; x < W; ++x) {
         const TColor c = FromQRgb(in[x]);
         if (Get(x, y) != c)

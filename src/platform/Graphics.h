@@ -172,7 +172,6 @@ public:
   TBitmap* Bitmap() const { return Owner; }
 
 private:
-  friend class TBitmap;
   // Pixel-exact drawing that bypasses the painter (thin lines, flood fill, pixels) checks
   // this mask of the clip region, built on first use.
   bool Inside(int x, int y);
@@ -204,10 +203,12 @@ public:
   void SetSize(int w, int h);
   bool Empty() const;
 
-  TPixelFormat PixelFormat() const;
+  // The getters and setters below, Canvas, Assign and the stream operations are virtual so that
+  // a bitmap that keeps its picture elsewhere can bring it back before each use.
+  virtual TPixelFormat PixelFormat() const;
   // Converting to a paletted format maps colours to the nearest palette entry (a 256-colour
   // default palette when none is set); converting from one expands through the palette.
-  void SetPixelFormat(TPixelFormat pf);
+  virtual void SetPixelFormat(TPixelFormat pf);
 
   // The colour table of 1, 4 and 8-bit bitmaps (2, 16, 256 entries at most).
   const std::vector<TColor>& Palette() const;
@@ -223,20 +224,21 @@ public:
   bool Transparent = false;
   TTransparentMode TransparentMode = tmAuto;
   // tmAuto: the colour of the bottom-left pixel; tmFixed: the stored colour.
-  TColor TransparentColor() const;
-  void SetTransparentColor(TColor c); // sets tmFixed
+  virtual TColor TransparentColor() const;
+  virtual void SetTransparentColor(TColor c); // sets tmFixed
 
   bool Modified = false;
 
-  TCanvas& Canvas();
+  virtual TCanvas& Canvas();
 
-  void Assign(const TBitmap& source);
+  virtual void Assign(const TBitmap& source);
   void Clear(); // empty, no palette
 
   // BMP file images (BITMAPFILEHEADER + info header + colour table + bits).
   // Loading raises EInvalidGraphic on a damaged or unsupported image.
-  void LoadFromStream(TStream& stream);
-  void SaveToStream(TStream& stream) const;
+  // An empty bitmap is stored as no bytes at all, and no bytes load as an empty bitmap.
+  virtual void LoadFromStream(TStream& stream);
+  virtual void SaveToStream(TStream& stream) const;
   void LoadFromFile(const std::string& fileName);
   void SaveToFile(const std::string& fileName) const;
 

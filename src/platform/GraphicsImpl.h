@@ -43,16 +43,16 @@ struct TBitmap::Impl {
   const uint8_t* Row(int y) const { return Bits.data() + static_cast<std::size_t>(y) * Stride; }
   const std::vector<TColor>& EffectivePalette() const;
 
-  TColor Get(int x, int y) const;          // RGB of the native pixel
-  void Put(int x, int y, TColor rgb);      // nearest palette entry for paletted formats
+  TColor Get(int x, int y) const;     // RGB of the native pixel
+  void Put(int x, int y, TColor rgb); // nearest palette entry for paletted formats
   uint32_t GetIndexOrValue(int x, int y) const;
-  void PutRaw(int x, int y, uint32_t v);   // index or packed value
+  void PutRaw(int x, int y, uint32_t v); // index or packed value
 
   // Allocates w x h in format pf filled with the format's blank pixel (white or index 0).
   void Allocate(int w, int h, TPixelFormat pf);
   QImage ToRgb32() const;
 
-  // Starts (or continues) a painting session; returns the painter on Work.
+  // Starts painting on Work (or goes on with the open painter) and returns the painter.
   QPainter& BeginPaint(const TCanvas& canvas);
   void EndPaint();
 };

@@ -59,10 +59,12 @@ QImage DecodeEntry(const uint8_t* data, std::size_t size)
   std::size_t end = 0;
   DecodeDib(data, size, 0, 2, bmp, end);
   const int w = bmp.Width(), h = bmp.Height();
+  // The fourth byte is alpha only where the rows were kept as they are stored.
+  const bool withAlpha = bmp.PixelFormat() == pf32bit;
   const int bpp = Get16(data + 14);
   QImage img = bmp.ToImage().convertToFormat(QImage::Format_ARGB32);
   bool alphaUsed = false;
-  if (bpp == 32) {
+  if (withAlpha) {
     for (int y = 0; y < h && !alphaUsed; ++y) {
       const uint8_t* row = bmp.ScanLine(y);
       for (int x = 0; x < w; ++x)
@@ -101,10 +103,12 @@ QImage DecodeEntry(const uint8_t* data, std::size_t size)
 
 void TIcon::LoadFromStream(TStream& stream)
 {
+  const int64_t start = stream.Position();
   const int64_t avail = stream.Remaining();
   if (avail < 6 + 16)
     Bad("file too short");
   const std::vector<uint8_t> bytes = stream.ReadBytes(avail);
+  std::size_t end = 6 + 16 * static_cast<std::size_t>(Get16(bytes.data() + 4));
   const uint8_t* d = bytes.data();
   if (Get16(d) != 0 || Get16(d + 2) != 1)
     Bad("not an icon file");
@@ -120,6 +124,7 @@ void TIcon::LoadFromStream(TStream& stream)
     if (en.Offset > bytes.size() || en.Size > bytes.size() - en.Offset)
       Bad("image outside the file");
     entries.push_back(en);
+    end = std::max<std::size_t>(end, std::size_t{en.Offset} + en.Size);
   }
   // The 32 x 32 image with the most colours; failing that, the largest.
   auto better = [](const Entry& a, const Entry& b) {
@@ -132,6 +137,8 @@ void TIcon::LoadFromStream(TStream& stream)
   };
   const Entry best = *std::min_element(entries.begin(), entries.end(), better);
   Image = DecodeEntry(d + best.Offset, best.Size);
+  // Whatever follows the icon's last image in the stream is not ours.
+  stream.SetPosition(start + static_cast<int64_t>(end));
 }
 
 void TIcon::SaveToStream(TStream& stream) const

@@ -1,5 +1,6 @@
 #include "platform/Graphics.h"
 
+#include <QFontInfo>
 #include <gtest/gtest.h>
 
 #include <set>
@@ -185,6 +186,16 @@ TEST(Canvas, TextUsesFontAndBrush)
   EXPECT_EQ(colours, (std::set<TColor>{clWhite, clRed, clBlue}));
   EXPECT_EQ(b.Pixel(2 + ext.X, 1), clWhite);
   EXPECT_EQ(c.PenPos.X, 2 + ext.X);
+
+  // The system's UI fonts are substituted by an installed family of similar metrics.
+  for (const char* name : {"MS Sans Serif", "Tahoma", "Arial"}) {
+    TFont ui;
+    ui.Name = name;
+    EXPECT_EQ(QFontInfo(ui.ToQFont()).family(), "Liberation Sans") << name;
+  }
+  TFont mono;
+  mono.Name = "Courier New";
+  EXPECT_EQ(QFontInfo(mono.ToQFont()).family(), "Liberation Mono");
 
   TFont f;
   f.SetSize(8);

@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 using namespace vm;
 using vmtest::Hex;
 
@@ -34,7 +36,8 @@ TEST(Colors, SystemColoursAndNames)
   EXPECT_EQ(ColorToRGB(clHighlight), RGB(0, 0, 128));
   EXPECT_EQ(ColorToRGB(clInfoBk), RGB(255, 255, 225));
   EXPECT_EQ(ColorToRGB(0x02123456), 0x123456u);
-  for (TColor c : {clBlack, clWhite, clAqua, clBtnText, clInfoBk, cl3DDkShadow, clNone, clDefault}) {
+  for (TColor c :
+       {clBlack, clWhite, clAqua, clBtnText, clInfoBk, cl3DDkShadow, clNone, clDefault}) {
     std::string name;
     ASSERT_TRUE(ColorToIdent(c, name)) << std::hex << c;
     TColor back = 0;
@@ -323,9 +326,11 @@ TEST(IconFile, WritesThe16ColourIconAndReadsItBack)
   EXPECT_EQ(b[andStart + 31 * 4], 0x80);
   EXPECT_EQ(b[andStart], 0x00);
 
+  s.WriteByte(0x5A); // the stream goes on after the icon
   s.SetPosition(0);
   TIcon back;
   back.LoadFromStream(s);
+  EXPECT_EQ(s.ReadByte(), 0x5A);
   ASSERT_EQ(back.Image.size(), QSize(32, 32));
   EXPECT_EQ(qAlpha(back.Image.pixel(0, 0)), 0);
   EXPECT_EQ(back.Image.pixel(5, 5), qRgba(255, 0, 0, 255));
@@ -359,4 +364,54 @@ TEST(IconFile, DamagedFilesAreRefused)
     TIcon t;
     EXPECT_THROW(t.LoadFromStream(in), EInvalidGraphic) << i;
   }
+}
+
+// The fuzz seed folders hold a small hand-made file of every layout the readers know.
+std::string SeedDir(const char* name)
+{
+  return (std::filesystem::path(__FILE__).parent_path().parent_path() / "fuzz" / name).string() +
+         "/";
+}
+
+TEST(BmpFile, SeedFilesOfEveryLayoutLoad)
+{
+  const std::string dir = SeedDir("bmp");
+  for (const char* name :
+       {"mono.bmp", "vga4.bmp", "pal8.bmp", "rgb555.bmp", "rgb565.bmp", "rgb24.bmp", "rgb32.bmp",
+        "topdown24.bmp", "fields32.bmp", "rle8.bmp", "rle4.bmp", "core12.bmp"}) {
+    TBitmap b;
+    EXPECT_NO_THROW(b.LoadFromFile(dir + name)) << name;
+    EXPECT_FALSE(b.Empty()) << name;
+  }
+  TBitmap rle4;
+  rle4.LoadFromFile(dir + "rle4.bmp");
+  ASSERT_EQ(rle4.PixelFormat(), pf4bit);
+  // Bottom row: a run of 1, 2 alternating; top row: literal 3 4 5 6, a move over one pixel
+  // (left at index 0), then a run of one 15.
+  const int top[] = {3, 4, 5, 6, 0, 15}, bottom[] = {1, 2, 1, 2, 1, 2};
+  for (int x = 0; x < 6; ++x) {
+    EXPECT_EQ(rle4.Pixel(x, 0), rle4.Palette()[top[x]]) << x;
+    EXPECT_EQ(rle4.Pixel(x, 1), rle4.Palette()[bottom[x]]) << x;
+  }
+  TBitmap core;
+  core.LoadFromFile(dir + "core12.bmp");
+  EXPECT_EQ(core.Pixel(1, 0), clWhite);
+  TBitmap f;
+  f.LoadFromFile(dir + "rgb565.bmp");
+  EXPECT_EQ(f.PixelFormat(), pf16bit);
+  EXPECT_EQ(f.Pixel(0, 0), clRed);
+  EXPECT_EQ(f.Pixel(1, 0), clLime);
+
+  for (const char* name : {"vga32.ico", "alpha4.ico", "two.ico"}) {
+    TIcon icon;
+    EXPECT_NO_THROW(icon.LoadFromFile(SeedDir("ico") + name)) << name;
+    EXPECT_FALSE(icon.Empty()) << name;
+  }
+  TIcon two;
+  two.LoadFromFile(SeedDir("ico") + "two.ico");
+  EXPECT_EQ(two.Image.size(), QSize(32, 32)); // the 32 x 32 image is preferred
+  TIcon alpha;
+  alpha.LoadFromFile(SeedDir("ico") + "alpha4.ico");
+  EXPECT_EQ(qAlpha(alpha.Image.pixel(0, 3)), 0);  // bottom-up: the first row stored
+  EXPECT_EQ(qAlpha(alpha.Image.pixel(0, 0)), 24); // the last row stored
 }

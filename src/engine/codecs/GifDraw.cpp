@@ -15,7 +15,7 @@ TBitmap* TGifSubImage::GetBitmap()
   if (!CachedBitmap) {
     TMemoryStream bmp;
     SaveToBitmapStream(bmp);
-    auto picture = std::make_unique<TBitmap>();
+    auto picture = std::make_unique<TMinGDIBitmap>();
     picture->LoadFromStream(bmp);
     CachedBitmap = std::move(picture);
   }

@@ -11,6 +11,7 @@
 #include "engine/codecs/ByteArrays.h"
 #include "engine/codecs/ColorTable.h"
 #include "engine/codecs/GifLzw.h"
+#include "engine/utils/MinGDIBitmap.h"
 #include "platform/Graphics.h"
 #include "platform/Messages.h"
 #include "platform/StringList.h"
@@ -57,7 +58,7 @@ public:
   TByteBuffer Data;
   std::unique_ptr<TByteArray2D> Raster;
   std::unique_ptr<TColorTable> LocalTable;
-  std::unique_ptr<TBitmap> CachedBitmap;
+  std::unique_ptr<TMinGDIBitmap> CachedBitmap;
 
   uint16_t Left = 0;
   uint16_t Top = 0;

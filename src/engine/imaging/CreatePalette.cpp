@@ -46,7 +46,7 @@ bool InUse(const TLogPalette& p, TColor c)
 
 } // namespace
 
-TSetOfBitmapsItem::TSetOfBitmapsItem() : Bitmap(std::make_unique<TBitmap>()) {}
+TSetOfBitmapsItem::TSetOfBitmapsItem() : Bitmap(std::make_unique<TMinGDIBitmap>()) {}
 
 void TSetOfBitmapsItem::SetInterlaced(bool flag)
 {
@@ -323,7 +323,7 @@ void ConvertImagesToPalette(int kind, TSetOfBitmaps& list, int colorCount,
       own = CreateOptimizedPalette(h, colorCount, kept, kind == pkDifferentAdaptive);
     }
     const TLogPalette* pal = own ? own.get() : shared.get();
-    auto converted = std::make_unique<TBitmap>();
+    auto converted = std::make_unique<TMinGDIBitmap>();
     MapToPalette(picture, *converted, pal ? pal->Colors() : fallback);
     if (item->Transparent) {
       const TColor tc = ColorToRGB(picture.TransparentColor());
@@ -339,6 +339,7 @@ void ConvertImagesToPalette(int kind, TSetOfBitmaps& list, int colorCount,
     }
     converted->Transparent = picture.Transparent;
     converted->Modified = true;
+    converted->StoreAndRelease();
     item->Bitmap = std::move(converted);
     if (CancelRequested)
       break;

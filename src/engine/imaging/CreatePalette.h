@@ -2,6 +2,7 @@
 
 // 256-colour conversion: colour counts, the nine palette kinds, and palette files.
 
+#include "engine/utils/MinGDIBitmap.h"
 #include "platform/Collection.h"
 #include "platform/Graphics.h"
 
@@ -57,7 +58,7 @@ struct TColorEntry {
 class TSetOfBitmapsItem {
 public:
   TSetOfBitmapsItem();
-  std::unique_ptr<TBitmap> Bitmap;
+  std::unique_ptr<TMinGDIBitmap> Bitmap;
   int32_t Delay = 10; // hundredths of a second
   int32_t TransparentX = -1;
   int32_t TransparentY = -1;

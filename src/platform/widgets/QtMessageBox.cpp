@@ -10,7 +10,11 @@ int TQtMessageBox::Show(const TMessageBoxRequest& request)
 {
   QMessageBox box(QApplication::activeWindow());
   box.setWindowTitle(QString::fromStdString(request.Caption));
-  box.setText(QString::fromStdString(request.Text));
+  // The callers break lines with CR, as the system box does; Qt breaks them at LF.
+  QString text = QString::fromStdString(request.Text);
+  text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"))
+      .replace(QLatin1Char('\r'), QLatin1Char('\n'));
+  box.setText(text);
   switch (request.Icon()) {
   case MB_ICONERROR:
     box.setIcon(QMessageBox::Critical);

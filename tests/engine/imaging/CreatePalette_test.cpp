@@ -123,7 +123,7 @@ TEST(CreatePalette, ConvertKeepsTheTransparentPointAndStopsOnCancel)
   TSetOfBitmaps list;
   for (int i = 0; i < 3; ++i) {
     auto* item = list.Emplace();
-    *item->Bitmap = Solid(12, 10, RGB(250, 10, 10));
+    item->Bitmap->Assign(Solid(12, 10, RGB(250, 10, 10)));
     item->Bitmap->SetPixel(4, 3, RGB(0, 200, 0));
     item->Bitmap->SetTransparentColor(RGB(0, 200, 0));
     item->Transparent = 1;
@@ -139,7 +139,7 @@ TEST(CreatePalette, ConvertKeepsTheTransparentPointAndStopsOnCancel)
 
   TSetOfBitmaps two;
   for (int i = 0; i < 2; ++i)
-    *two.Emplace()->Bitmap = Solid(4, 4, clRed);
+    two.Emplace()->Bitmap->Assign(Solid(4, 4, clRed));
   CancelRequested = 1;
   ConvertImagesToPalette(pkGrayscale, two, 256, nullptr);
   CancelRequested = 0;
@@ -147,7 +147,7 @@ TEST(CreatePalette, ConvertKeepsTheTransparentPointAndStopsOnCancel)
   EXPECT_NE(two[1]->Bitmap->PixelFormat(), pf8bit);
 
   TSetOfBitmapsItem item;
-  *item.Bitmap = Solid(4, 8, clRed);
+  item.Bitmap->Assign(Solid(4, 8, clRed));
   item.SetInterlaced(true);
   EXPECT_EQ(item.Interlaced, 0);
 }

@@ -1,0 +1,15 @@
+#include "companions/lattern/ShellLog.h"
+
+#include <fstream>
+
+namespace vm::lattern {
+
+bool TShellLog::Execute(const TShellRequest& request)
+{
+  static const char* kinds[] = {"file", "address", "program"};
+  std::ofstream out(LogFile, std::ios::app | std::ios::binary);
+  out << kinds[static_cast<int>(request.Kind)] << '\t' << request.Target << '\n';
+  return static_cast<bool>(out);
+}
+
+} // namespace vm::lattern

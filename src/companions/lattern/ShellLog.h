@@ -1,0 +1,21 @@
+#pragma once
+
+#include "platform/Shell.h"
+
+#include <string>
+
+namespace vm::lattern {
+
+// For test runs of the program (LATTERN_TEST_SHELL_LOG names a file): shell requests are
+// appended to the file, one line each, kind ("file", "address", "program"), tab, target, instead
+// of opening anything.
+class TShellLog : public IShellHandler {
+public:
+  explicit TShellLog(std::string logFile) : LogFile(std::move(logFile)) {}
+  bool Execute(const TShellRequest& request) override;
+
+private:
+  std::string LogFile;
+};
+
+} // namespace vm::lattern

@@ -1,0 +1,237 @@
+#include "engine/DrawingRoutines.h"
+
+#include <algorithm>
+#include <cmath>
+#include <numbers>
+
+namespace vm {
+
+namespace {
+
+int Round(double v)
+{
+  return static_cast<int>(std::nearbyint(v));
+}
+
+double TanDeg(double degrees)
+{
+  return std::tan(degrees * std::numbers::pi / 180.0);
+}
+
+uint8_t Blend(int c1, int c2, int g, int last)
+{
+  return static_cast<uint8_t>(Round(static_cast<double>(c2 - c1) * g / last + c1));
+}
+
+void FillWhole(TBitmap& bitmap, TColor colour)
+{
+  TCanvas& c = bitmap.Canvas();
+  const TColor saved = c.Brush.Color;
+  const TBrushStyle savedStyle = c.Brush.Style;
+  c.Brush.Color = colour;
+  c.Brush.Style = bsSolid;
+  c.FillRect(Rect(0, 0, bitmap.Width(), bitmap.Height()));
+  c.Brush.Color = saved;
+  c.Brush.Style = savedStyle;
+}
+
+} // namespace
+
+void GradientFill(TBitmap& bitmap, int style, int angle, TColor colour1, TColor colour2,
+                  const TRegion* region)
+{
+  const int a = std::clamp(180 - angle, -180, 180);
+  TCanvas& canvas = bitmap.Canvas();
+  if (region)
+    canvas.SelectClipRegion(region);
+  canvas.Pen.Width = 1;
+  const int W = bitmap.Width(), H = bitmap.Height();
+
+  int d = 0, L = W;
+  if (a == 0) {
+    d = 0;
+    L = W;
+  } else if (a >= 1 && a <= 45) {
+    d = Round(TanDeg(a) * H);
+    L = W + d;
+  } else if (a >= 46 && a <= 90) {
+    d = Round(TanDeg(90 - a) * W);
+    L = H + d;
+  } else if (a >= 91 && a <= 135) {
+    d = Round(TanDeg(a - 90) * W);
+    L = H + d;
+  } else if (a >= 136) {
+    d = Round(TanDeg(180 - a) * H);
+    L = W + d;
+  } else if (a >= -45) {
+    d = Round(TanDeg(-a) * H);
+    L = W + d;
+  } else if (a >= -90) {
+    d = Round(TanDeg(90 + a) * W);
+    L = H + d;
+  } else if (a >= -135) {
+    d = Round(TanDeg(-90 - a) * W);
+    L = H + d;
+  } else {
+    d = Round(TanDeg(a - 180) * H);
+    L = W + d;
+  }
+
+  const TColor c1 = ColorToRGB(colour1), c2 = ColorToRGB(colour2);
+  for (int g = 0; g <= L; ++g) {
+    if (style == 0) {
+      // A single line (L = 0) takes the first colour.
+      canvas.Pen.Color = L == 0 ? c1
+                                : RGB(Blend(GetRValue(c1), GetRValue(c2), g, L),
+                                      Blend(GetGValue(c1), GetGValue(c2), g, L),
+                                      Blend(GetBValue(c1), GetBValue(c2), g, L));
+    } else if (style == 1) {
+      canvas.Pen.Color = (g % 2) ? c1 : c2;
+    }
+    TPoint from, to;
+    if (a >= -45 && a <= 0) {
+      from = {g - d, 0};
+      to = {g, H};
+    } else if (a >= 1 && a <= 45) {
+      from = {g, 0};
+      to = {g - d, H};
+    } else if (a >= 46 && a <= 90) {
+      from = {0, g};
+      to = {W, g - d};
+    } else if (a >= 91 && a <= 135) {
+      from = {W, g};
+      to = {-1, g - d};
+    } else if (a >= 136) {
+      from = {W - g + d, H};
+      to = {W - g, -1};
+    } else if (a <= -136) {
+      from = {W - g + d, -1};
+      to = {W - g, H};
+    } else if (a <= -91) {
+      from = {-1, H + d - g};
+      to = {W, H - g};
+    } else {
+      from = {W, H + d - g};
+      to = {-1, H - g};
+    }
+    canvas.MoveTo(from.X, from.Y);
+    canvas.LineTo(to.X, to.Y);
+  }
+}
+
+void DrawShape(int kind, TBitmap& bitmap, int fillStyle, TColor fillColor1, TColor fillColor2,
+               int fillAngle, int borderKind, int borderWidth, TColor borderColor1,
+               TColor borderColor2, int outlineWidth, TColor outlineColor, int cornerRadius)
+{
+  try {
+    const int W = bitmap.Width(), H = bitmap.Height();
+    const int c = outlineWidth, d = borderWidth, m = c + d, r = cornerRadius;
+    TCanvas& canvas = bitmap.Canvas();
+    // The shape covers the whole bitmap: a clip left selected by an earlier drawing must not
+    // cut it.
+    canvas.SelectClipRegion(nullptr);
+    TRegion inner;
+    bool haveInner = true;
+
+    if (kind == 4 && r > 0) {
+      const TRegion outline = TRegion::RoundRect(0, 0, W + 1, H + 1, r, r);
+      canvas.SelectClipRegion(&outline);
+      FillWhole(bitmap, outlineColor);
+      if (d > 0) {
+        const TRegion border = TRegion::RoundRect(c, c, W - c + 1, H - c + 1, r - 2 * c, r - 2 * c);
+        if (borderKind == 0) {
+          canvas.SelectClipRegion(&border);
+          canvas.Brush.Color = borderColor1;
+          canvas.FillRect(Rect(c, c, W - c, H - c));
+          const int s = H < W ? H / 2 : W / 2;
+          canvas.Brush.Color = borderColor2;
+          canvas.Pen.Color = borderColor2;
+          canvas.Pen.Width = 1;
+          canvas.Polygon({{W - c - 1, c},
+                          {W - c - s, c + s},
+                          {c + s, H - c - s},
+                          {c, H - c - 1},
+                          {W - c - 1, H - c - 1}});
+        } else if (borderKind == 1) {
+          GradientFill(bitmap, fillStyle, fillAngle, borderColor1, borderColor2, &border);
+        }
+      }
+      inner = TRegion::RoundRect(m, m, W - m + 1, H - m + 1, r - d - 2 * c, r - d - 2 * c);
+    } else if (kind == 4) {
+      FillWhole(bitmap, outlineColor);
+      if (d > 0) {
+        if (borderKind == 0) {
+          canvas.Brush.Color = borderColor1;
+          canvas.FillRect(Rect(c, c, W - c, H - c));
+          canvas.Brush.Color = borderColor2;
+          canvas.Pen.Color = borderColor2;
+          canvas.Pen.Width = 1;
+          canvas.Polygon({{W - c - 1, c},
+                          {W - m, m},
+                          {W - m, H - m},
+                          {m, H - m},
+                          {c, H - c - 1},
+                          {W - c - 1, H - c - 1}});
+        } else if (borderKind == 1) {
+          const TRegion border = TRegion::Rect(c, c, W - c, H - c);
+          GradientFill(bitmap, fillStyle, fillAngle, borderColor1, borderColor2, &border);
+        }
+      }
+      inner = TRegion::Rect(m, m, W - m, H - m);
+    } else if (kind == 5) {
+      const TRegion outline = TRegion::Ellipse(0, 0, W, H);
+      canvas.SelectClipRegion(&outline);
+      FillWhole(bitmap, outlineColor);
+      const TRegion border = TRegion::Ellipse(c, c, W - c, H - c);
+      GradientFill(bitmap, fillStyle, fillAngle, borderColor1, borderColor2, &border);
+      inner = TRegion::Ellipse(m, m, W - m, H - m);
+    } else {
+      haveInner = false;
+    }
+    GradientFill(bitmap, fillStyle, fillAngle, fillColor1, fillColor2,
+                 haveInner ? &inner : nullptr);
+  } catch (...) {
+    // A shape that cannot be drawn leaves what was drawn so far.
+  }
+}
+
+void DrawLineBitmap(TBitmap& bitmap, TPoint start, TPoint end, TColor background, int penWidth,
+                    TColor lineColor)
+{
+  const int w = penWidth;
+  TCanvas& canvas = bitmap.Canvas();
+  canvas.Brush.Color = background;
+  canvas.Brush.Style = bsSolid;
+  bitmap.SetSize(std::max(std::abs(start.X - end.X) + w, w + 1),
+                 std::max(std::abs(start.Y - end.Y) + w, w + 1));
+  canvas.FillRect(Rect(0, 0, bitmap.Width(), bitmap.Height()));
+  canvas.Pen.Width = w;
+  canvas.Pen.Color = lineColor;
+  canvas.Pen.Style = psSolid;
+  canvas.MoveTo(start.X + w / 2, start.Y + w / 2);
+  canvas.LineTo(end.X + w / 2, end.Y + w / 2);
+}
+
+void RenderTextBitmap(TBitmap& bitmap, const std::string& text, int charset, TColor textColor,
+                      int fontHeight, const std::string& fontName, TFontPitch pitch, unsigned style,
+                      TColor background)
+{
+  bitmap.SetSize(0, 0);
+  TCanvas& canvas = bitmap.Canvas();
+  canvas.Brush.Color = background;
+  canvas.Brush.Style = bsSolid;
+  canvas.Pen.Color = background;
+  canvas.Font.Charset = charset;
+  canvas.Font.Color = textColor;
+  canvas.Font.Height = fontHeight;
+  canvas.Font.Name = fontName;
+  canvas.Font.Pitch = pitch;
+  canvas.Font.Style = style;
+  const TPoint size = canvas.TextExtent(text + "0");
+  bitmap.SetHeight(size.Y);
+  bitmap.SetWidth(size.X);
+  canvas.FillRect(Rect(0, 0, bitmap.Width(), bitmap.Height()));
+  canvas.TextOut(1, (bitmap.Height() - canvas.TextHeight(text)) / 2, text);
+}
+
+} // namespace vm

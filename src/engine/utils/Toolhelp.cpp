@@ -1,0 +1,7 @@
+#include "engine/utils/Toolhelp.h"
+
+namespace vm {
+
+bool ToolhelpAvailable = false;
+
+} // namespace vm

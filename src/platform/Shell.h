@@ -1,0 +1,48 @@
+#pragma once
+
+#include <string>
+#include <vector>
+
+namespace vm {
+
+// What the programs ask of the desktop: open a document or an address with the user's chosen
+// program, or start a program of their own without waiting for it.
+struct TShellRequest {
+  enum class TKind { OpenFile, OpenAddress, StartProgram };
+  TKind Kind = TKind::OpenFile;
+  std::string Target; // file path, address or program
+  std::vector<std::string> Arguments;
+  std::string Folder; // working folder of a started program; empty = the current one
+};
+
+// Carries the requests out. The desktop implementation is the default; tests install a
+// TRecordingShell so that nothing is really opened.
+class IShellHandler {
+public:
+  virtual ~IShellHandler() = default;
+  virtual bool Execute(const TShellRequest& request) = 0;
+};
+
+// Opens a local file with the desktop's opener; the text is always taken as a path.
+bool ShellOpenFile(const std::string& path);
+// Opens an address that names its scheme ("http://...", "mailto:..."); false for anything else.
+bool ShellOpenAddress(const std::string& address);
+// Starts a program detached from this one.
+bool ShellStartDetached(const std::string& program, const std::vector<std::string>& arguments,
+                        const std::string& folder = {});
+
+void SetShellHandler(IShellHandler* handler); // nullptr: the desktop again
+IShellHandler* GetShellHandler();
+
+class TRecordingShell : public IShellHandler {
+public:
+  bool Execute(const TShellRequest& request) override
+  {
+    Requests.push_back(request);
+    return Result;
+  }
+  std::vector<TShellRequest> Requests;
+  bool Result = true;
+};
+
+} // namespace vm

@@ -1,0 +1,1 @@
+vm_add_fuzz_target(lattern_reply LINKS vm_lattern)
