@@ -1,5 +1,6 @@
 #include "engine/codecs/AviAccess.h"
 
+#include "engine/codecs/Cancel.h"
 #include "engine/utils/Utils.h"
 #include "platform/Streams.h"
 #include "platform/Text.h"
@@ -257,6 +258,8 @@ PAVIFILE TAVIObject::CreateFile(const std::string& path, int32_t framesPerSecond
     Lib.FileExit();
     file = 0;
   }
+  WritingFile = file;
+  WriteFailed = false;
   FramesPerSecond = framesPerSecond;
   return file;
 }
@@ -281,6 +284,7 @@ PAVISTREAM TAVIObject::CreateVideoStream(PAVIFILE file, const TBitmap& firstBitm
   TAVICompressOptions* options[1] = {&CompressOptions};
   if (!Lib.SaveOptions(0, 0, 1, &plain, options)) {
     Lib.StreamRelease(plain);
+    WriteFailed = true;
     throw Exception("Video Compression was canceled.");
   }
   PAVISTREAM compressed = 0;
@@ -299,8 +303,10 @@ bool TAVIObject::WriteFrame(PAVIFILE file, PAVISTREAM stream, uint32_t flags, in
   if (Lib.StreamSetFormat(stream, 0, header.data(), static_cast<int32_t>(header.size())) ==
       AVIERR_OK) {
     if (Lib.StreamWrite(stream, index, 1, bits.data(), static_cast<int32_t>(bits.size()), flags,
-                        nullptr, nullptr) != AVIERR_OK)
+                        nullptr, nullptr) != AVIERR_OK) {
+      WriteFailed = true;
       throw Exception("An error occured during writing to AVI file.");
+    }
   }
   return true;
 }
@@ -400,6 +406,7 @@ bool TAVIObject::AddWaveAudio(PAVIFILE file, const std::string& wavPath, int32_t
                       static_cast<int32_t>(data.size()), AVIIF_KEYFRAME, nullptr,
                       nullptr) != AVIERR_OK) {
     Lib.StreamRelease(audio);
+    WriteFailed = true;
     throw Exception("Could not write \"" + wavPath + "\" file.");
   }
   Lib.StreamRelease(audio);
@@ -425,6 +432,11 @@ void TAVIObject::CloseFile(PAVIFILE file)
   // A file that was never opened opened no session either.
   if (!file)
     return;
+  if (file == WritingFile) {
+    if (WriteFailed || CancelRequested)
+      AVIFileDiscard(file);
+    WritingFile = 0;
+  }
   Lib.FileRelease(file);
   Lib.FileExit();
 }

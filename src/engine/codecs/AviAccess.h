@@ -95,6 +95,8 @@ public:
   bool AddWaveAudio(PAVIFILE file, const std::string& wavPath, int32_t startFrame);
   void WriteDisplayText(PAVIFILE file, const std::string& text);
   void ReleaseStream(PAVISTREAM stream);
+  // A file whose writing failed, was cancelled in the compression dialog or stopped through
+  // CancelRequested is dropped, and the file it was to replace stays.
   void CloseFile(PAVIFILE file);
   // Seconds of the last WAV added; 0 when its block align or rate is 0.
   double GetWaveDuration() const;
@@ -124,6 +126,11 @@ public:
   TAVIStreamInfo StreamInfo;
 
 protected:
+  // The file this object is writing, and whether a write into it failed or was cancelled:
+  // closing such a file (or any while CancelRequested is set) leaves nothing behind.
+  PAVIFILE WritingFile = 0;
+  bool WriteFailed = false;
+
   // Fetches frame n into FrameHeader and out (in the frame's depth); false on any failure.
   bool FetchFrame(int32_t n, TBitmap& out);
 

@@ -1,6 +1,7 @@
 #include "engine/codecs/AviAccess.h"
 
 #include "engine/codecs/AviTest_support.h"
+#include "engine/codecs/Cancel.h"
 #include "TestSupport.h"
 
 #include <QDir>
@@ -237,6 +238,40 @@ TEST(AviAccess, AnExistingFileIsReplacedOnlyByTheFinishedFile)
   const Bytes now = ReadFileBytes(path);
   ASSERT_GE(now.size(), 12u);
   EXPECT_EQ(Bytes(now.begin() + 8, now.begin() + 12), Str("AVI "));
+}
+
+// A failed write, a cancelled compression dialog and a job stopped through CancelRequested all
+// leave the earlier file as it was.
+TEST(AviAccess, FailedOrCancelledWritesLeaveNoFile)
+{
+  enum TStop { FailedWrite, CancelledDialog, CancelRequest };
+  for (TStop stop : {FailedWrite, CancelledDialog, CancelRequest}) {
+    SCOPED_TRACE(stop);
+    QTemporaryDir dir;
+    const std::string path = PathIn(dir, "old.avi");
+    const Bytes old = Str("the user's earlier file");
+    WriteFileBytes(path, old);
+    TRawCompression raw;
+    raw.Dialog.Cancel = stop == CancelledDialog;
+    TAVIObject avi;
+    const PAVIFILE file = avi.CreateFile(path, 10);
+    ASSERT_NE(file, 0);
+    try {
+      const PAVISTREAM s = avi.CreateVideoStream(file, SolidBitmap(4, 4, clRed));
+      avi.WriteFrame(file, s, AVIIF_KEYFRAME, 3, SolidBitmap(4, 4, clRed));
+      if (stop == FailedWrite) { // a frame that was already written cannot be written again
+        EXPECT_ANY_THROW(avi.WriteFrame(file, s, AVIIF_KEYFRAME, 1, SolidBitmap(4, 4, clRed)));
+      }
+      avi.ReleaseStream(s);
+    } catch (const Exception& e) {
+      EXPECT_EQ(std::string(e.what()), "Video Compression was canceled.");
+    }
+    CancelRequested = stop == CancelRequest;
+    avi.CloseFile(file);
+    CancelRequested = 0;
+    EXPECT_EQ(ReadFileBytes(path), old);
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files).size(), 1);
+  }
 }
 
 TEST(AviAccess, WaveAudioIsPlacedAtItsStartFrame)
