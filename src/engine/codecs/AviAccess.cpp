@@ -32,7 +32,10 @@ void Put32(uint8_t* p, uint32_t v)
   Put16(p, v & 0xFFFF);
   Put16(p + 2, v >> 16);
 }
-uint16_t Get16(const uint8_t* p) { return static_cast<uint16_t>(p[0] | (p[1] << 8)); }
+uint16_t Get16(const uint8_t* p)
+{
+  return static_cast<uint16_t>(p[0] | (p[1] << 8));
+}
 uint32_t Get32(const uint8_t* p)
 {
   return static_cast<uint32_t>(p[0]) | (static_cast<uint32_t>(p[1]) << 8) |
@@ -114,7 +117,10 @@ void BindAVILibrary()
   ++LibraryUseCount;
 }
 
-const TAviLibrary* AVILibrary() { return AVILibraryAvailable ? BoundLibrary : nullptr; }
+const TAviLibrary* AVILibrary()
+{
+  return AVILibraryAvailable ? BoundLibrary : nullptr;
+}
 
 namespace {
 // The binding runs when the program starts.
@@ -196,9 +202,11 @@ bool DibBitsOfBitmap(const TBitmap& bitmap, const std::vector<TColor>* palette,
   }
   const int height = copy.Height();
   const std::size_t stride = static_cast<std::size_t>(imageSize) / static_cast<std::size_t>(height);
-  const std::size_t rowBytes = std::min<std::size_t>(stride, static_cast<std::size_t>(copy.BytesPerLine()));
+  const std::size_t rowBytes =
+      std::min<std::size_t>(stride, static_cast<std::size_t>(copy.BytesPerLine()));
   for (int y = 0; y < height; ++y)
-    std::memcpy(&bits[stride * static_cast<std::size_t>(height - 1 - y)], copy.ScanLine(y), rowBytes);
+    std::memcpy(&bits[stride * static_cast<std::size_t>(height - 1 - y)], copy.ScanLine(y),
+                rowBytes);
   return height > 0;
 }
 

@@ -97,13 +97,22 @@ std::string CopyNameOf(const std::string& storedName)
   return name;
 }
 
-std::string TickPrefix(uint32_t tick) { return std::to_string(tick) + TemporaryMarker; }
+std::string TickPrefix(uint32_t tick)
+{
+  return std::to_string(tick) + TemporaryMarker;
+}
 
 } // namespace
 
-TAVIImage::TAVIImage() { StartTick = TickCount(); }
+TAVIImage::TAVIImage()
+{
+  StartTick = TickCount();
+}
 
-TAVIImage::~TAVIImage() { CloseAVIFile(); }
+TAVIImage::~TAVIImage()
+{
+  CloseAVIFile();
+}
 
 void TAVIImage::CloseAVIFile()
 {

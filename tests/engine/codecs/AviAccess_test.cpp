@@ -1,8 +1,8 @@
 #include "engine/codecs/AviAccess.h"
 
+#include "TestSupport.h"
 #include "engine/codecs/AviTest_support.h"
 #include "engine/codecs/Cancel.h"
-#include "TestSupport.h"
 
 #include <QDir>
 #include <gtest/gtest.h>
@@ -51,11 +51,10 @@ TEST(AviAccess, DibHeaderDepthAndSizes)
     int Bits, ClrUsed, HeaderSize, ImageSize; // for 5 x 3 pixels
   };
   const TCase cases[] = {
-      {pf1bit, 0, 1, 0, 48, 12},     {pf4bit, 0, 4, 0, 104, 12},
-      {pf8bit, 0, 8, 0, 1064, 24},   {pf15bit, 0, 24, 0, 40, 48},
-      {pf16bit, 0, 24, 0, 40, 48},   {pf24bit, 0, 24, 0, 40, 48},
-      {pf32bit, 0, 24, 0, 40, 48},   {pf24bit, 2, 1, 2, 48, 12},
-      {pf24bit, 16, 4, 16, 104, 12}, {pf24bit, 256, 8, 256, 1064, 24},
+      {pf1bit, 0, 1, 0, 48, 12},        {pf4bit, 0, 4, 0, 104, 12},  {pf8bit, 0, 8, 0, 1064, 24},
+      {pf15bit, 0, 24, 0, 40, 48},      {pf16bit, 0, 24, 0, 40, 48}, {pf24bit, 0, 24, 0, 40, 48},
+      {pf32bit, 0, 24, 0, 40, 48},      {pf24bit, 2, 1, 2, 48, 12},  {pf24bit, 16, 4, 16, 104, 12},
+      {pf24bit, 256, 8, 256, 1064, 24},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(testing::Message() << "format " << c.Format << " colours " << c.Colors);
@@ -82,8 +81,8 @@ TEST(AviAccess, DibBitsAreBottomUpRowsAfterALittleEndianHeader)
   Bytes header, bits;
   ASSERT_TRUE(DibBitsOfBitmap(b, nullptr, header, 0, bits));
   // size 40, width 2, height 2, planes 1, 24 bits, no compression, 2 rows of 8 bytes.
-  EXPECT_EQ(header, Cat({LE32(40), LE32(2), LE32(2), LE16(1), LE16(24), LE32(0), LE32(16),
-                         LE32(0), LE32(0), LE32(0), LE32(0)}));
+  EXPECT_EQ(header, Cat({LE32(40), LE32(2), LE32(2), LE16(1), LE16(24), LE32(0), LE32(16), LE32(0),
+                         LE32(0), LE32(0), LE32(0)}));
   // The bottom row first, pixels as B, G, R, rows padded to 4 bytes.
   EXPECT_EQ(bits, (Bytes{9, 8, 7, 12, 11, 10, 0, 0, 3, 2, 1, 6, 5, 4, 0, 0}));
 
@@ -126,7 +125,8 @@ TEST(AviAccess, WrittenFramesAndDisplayTextReadBack)
   const auto missing = avi.GetFrameBitmap(4);
   EXPECT_TRUE(avi.FrameError);
   EXPECT_EQ(missing->Width(), 2);
-  EXPECT_EQ(avi.ReadDisplayText(file).Lines, (std::vector<std::string>{"First line", "Second line"}));
+  EXPECT_EQ(avi.ReadDisplayText(file).Lines,
+            (std::vector<std::string>{"First line", "Second line"}));
   avi.CloseVideoStream(video);
   avi.CloseFile(file);
 
@@ -349,8 +349,8 @@ TEST(AviAccess, ReadsFilesOfOtherWriters)
   for (const auto& c : codecs) {
     SCOPED_TRACE(c[0]);
     const std::string path = PathIn(dir, std::string(c[0]) + ".avi");
-    QStringList args{"-f", "lavfi", "-i", "color=c=0x3366CC:s=32x16:r=10", "-frames:v", "5",
-                     "-c:v", c[0]};
+    QStringList args{"-f",        "lavfi", "-i",   "color=c=0x3366CC:s=32x16:r=10",
+                     "-frames:v", "5",     "-c:v", c[0]};
     if (c[1])
       args << c[1] << "2";
     ASSERT_TRUE(RunFfmpeg(args << QString::fromStdString(path)));

@@ -1,7 +1,7 @@
 #include "engine/codecs/AviImage.h"
 
-#include "engine/codecs/AviTest_support.h"
 #include "TestSupport.h"
+#include "engine/codecs/AviTest_support.h"
 #include "platform/Streams.h"
 #include "platform/TempFolder.h"
 
@@ -226,8 +226,8 @@ TEST(AviImage, StoredSizeAlwaysMatchesWhatIsWritten)
     int32_t Size;
   };
   const TCase cases[] = {
-      {"test.avi", 1013},                   // 8 characters, 1000 bytes
-      {deep, 255 + 5 + 10},                 // the name is cut to 255 characters
+      {"test.avi", 1013},   // 8 characters, 1000 bytes
+      {deep, 255 + 5 + 10}, // the name is cut to 255 characters
       // One stored character for the two bytes of the accent.
       {accented, static_cast<int32_t>(accented.size() - 1 + 5 + 3)},
       // Stored with a count of 0.
@@ -256,8 +256,8 @@ TEST(AviImage, StoredNamesCannotPlaceTheCopyOutsideTheTemporaryFolder)
   const std::string path = PathIn(dir, "x.avi");
   WriteAvi(path, Colors(2), 10);
   const Bytes avi = ReadFileBytes(path);
-  const std::string names[] = {"..\\..\\evil.avi", "../../evil.avi", "C:evil.avi",
-                               "/etc/evil.avi", "..", ""};
+  const std::string names[] = {
+      "..\\..\\evil.avi", "../../evil.avi", "C:evil.avi", "/etc/evil.avi", "..", ""};
   for (const auto& name : names) {
     SCOPED_TRACE(name);
     TMemoryStream in(Record(name, avi));

@@ -9,7 +9,10 @@ namespace vmtest {
 
 using namespace vm;
 
-Bytes LE16(uint16_t v) { return {static_cast<uint8_t>(v), static_cast<uint8_t>(v >> 8)}; }
+Bytes LE16(uint16_t v)
+{
+  return {static_cast<uint8_t>(v), static_cast<uint8_t>(v >> 8)};
+}
 Bytes LE32(uint32_t v)
 {
   return {static_cast<uint8_t>(v), static_cast<uint8_t>(v >> 8), static_cast<uint8_t>(v >> 16),
@@ -22,7 +25,10 @@ Bytes Cat(std::initializer_list<Bytes> parts)
     out.insert(out.end(), p.begin(), p.end());
   return out;
 }
-Bytes Str(const std::string& s) { return Bytes(s.begin(), s.end()); }
+Bytes Str(const std::string& s)
+{
+  return Bytes(s.begin(), s.end());
+}
 
 std::string PathIn(const QTemporaryDir& dir, const std::string& name)
 {
@@ -33,9 +39,15 @@ TRawCompression::TRawCompression() : Previous(GetAviSaveOptionsHandler())
 {
   SetAviSaveOptionsHandler(&Dialog);
 }
-TRawCompression::~TRawCompression() { SetAviSaveOptionsHandler(Previous); }
+TRawCompression::~TRawCompression()
+{
+  SetAviSaveOptionsHandler(Previous);
+}
 
-TColor FrameColor(int k) { return RGB(static_cast<uint8_t>(8 * k), 0x80, static_cast<uint8_t>(0xF8 - 8 * k)); }
+TColor FrameColor(int k)
+{
+  return RGB(static_cast<uint8_t>(8 * k), 0x80, static_cast<uint8_t>(0xF8 - 8 * k));
+}
 
 TBitmap SolidBitmap(int w, int h, TColor c, TPixelFormat pf)
 {
