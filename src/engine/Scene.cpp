@@ -81,8 +81,8 @@ TVistamorScene::~TVistamorScene()
     }
   }
   Sprites.Clear();
-  if (MediaPlayer && AudioFiles.Count() > 0 && MediaPlayer->Mode() == mpPlaying)
-    MediaPlayer->Stop();
+  if (AudioFiles.Count() > 0)
+    StopAudioPlayer(MediaPlayer);
   AudioFiles.Clear();
 }
 
@@ -175,36 +175,9 @@ void TVistamorScene::TimerTick(const void* sender)
 
 void TVistamorScene::PlayAudio()
 {
+  PlayAudioStep(AudioFiles, CurrentStep, MediaPlayer, NextAudioIndex);
   try {
     IMediaPlayer& player = *MediaPlayer;
-    const int32_t count = AudioFiles.Count();
-    if (player.Mode() == mpPlaying) {
-      int32_t marked = -1;
-      for (int32_t i = 0; i < count; ++i)
-        if (AudioFiles[i]->IsPlaying())
-          marked = i;
-      for (const auto& t : AudioFiles)
-        t->SetPlaying(false);
-      for (int32_t i = 0; i < count; ++i) {
-        AudioFiles[i]->PlayStep(CurrentStep, &player);
-        if (AudioFiles[i]->IsPlaying())
-          marked = i;
-      }
-      for (const auto& t : AudioFiles)
-        t->SetPlaying(false);
-      if (marked >= 0)
-        AudioFiles[marked]->SetPlaying(true);
-    } else {
-      for (const auto& t : AudioFiles)
-        t->SetPlaying(false);
-      // An idle player is offered the tracks in turn, each at most once per tick.
-      while (NextAudioIndex < count && player.Mode() != mpPlaying) {
-        AudioFiles[NextAudioIndex]->PlayStep(CurrentStep, &player);
-        ++NextAudioIndex;
-      }
-      if (NextAudioIndex >= count)
-        NextAudioIndex = 0;
-    }
     for (const auto& s : Sprites)
       if (!s->Hidden)
         for (const auto& f : s->Frames())

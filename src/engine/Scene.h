@@ -1,7 +1,7 @@
 #pragma once
 
 #include "engine/MotionScene.h"
-#include "engine/SceneAudio.h"
+#include "engine/AudioFile.h"
 #include "engine/Sprite.h"
 #include "platform/Collection.h"
 #include "platform/Graphics.h"
@@ -70,7 +70,7 @@ public:
   static std::vector<TEffectSprite*> CurrentEffectSprites(TSprite& sprite);
 
   TCollection<TSprite> Sprites;
-  TCollection<TSceneAudioTrack> AudioFiles;
+  TAudioFiles AudioFiles;
   TTimer Timer;
   int32_t TimerInterval = 50;
   int32_t StepsPerPass = 1000;
