@@ -1,7 +1,6 @@
 #include "engine/codecs/AviAccess.h"
 
 #include "platform/ByteOrder.h"
-
 #include "engine/codecs/Cancel.h"
 #include "engine/utils/Utils.h"
 #include "platform/Streams.h"
