@@ -14,7 +14,6 @@
 //   WriteAudioFiles / ReadAudioFiles     the track count and records of the scene body
 // No call here raises because of the player: every player error is swallowed.
 
-#include "engine/SceneAudio.h"
 #include "platform/Collection.h"
 
 #include <cstdint>
@@ -55,7 +54,7 @@ public:
   int32_t Id;
 };
 
-class TAudioFile : public TSceneAudioTrack {
+class TAudioFile {
 public:
   // owner: the collection that holds the track, for its index in undo records.
   explicit TAudioFile(TCollection<TAudioFile>* owner = nullptr);
@@ -76,15 +75,6 @@ public:
   // The track's part of one tick: ranges check the step; a track without ranges starts when
   // the player is idle. Errors are swallowed.
   void PlayStep(int32_t step, IMediaPlayer& player);
-
-  // What the scene's player sees of the track.
-  bool IsPlaying() const override { return Playing != 0; }
-  void SetPlaying(bool playing) override { Playing = playing ? 1 : 0; }
-  void PlayStep(int32_t step, IMediaPlayer* player) override
-  {
-    if (player)
-      PlayStep(step, *player);
-  }
 
   // The audio track record. Outside undo streaming it carries the whole sound file (length 0
   // when the file cannot be read).

@@ -132,4 +132,24 @@ std::unique_ptr<TAviFrameSource> OpenAviImageSource(const std::string& fileName)
   }
 }
 
+int32_t TAviImageSource::GetStoredSize() const
+{
+  return Avi->GetStoredSize();
+}
+
+void TAviImageSource::SaveToStream(TStream& stream)
+{
+  Avi->SaveToStream(stream);
+}
+
+std::unique_ptr<TAviFrameSource> ReadAviImageSource(TStream& record)
+{
+  auto avi = std::make_unique<TAVIImage>();
+  avi->LoadFromStream(record);
+  auto source = std::make_unique<TAviImageSource>(std::move(avi));
+  if (!source->IsOpen())
+    return nullptr;
+  return source;
+}
+
 } // namespace vm

@@ -31,6 +31,8 @@ public:
   int32_t VideoHeight() const override;
   bool HasAudio() const override;
   int64_t FrameBitmapSize(int32_t n) override;
+  int32_t GetStoredSize() const override;
+  void SaveToStream(TStream& stream) override;
 
   TAVIImage& Image() { return *Avi; }
 
@@ -43,5 +45,7 @@ private:
 
 // Opens an AVI file as a frame source; nullptr when it cannot be opened.
 std::unique_ptr<TAviFrameSource> OpenAviImageSource(const std::string& fileName);
+// Reads an EmbeddedAVI record into a new AVI picture; nullptr when it cannot be opened.
+std::unique_ptr<TAviFrameSource> ReadAviImageSource(TStream& record);
 
 } // namespace vm

@@ -47,9 +47,12 @@ void SetAviSourceReader(TAviSourceReader reader)
 
 std::unique_ptr<TAviFrameSource> ReadAviSource(TStream& record)
 {
-  if (!Reader())
+  // The record stands alone in its stream, so a failure here never shifts what follows.
+  try {
+    return Reader() ? Reader()(record) : ReadAviImageSource(record);
+  } catch (...) {
     return nullptr;
-  return Reader()(record);
+  }
 }
 
 } // namespace vm

@@ -73,8 +73,9 @@ using TAviSourceOpener = std::function<std::unique_ptr<TAviFrameSource>(const st
 void SetAviSourceOpener(TAviSourceOpener opener);
 std::unique_ptr<TAviFrameSource> OpenAviSource(const std::string& fileName);
 
-// Makes an AVI picture from an EmbeddedAVI record; the stream holds that record alone. The
-// AVI picture module installs it too; without one, AVI sources in scene files are skipped.
+// Makes an AVI picture from an EmbeddedAVI record; the stream holds that record alone. Through
+// the installed reader (tests install stand-ins), else through the AVI picture itself; nullptr
+// when the record cannot be read.
 using TAviSourceReader = std::function<std::unique_ptr<TAviFrameSource>(TStream&)>;
 void SetAviSourceReader(TAviSourceReader reader);
 std::unique_ptr<TAviFrameSource> ReadAviSource(TStream& record);

@@ -2,7 +2,6 @@
 
 #include "engine/AudioFile.h"
 #include "engine/MotionScene.h"
-#include "engine/AudioFile.h"
 #include "engine/Sprite.h"
 #include "platform/Collection.h"
 #include "platform/Graphics.h"
