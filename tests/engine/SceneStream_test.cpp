@@ -3,6 +3,8 @@
 // damaged streams.
 #include "SceneStream_support.h"
 
+#include "codecs/AviTest_support.h"
+
 #include "engine/SceneFile.h"
 #include "engine/codecs/Cancel.h"
 #include "engine/utils/Utils.h"
@@ -472,6 +474,42 @@ TEST_F(SceneStreamTest, AnUnknownVersionShowsBothBoxes)
   EXPECT_EQ(Boxes.Shown[0].Text, "Data file has been created with Vistamor Scene v.5.9\r"
                                  "Please upgrade your copy of Vistamor.");
   EXPECT_EQ(Boxes.Shown[1].Text, ReadError);
+}
+
+} // namespace
+
+namespace {
+
+// A real AVI file kept by a frame travels inside the scene and plays again after reading.
+TEST(SceneStreamAvi, ARealAviTravelsAsItsRecord)
+{
+  QTemporaryDir dir;
+  const std::string path = vmtest::PathIn(dir, "clip.avi");
+  {
+    vmtest::TRawCompression raw;
+    vmtest::WriteAvi(path, {vmtest::FrameColor(1), vmtest::FrameColor(2)}, 10);
+  }
+  TVistamorScene scene;
+  scene.WritePreview = 0;
+  int index = 0;
+  TSprite* sprite = scene.AddSprite(index);
+  sprite->AddFrame()->SetPictureSource(OpenAviSource(path), 0, 0, 0, 0);
+  sprite->AddFrame()->FileName = "after.bmp";
+  ASSERT_NE(sprite->Frames()[0]->AviSource(), nullptr);
+  TMemoryStream out;
+  scene.SaveToStream(out, 1, 65000);
+  ASSERT_EQ(scene.Failed, 0);
+
+  TVistamorScene read;
+  out.SetPosition(0);
+  read.LoadFromStream(out);
+  ASSERT_EQ(read.Failed, 0);
+  const TFrame& frame = *read.Sprites[0]->Frames()[0];
+  ASSERT_NE(frame.AviSource(), nullptr);
+  EXPECT_EQ(frame.AviSource()->FrameCount(), 2);
+  EXPECT_EQ(frame.Image->Pixel(1, 1), sprite->Frames()[0]->Image->Pixel(1, 1));
+  EXPECT_EQ(frame.Width, sprite->Frames()[0]->Width);
+  EXPECT_EQ(read.Sprites[0]->Frames()[1]->FileName, "after.bmp");
 }
 
 } // namespace
