@@ -651,8 +651,8 @@ void TFrame::ReadFromStream(TStream& stream, uint8_t full)
       const int64_t em = std::abs(int64_t{FontHeight});
       CheckRemadeSize(em * (static_cast<int64_t>(Text.size()) + 2), em * 3 / 2 + 16);
       const auto pitch = static_cast<TFontPitch>(std::min<int>(FontPitch, fpFixed));
-      RenderTextBitmap(*Image, Text, TextCharset, TextColor, FontHeight, FontName, pitch,
-                       FontStyle, TextBackColor);
+      RenderTextBitmap(*Image, Text, TextCharset, TextColor, FontHeight, FontName, pitch, FontStyle,
+                       TextBackColor);
       break;
     }
     case fkText3D: {
@@ -670,9 +670,8 @@ void TFrame::ReadFromStream(TStream& stream, uint8_t full)
       CheckRemadeSize(Width, Height);
       Image->SetSize(Width, Height);
       Image->Canvas().Brush.Color = BackColor;
-      DrawShape(Kind, *Image, FillStyle, FillColor1, FillColor2, FillAngle, BorderKind,
-                BorderWidth, BorderColor1, BorderColor2, OutlineWidth, OutlineColor,
-                CornerRadius);
+      DrawShape(Kind, *Image, FillStyle, FillColor1, FillColor2, FillAngle, BorderKind, BorderWidth,
+                BorderColor1, BorderColor2, OutlineWidth, OutlineColor, CornerRadius);
       break;
     case fkLine:
       CheckRemadeSize(Width, Height);

@@ -140,8 +140,11 @@ void TVistamorScene::WriteBody(TStream& stream)
     }
   };
 
-  if (v <= 2)
+  if (v <= 2) {
     writeSprites();
+    if (CancelRequested)
+      return;
+  }
   stream.WriteInt32(TimerInterval);
   if (!BackgroundFile.empty() && IncludeSprites)
     WriteBytesOf(stream, BackgroundPicture);
@@ -224,11 +227,10 @@ void TVistamorScene::WriteBody(TStream& stream)
   }
   if (v > 13) {
     stream.WriteByte(ImportedTransparent);
-    for (int32_t value :
-         {static_cast<int32_t>(ImportedTransparentColor), FillStyle,
-          static_cast<int32_t>(BackColor), FillAngle, BorderKind, BorderWidth,
-          static_cast<int32_t>(BorderColor1), static_cast<int32_t>(BorderColor2), OutlineWidth,
-          static_cast<int32_t>(OutlineColor), CornerRadius})
+    for (int32_t value : {static_cast<int32_t>(ImportedTransparentColor), FillStyle,
+                          static_cast<int32_t>(BackColor), FillAngle, BorderKind, BorderWidth,
+                          static_cast<int32_t>(BorderColor1), static_cast<int32_t>(BorderColor2),
+                          OutlineWidth, static_cast<int32_t>(OutlineColor), CornerRadius})
       stream.WriteInt32(value);
   }
   if (v == 14)
@@ -270,8 +272,11 @@ void TVistamorScene::ReadBody(TStream& stream)
     }
   };
 
-  if (v <= 2)
+  if (v <= 2) {
     readSprites(false);
+    if (BodyCut)
+      return; // cancelled: what follows cannot be found
+  }
   TimerInterval = stream.ReadInt32();
   Timer.SetInterval(TimerInterval);
   {
@@ -339,8 +344,7 @@ void TVistamorScene::ReadBody(TStream& stream)
   if (v > 5) {
     const int32_t w = stream.ReadInt32();
     const int32_t h = stream.ReadInt32();
-    if (w < 0 || h < 0 || w > MaxSceneSide || h > MaxSceneSide ||
-        int64_t{w} * h > MaxScenePixels)
+    if (w < 0 || h < 0 || w > MaxSceneSide || h > MaxSceneSide || int64_t{w} * h > MaxScenePixels)
       throw EReadError("Scene size out of range");
     if (!DirectMode) {
       Width = w;

@@ -134,7 +134,8 @@ TEST_P(SceneBodyFixtures, ReadToTheModelTheyDescribe)
   if (v >= 16) {
     EXPECT_EQ(fr.HasSource, 1);
     EXPECT_EQ(fr.SourceKind, 1);
-    EXPECT_EQ(fr.SourceBytes.Bytes(), vmtest::ReadFileBytes(vmtest::FixturePath("scene/preview4x2.jpg")));
+    EXPECT_EQ(fr.SourceBytes.Bytes(),
+              vmtest::ReadFileBytes(vmtest::FixturePath("scene/preview4x2.jpg")));
     EXPECT_EQ(fr.Image->Width(), 4);
     EXPECT_EQ(fr.Width, 4);
   } else {
@@ -185,11 +186,11 @@ TEST_P(SceneBodyFixtures, ReadToTheModelTheyDescribe)
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(Versions, SceneBodyFixtures,
-                         ::testing::Values(TFixture{"scene_v01.bin", 1}, TFixture{"scene_v04.bin", 4},
-                                           TFixture{"scene_v06.bin", 6}, TFixture{"scene_v12.bin", 12},
-                                           TFixture{"scene_v14.bin", 14},
-                                           TFixture{"scene_v16.bin", 16}),
-                         [](const auto& info) { return "v" + std::to_string(info.param.Version); });
+INSTANTIATE_TEST_SUITE_P(
+    Versions, SceneBodyFixtures,
+    ::testing::Values(TFixture{"scene_v01.bin", 1}, TFixture{"scene_v04.bin", 4},
+                      TFixture{"scene_v06.bin", 6}, TFixture{"scene_v12.bin", 12},
+                      TFixture{"scene_v14.bin", 14}, TFixture{"scene_v16.bin", 16}),
+    [](const auto& info) { return "v" + std::to_string(info.param.Version); });
 
 } // namespace

@@ -508,8 +508,7 @@ inline std::string DumpScene(const vm::TVistamorScene_VM& s, int v, bool expecte
   o << "showabout " << int(pick(v > 3).ShowAboutAfterClose) << "\n";
   o << "name " << pick(v > 4).AnimationName << "\n";
   o << "size " << pick(v > 5).Width << "x" << pick(v > 5).Height << "\n";
-  o << "repeat " << pick(v > 10).RepeatCount << " " << int(pick(v > 10).CloseAfterLastLoop)
-    << "\n";
+  o << "repeat " << pick(v > 10).RepeatCount << " " << int(pick(v > 10).CloseAfterLastLoop) << "\n";
   const auto& r = pick(v > 13);
   o << "look " << int(r.ImportedTransparent) << " " << r.ImportedTransparentColor << " "
     << r.FillStyle << " " << r.BackColor << " " << r.FillAngle << " " << r.BorderKind << " "
@@ -542,10 +541,10 @@ inline std::string DumpScene(const vm::TVistamorScene_VM& s, int v, bool expecte
       if (expected && v < 9 && at.X >= 0 && at.Y >= 0 && at.X < f->Image->Width() &&
           at.Y < f->Image->Height())
         colour = f->Image->Pixel(at.X, at.Y) & 0xFFFFFF;
-      o << " frame src " << int(src ? f->HasSource : 0) << " " << (src ? f->SourceKind : 0)
-        << " " << ((src && f->Source) ? f->Source->Kind() : 0) << " pic " << PixelsOf(*f->Image)
-        << " wh " << f->Width << "x" << f->Height << " file " << f->FileName << " dur "
-        << f->Duration << " tr " << int(f->Transparent) << " " << colour << "\n";
+      o << " frame src " << int(src ? f->HasSource : 0) << " " << (src ? f->SourceKind : 0) << " "
+        << ((src && f->Source) ? f->Source->Kind() : 0) << " pic " << PixelsOf(*f->Image) << " wh "
+        << f->Width << "x" << f->Height << " file " << f->FileName << " dur " << f->Duration
+        << " tr " << int(f->Transparent) << " " << colour << "\n";
       TPoint point = f->TransparentPoint;
       if (expected && v < 9 && !f->Transparent)
         point = {0, 0};
@@ -566,9 +565,9 @@ inline std::string DumpScene(const vm::TVistamorScene_VM& s, int v, bool expecte
       const TFrame& g = late ? *f : none;
       o << "  shape " << g.FillStyle << " " << g.FillColor1 << " " << g.FillColor2 << " "
         << g.BackColor << " " << g.FillAngle << " " << g.BorderKind << " " << g.BorderWidth << " "
-        << g.BorderColor1 << " " << g.BorderColor2 << " " << g.OutlineWidth << " "
-        << g.OutlineColor << " " << g.CornerRadius << " " << g.LineStart.X << "," << g.LineStart.Y
-        << " " << g.LineEnd.X << "," << g.LineEnd.Y << "\n";
+        << g.BorderColor1 << " " << g.BorderColor2 << " " << g.OutlineWidth << " " << g.OutlineColor
+        << " " << g.CornerRadius << " " << g.LineStart.X << "," << g.LineStart.Y << " "
+        << g.LineEnd.X << "," << g.LineEnd.Y << "\n";
     }
   }
   return o.str();

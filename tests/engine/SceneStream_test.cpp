@@ -145,7 +145,8 @@ TEST_F(SceneStreamTest, TheAviLengthIsTheRecordWhateverItsSizeClaims)
     Load(read, bytes);
     ASSERT_EQ(read.Failed, 0) << error;
     ASSERT_EQ(read.Sprites[0]->Frames().Count(), 2);
-    auto* source = dynamic_cast<vmtest::TFakeAviSource*>(read.Sprites[0]->Frames()[0]->Source.get());
+    auto* source =
+        dynamic_cast<vmtest::TFakeAviSource*>(read.Sprites[0]->Frames()[0]->Source.get());
     ASSERT_NE(source, nullptr);
     EXPECT_EQ(source->Data, (std::vector<uint8_t>{1, 2, 3, 4}));
     EXPECT_EQ(read.Sprites[0]->Frames()[1]->FileName, "after.bmp");
@@ -249,24 +250,32 @@ TEST_F(SceneStreamTest, ProgressPerSpriteAndCancelAfterTheCurrentOne)
   using TSteps = std::vector<std::pair<intptr_t, intptr_t>>;
   EXPECT_EQ(progress(), (TSteps{{0, 2}, {1, 2}, {2, 2}}));
 
-  notify.Received.clear();
-  TVistamorScene_VM read;
-  read.NotifyWindow = &notify;
+  // Versions 1 and 2 keep their sprites before everything else.
+  const std::vector<uint8_t> old = Save(original, 2, 0);
   notify.OnMessage = [](const TMessageRecorder::Entry& e) {
     if (e.Msg == WM_SHOWPROGRESS && e.WParam == 0 && e.LParam == 2)
       CancelRequested = 1;
   };
-  Load(read, bytes);
-  EXPECT_EQ(read.Failed, 1);
-  EXPECT_EQ(read.Sprites.Count(), 1);
-  EXPECT_EQ(progress(), (TSteps{{0, 2}, {1, 1}}));
-  EXPECT_TRUE(Boxes.Shown.empty()); // a cancel is no error
+  for (const std::vector<uint8_t>* stream : {&bytes, &old}) {
+    notify.Received.clear();
+    TVistamorScene_VM read;
+    read.NotifyWindow = &notify;
+    Load(read, *stream);
+    EXPECT_EQ(read.Failed, 1);
+    EXPECT_EQ(read.Sprites.Count(), 1);
+    EXPECT_EQ(progress(), (TSteps{{0, 2}, {1, 1}}));
+    EXPECT_TRUE(Boxes.Shown.empty()); // a cancel is no error
+  }
 
-  notify.Received.clear();
-  TMemoryStream out;
-  original.SaveToStream(out, 0, 65000);
-  EXPECT_EQ(original.Failed, 1);
-  EXPECT_EQ(progress(), (TSteps{{0, 2}, {1, 1}}));
+  for (int v : {2, 16}) {
+    notify.Received.clear();
+    SceneWriteVersion = v;
+    TMemoryStream out;
+    original.SaveToStream(out, 0, 65000);
+    EXPECT_EQ(original.Failed, 1);
+    EXPECT_EQ(progress(), (TSteps{{0, 2}, {1, 1}}));
+    EXPECT_TRUE(Boxes.Shown.empty());
+  }
 }
 
 TEST_F(SceneStreamTest, LowResourcesStopTheSpritesOrDropFrames)
@@ -413,14 +422,10 @@ TEST_F(SceneStreamTest, AbsurdCountsAndSizesFailTheLoad)
     std::size_t At;
     uint32_t Value;
   } cases[] = {
-      {"sprite count", s, 0x7FFFFFFF},
-      {"negative sprite count", s, 0xFFFFFFFF},
-      {"interval count", s + 4, 0x10000000},
-      {"frame count", frameCountAt, 0x7FFFFFF0},
-      {"picture length", pictureAt, 0x7FFFFFFF},
-      {"negative picture length", pictureAt, 0x80000000},
-      {"scene width", sizeAt, 1000000},
-      {"scene height", sizeAt + 4, 0xFFFFFFFE},
+      {"sprite count", s, 0x7FFFFFFF},           {"negative sprite count", s, 0xFFFFFFFF},
+      {"interval count", s + 4, 0x10000000},     {"frame count", frameCountAt, 0x7FFFFFF0},
+      {"picture length", pictureAt, 0x7FFFFFFF}, {"negative picture length", pictureAt, 0x80000000},
+      {"scene width", sizeAt, 1000000},          {"scene height", sizeAt + 4, 0xFFFFFFFE},
   };
   {
     // The unchanged stream reads.
