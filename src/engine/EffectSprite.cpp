@@ -1,12 +1,16 @@
 #include "engine/EffectSprite.h"
 
 #include "engine/Moving.h"
+#include "engine/Scene.h"
 
 namespace vm {
 
 TEffectSprite::TEffectSprite(TMotionSprite& source)
-    : SourceSprite(&source), Motion(std::make_unique<TMoving>(source.MotionScene(), this))
+    : TSprite(dynamic_cast<TVistamorScene*>(source.MotionScene()), source.MotionScene()),
+      SourceSprite(&source)
 {
+  if (auto* sprite = dynamic_cast<TSprite*>(&source))
+    ShareCollectionsOf(*sprite);
 }
 
 TEffectSprite::~TEffectSprite() = default;
@@ -16,25 +20,11 @@ std::unique_ptr<TEffectSprite> TEffectSprite::CreateFrom(TMotionSprite& source)
   return std::unique_ptr<TEffectSprite>(new TEffectSprite(source));
 }
 
-int32_t TEffectSprite::GetCurrentFrame() const
+TMoving& TEffectSprite::PassMotion()
 {
-  const int32_t count = FrameCount();
-  if (CurrentFrame < 0 || CurrentFrame >= count)
-    return count - 1;
-  return CurrentFrame;
-}
-
-bool TEffectSprite::NextFrame()
-{
-  const int32_t count = FrameCount();
-  if (count <= 0)
-    return false;
-  ++TicksShown;
-  if (TicksShown < FrameMetrics(GetCurrentFrame()).Duration)
-    return false;
-  TicksShown = 0;
-  CurrentFrame = GetCurrentFrame() + 1 >= count ? 0 : GetCurrentFrame() + 1;
-  return false;
+  if (auto* sprite = dynamic_cast<TSprite*>(SourceSprite))
+    return *sprite->Motion;
+  return *Motion;
 }
 
 } // namespace vm

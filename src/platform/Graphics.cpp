@@ -511,15 +511,23 @@ void TBitmap::Impl::Put(int x, int y, TColor rgb)
 
 void TBitmap::Impl::Allocate(int w, int h, TPixelFormat pf)
 {
+  const int bpp = BitsPerPixel(pf);
+  const int nw = std::max(w, 0);
+  const int nh = std::max(h, 0);
+  const int stride = RowBytes(nw, bpp);
+  // Allocated before anything changes, so a size that cannot be had leaves the bitmap as it
+  // was.
+  std::vector<uint8_t> bits;
+  if (nw != 0 && nh != 0)
+    bits.assign(static_cast<std::size_t>(stride) * nh, 0);
   Pf = pf;
-  Bpp = BitsPerPixel(pf);
-  W = std::max(w, 0);
-  H = std::max(h, 0);
-  Stride = RowBytes(W, Bpp);
-  Bits.clear();
+  Bpp = bpp;
+  W = nw;
+  H = nh;
+  Stride = stride;
+  Bits = std::move(bits);
   if (W == 0 || H == 0)
     return;
-  Bits.assign(static_cast<std::size_t>(Stride) * H, 0);
   // Blank pixels are white (index 0 for paletted formats); row padding stays 0.
   if (Bpp == 24) {
     for (int y = 0; y < H; ++y)
@@ -667,7 +675,12 @@ void TBitmap::SetSize(int w, int h)
   old.Bpp = D->Bpp;
   old.Stride = D->Stride;
   old.Bits = std::move(D->Bits);
-  D->Allocate(w, h, D->Pf);
+  try {
+    D->Allocate(w, h, D->Pf);
+  } catch (...) {
+    D->Bits = std::move(old.Bits); // the bitmap keeps its picture
+    throw;
+  }
   const int cw = std::min(old.W, D->W), ch = std::min(old.H, D->H);
   if (!old.Empty() && !D->Empty()) {
     for (int y = 0; y < ch; ++y) {

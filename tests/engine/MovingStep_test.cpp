@@ -122,6 +122,7 @@ TEST(MovingStepEffects, RandomObjectsWaitThenJump)
   std::vector<int32_t> waits;
   for (int i = 0; i < 3; ++i) {
     RandInt(1000000); // the sub-sprite motion's id
+    RandInt(1000000); // the sub-sprite's own id
     waits.push_back(RandInt(5));
   }
   RandSeed(99);

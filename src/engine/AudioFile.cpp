@@ -1,0 +1,339 @@
+#include "engine/AudioFile.h"
+
+#include "engine/Random.h"
+#include "engine/SceneRecords.h"
+#include "engine/SceneVersion.h"
+#include "platform/Exceptions.h"
+#include "platform/MediaPlayer.h"
+#include "platform/Streams.h"
+#include "platform/TempFolder.h"
+
+#include <QFile>
+#include <QFileInfo>
+
+#include <climits>
+
+namespace vm {
+
+// ---- Ranges -------------------------------------------------------------------------------
+
+TAudioItem::TAudioItem(TAudioFile* track) : Track(track), Id(NewObjectId()) {}
+
+void TAudioItem::SetRange(int32_t start, int32_t stop, uint8_t stopEnabled)
+{
+  StartStep = start;
+  StopStep = stop;
+  StopEnabled = stopEnabled;
+}
+
+void TAudioItem::StartPlaying(IMediaPlayer& player)
+{
+  if (!Track)
+    return;
+  player.SetDeviceType(Track->DeviceType);
+  if (Track->FileName.empty())
+    return; // nothing to play: treated like any other player error
+  player.SetFileName(Track->FileName);
+  if (player.Open())
+    player.Play();
+}
+
+void TAudioItem::StopPlaying(IMediaPlayer& player)
+{
+  if (player.Mode() == mpPlaying)
+    player.Stop();
+}
+
+void TAudioItem::CheckStep(int32_t step, IMediaPlayer& player)
+{
+  if (step == StartStep) {
+    StartPlaying(player);
+    if (Track)
+      Track->Playing = 1;
+  }
+  if (StopEnabled && step == StopStep)
+    StopPlaying(player);
+}
+
+void TAudioItem::WriteToStream(TStream& stream) const
+{
+  stream.WriteInt32(StartStep);
+  stream.WriteInt32(StopStep);
+  stream.WriteByte(StopEnabled);
+  if (UndoStreaming)
+    stream.WriteInt32(Id);
+}
+
+void TAudioItem::ReadFromStream(TStream& stream)
+{
+  StartStep = stream.ReadInt32();
+  StopStep = stream.ReadInt32();
+  StopEnabled = stream.ReadByte();
+  if (UndoStreaming)
+    Id = stream.ReadInt32();
+}
+
+// ---- Tracks -------------------------------------------------------------------------------
+
+TAudioFile::TAudioFile(TCollection<TAudioFile>* owner) : Id(NewObjectId()), Owner(owner) {}
+
+void TAudioFile::RecordUndo(const char* caption)
+{
+  // The undo journal records the whole track here (scope 4, replace 1, Index(), Id, the
+  // restore-track action, WriteToStream as the state writer) once the journal exists.
+  (void)caption;
+}
+
+void TAudioFile::SetSource(const std::string& fileName, uint8_t deviceType)
+{
+  RecordUndo("Change Playing");
+  FileName = fileName;
+  DeviceType = deviceType;
+}
+
+TAudioItem* TAudioFile::AddRange(int32_t start, int32_t stop, uint8_t stopEnabled)
+{
+  RecordUndo("Add Start/Stop position");
+  TAudioItem* item = Ranges.Emplace(this);
+  item->SetRange(start, stop, stopEnabled);
+  return item;
+}
+
+void TAudioFile::ChangeRange(int32_t n, int32_t start, uint8_t stopEnabled, int32_t stop)
+{
+  if (n < 0 || n >= Ranges.Count())
+    return;
+  RecordUndo("Change Playing Position");
+  Ranges[n]->SetRange(start, stop, stopEnabled);
+}
+
+void TAudioFile::DeleteRange(int32_t n)
+{
+  RecordUndo("Delete Start/Stop position");
+  if (n >= 0 && n < Ranges.Count())
+    Ranges.Delete(n);
+}
+
+bool TAudioFile::StartsAtStep(int32_t step) const
+{
+  if (Ranges.Count() == 0)
+    return true;
+  for (const auto& range : Ranges)
+    if (range->StartsAt(step))
+      return true;
+  return false;
+}
+
+void TAudioFile::OpenAndPlay(IMediaPlayer& player)
+{
+  player.SetDeviceType(DeviceType);
+  if (FileName.empty())
+    return;
+  player.SetFileName(FileName);
+  if (player.Open() && player.Play())
+    Playing = 1;
+}
+
+void TAudioFile::PlayStep(int32_t step, IMediaPlayer& player)
+{
+  try {
+    if (Ranges.Count() > 0 || player.Mode() == mpPlaying) {
+      for (const auto& range : Ranges)
+        range->CheckStep(step, player);
+    } else {
+      OpenAndPlay(player);
+    }
+  } catch (...) {
+    // A sound that cannot play never stops the animation.
+  }
+}
+
+// ---- Track record -------------------------------------------------------------------------
+
+namespace {
+
+bool SameBytes(const std::string& path, const std::vector<uint8_t>& bytes)
+{
+  if (FileSizeOf(path) != static_cast<int64_t>(bytes.size()))
+    return false;
+  try {
+    return ReadWholeFile(path) == bytes;
+  } catch (const Exception&) {
+    return false;
+  }
+}
+
+std::string JoinPath(const std::string& folder, const std::string& name)
+{
+  if (!folder.empty() && folder.back() == '/')
+    return folder + name;
+  return folder + "/" + name;
+}
+
+// Writes bytes into folder under name, never replacing a file that is there: a file with the
+// same bytes is taken as it is, otherwise "stem_2.ext", "stem_3.ext", ... are tried. Files are
+// created exclusively, and a write that fails removes what it made. "" when nothing worked.
+std::string PlaceSoundFile(const std::string& folder, const std::string& name,
+                           const std::vector<uint8_t>& bytes)
+{
+  if (folder.empty() || name.empty())
+    return {};
+  const QFileInfo info(QString::fromStdString(name));
+  const std::string stem = info.completeBaseName().toStdString();
+  const std::string suffix = info.suffix().isEmpty() ? "" : "." + info.suffix().toStdString();
+  constexpr int MaxTries = 1000;
+  for (int k = 1; k <= MaxTries; ++k) {
+    const std::string candidate =
+        JoinPath(folder, k == 1 ? name : stem + "_" + std::to_string(k) + suffix);
+    QFile file(QString::fromStdString(candidate));
+    if (file.exists() || QFileInfo(file).isSymLink()) {
+      if (QFileInfo(file).isFile() && SameBytes(candidate, bytes))
+        return candidate;
+      continue;
+    }
+    if (!file.open(QIODevice::WriteOnly | QIODevice::NewOnly)) {
+      if (file.exists())
+        continue; // someone made it just now
+      return {};  // the folder cannot take files
+    }
+    const auto size = static_cast<qint64>(bytes.size());
+    const bool ok =
+        file.write(reinterpret_cast<const char*>(bytes.data()), size) == size && file.flush();
+    file.close();
+    if (!ok) {
+      file.remove();
+      return {};
+    }
+    return candidate;
+  }
+  return {};
+}
+
+} // namespace
+
+void TAudioFile::WriteToStream(TStream& stream) const
+{
+  stream.WriteShortString(FileName);
+  stream.WriteByte(DeviceType);
+  std::vector<uint8_t> sound;
+  // A file that cannot be read, or is too large for the length field, is stored without its
+  // sound.
+  const int64_t size = UndoStreaming || FileName.empty() ? -1 : FileSizeOf(FileName);
+  if (size > 0 && size <= INT32_MAX) {
+    try {
+      sound = ReadWholeFile(FileName);
+    } catch (const Exception&) {
+      sound.clear();
+    }
+  }
+  WriteSizedBytes(stream, sound);
+  stream.WriteInt32(Ranges.Count());
+  for (const auto& range : Ranges)
+    range->WriteToStream(stream);
+  if (UndoStreaming)
+    stream.WriteInt32(Id);
+}
+
+void TAudioFile::ReadFromStream(TStream& stream, const std::string& soundFolder)
+{
+  FileName = stream.ReadShortString();
+  DeviceType = stream.ReadByte();
+  const int32_t n = stream.ReadInt32();
+  CheckRecordCount(stream, n, 1);
+  if (!HasPlayer || n == 0 || FileExists(FileName)) {
+    stream.Seek(n, TSeekOrigin::soCurrent);
+  } else {
+    const std::vector<uint8_t> sound = stream.ReadBytes(n);
+    const std::string name = SafeFileName(FileName);
+    std::string placed = PlaceSoundFile(soundFolder, name, sound);
+    if (placed.empty()) {
+      try {
+        placed = PlaceSoundFile(TempFolder::Path(), name, sound);
+      } catch (const Exception&) {
+        placed.clear();
+      }
+    }
+    FileName = placed;
+  }
+
+  // Restoring a track from the undo journal reads into a track that has ranges already.
+  Ranges.Clear();
+  const int32_t count = stream.ReadInt32();
+  CheckRecordCount(stream, count, 9);
+  for (int32_t i = 0; i < count; ++i) {
+    // Appended directly: reading is never an edit the journal records.
+    Ranges.Emplace(this)->ReadFromStream(stream);
+  }
+  if (UndoStreaming)
+    Id = stream.ReadInt32();
+}
+
+// ---- The scene's tracks -------------------------------------------------------------------
+
+void PlayAudioStep(TAudioFiles& files, int32_t step, IMediaPlayer* player, int32_t& nextAudioIndex)
+{
+  if (!player)
+    return;
+  try {
+    if (player->Mode() == mpPlaying) {
+      int marked = -1;
+      for (int i = 0; i < files.Count(); ++i) {
+        if (files[i]->Playing)
+          marked = i;
+        files[i]->Playing = 0;
+      }
+      for (int i = 0; i < files.Count(); ++i) {
+        files[i]->PlayStep(step, *player);
+        if (files[i]->Playing)
+          marked = i;
+      }
+      if (marked >= 0)
+        files[marked]->Playing = 1;
+    } else {
+      for (const auto& file : files)
+        file->Playing = 0;
+      if (nextAudioIndex < 0)
+        nextAudioIndex = 0;
+      while (nextAudioIndex < files.Count() && player->Mode() != mpPlaying) {
+        files[nextAudioIndex]->PlayStep(step, *player);
+        ++nextAudioIndex;
+      }
+      if (nextAudioIndex >= files.Count())
+        nextAudioIndex = 0;
+    }
+  } catch (...) {
+    // Audio never stops a tick.
+  }
+}
+
+void StopAudioPlayer(IMediaPlayer* player)
+{
+  try {
+    if (player && player->Mode() == mpPlaying)
+      player->Stop();
+  } catch (...) {
+  }
+}
+
+void WriteAudioFiles(TStream& stream, const TAudioFiles& files)
+{
+  stream.WriteInt32(files.Count());
+  for (const auto& file : files)
+    file->WriteToStream(stream);
+}
+
+void ReadAudioFiles(TStream& stream, TAudioFiles& files, bool hasPlayer,
+                    const std::string& soundFolder)
+{
+  files.Clear();
+  const int32_t count = stream.ReadInt32();
+  // A track record takes at least 10 bytes: name length, device type, two int32 counts.
+  CheckRecordCount(stream, count, 10);
+  for (int32_t i = 0; i < count; ++i) {
+    TAudioFile* file = files.Emplace(&files);
+    file->HasPlayer = hasPlayer ? 1 : 0;
+    file->ReadFromStream(stream, soundFolder);
+  }
+}
+
+} // namespace vm

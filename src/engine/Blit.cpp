@@ -1,0 +1,198 @@
+#include "engine/Blit.h"
+
+#include <algorithm>
+#include <cstring>
+#include <vector>
+
+namespace vm {
+
+namespace {
+
+int FastBytes(const TBitmap& b)
+{
+  if (b.Empty())
+    return 0;
+  const int bpp = BitsPerPixel(b.PixelFormat());
+  return (bpp == 24 || bpp == 32) ? bpp / 8 : 0;
+}
+
+// A 32-bit copy of a bitmap in another format.
+TBitmap Converted(const TBitmap& source)
+{
+  TBitmap copy(source);
+  copy.Transparent = false;
+  copy.SetPixelFormat(pf32bit);
+  return copy;
+}
+
+struct TKey {
+  uint8_t B, G, R;
+  bool Matches(const uint8_t* p) const { return p[0] == B && p[1] == G && p[2] == R; }
+};
+
+TKey KeyOf(TColor c)
+{
+  return {GetBValue(c), GetGValue(c), GetRValue(c)};
+}
+
+void PutPixel(uint8_t* d, int dBytes, const uint8_t* s)
+{
+  d[0] = s[0];
+  d[1] = s[1];
+  d[2] = s[2];
+  if (dBytes == 4)
+    d[3] = 0;
+}
+
+// Canvas way for targets in formats the row copies do not handle.
+void CanvasDraw(TBitmap& target, const TRect& dest, const TBitmap& source, const TRect& from,
+                bool keyed, TColor key, bool stretch)
+{
+  TBitmap part(from.Width(), from.Height(), pf32bit);
+  if (part.Empty())
+    return;
+  CopyArea(part, 0, 0, source, from);
+  part.Transparent = keyed;
+  if (keyed)
+    part.SetTransparentColor(key & 0xFFFFFF);
+  if (stretch)
+    target.Canvas().StretchDraw(dest, part);
+  else
+    target.Canvas().Draw(dest.Left, dest.Top, part);
+}
+
+} // namespace
+
+void CopyArea(TBitmap& target, int x, int y, const TBitmap& source, const TRect& from)
+{
+  TRect src = from;
+  // Clip against the source, then the target, moving the destination along.
+  if (src.Left < 0) {
+    x -= src.Left;
+    src.Left = 0;
+  }
+  if (src.Top < 0) {
+    y -= src.Top;
+    src.Top = 0;
+  }
+  src.Right = std::min(src.Right, source.Width());
+  src.Bottom = std::min(src.Bottom, source.Height());
+  if (x < 0) {
+    src.Left -= x;
+    x = 0;
+  }
+  if (y < 0) {
+    src.Top -= y;
+    y = 0;
+  }
+  src.Right = std::min(src.Right, src.Left + target.Width() - x);
+  src.Bottom = std::min(src.Bottom, src.Top + target.Height() - y);
+  if (src.IsEmpty())
+    return;
+
+  const int tb = FastBytes(target);
+  const int sb = FastBytes(source);
+  if (tb == 0) {
+    TBitmap part(src.Width(), src.Height(), pf32bit);
+    CopyArea(part, 0, 0, source, src);
+    target.Canvas().Draw(x, y, part);
+    return;
+  }
+  if (sb == 0) {
+    CopyArea(target, x, y, Converted(source), src);
+    return;
+  }
+  const int w = src.Width();
+  for (int row = 0; row < src.Height(); ++row) {
+    const uint8_t* s = source.ScanLine(src.Top + row) + src.Left * sb;
+    uint8_t* d = target.ScanLine(y + row) + x * tb;
+    if (tb == sb) {
+      std::memcpy(d, s, static_cast<std::size_t>(w) * tb);
+    } else {
+      for (int i = 0; i < w; ++i, s += sb, d += tb)
+        PutPixel(d, tb, s);
+    }
+  }
+  target.Modified = true;
+}
+
+void DrawKeyed(TBitmap& target, int x, int y, const TBitmap& source, bool keyed, TColor key)
+{
+  if (!keyed) {
+    CopyArea(target, x, y, source, Rect(0, 0, source.Width(), source.Height()));
+    return;
+  }
+  const int tb = FastBytes(target);
+  const int sb = FastBytes(source);
+  if (source.Empty() || target.Empty())
+    return;
+  if (tb == 0) {
+    CanvasDraw(target, Rect(x, y, x + source.Width(), y + source.Height()), source,
+               Rect(0, 0, source.Width(), source.Height()), true, key, false);
+    return;
+  }
+  if (sb == 0) {
+    DrawKeyed(target, x, y, Converted(source), true, key);
+    return;
+  }
+  const int x0 = std::max(0, -x);
+  const int y0 = std::max(0, -y);
+  const int x1 = std::min(source.Width(), target.Width() - x);
+  const int y1 = std::min(source.Height(), target.Height() - y);
+  if (x0 >= x1 || y0 >= y1)
+    return;
+  const TKey k = KeyOf(key);
+  for (int row = y0; row < y1; ++row) {
+    const uint8_t* s = source.ScanLine(row) + x0 * sb;
+    uint8_t* d = target.ScanLine(y + row) + (x + x0) * tb;
+    for (int i = x0; i < x1; ++i, s += sb, d += tb)
+      if (!k.Matches(s))
+        PutPixel(d, tb, s);
+  }
+  target.Modified = true;
+}
+
+void StretchKeyed(TBitmap& target, const TRect& dest, const TBitmap& source, bool keyed, TColor key)
+{
+  const int dw = dest.Width();
+  const int dh = dest.Height();
+  const int sw = source.Width();
+  const int sh = source.Height();
+  if (dw <= 0 || dh <= 0 || sw <= 0 || sh <= 0 || target.Empty())
+    return;
+  const int tb = FastBytes(target);
+  const int sb = FastBytes(source);
+  if (tb == 0) {
+    CanvasDraw(target, dest, source, Rect(0, 0, sw, sh), keyed, key, true);
+    return;
+  }
+  if (sb == 0) {
+    StretchKeyed(target, dest, Converted(source), keyed, key);
+    return;
+  }
+  const int x0 = std::max(0, -dest.Left);
+  const int y0 = std::max(0, -dest.Top);
+  const int x1 = std::min(dw, target.Width() - dest.Left);
+  const int y1 = std::min(dh, target.Height() - dest.Top);
+  if (x0 >= x1 || y0 >= y1)
+    return;
+  const TKey k = KeyOf(key);
+  std::vector<int> columns(static_cast<std::size_t>(x1 - x0));
+  for (int i = x0; i < x1; ++i)
+    columns[static_cast<std::size_t>(i - x0)] =
+        static_cast<int>((int64_t{2} * i + 1) * sw / (int64_t{2} * dw)) * sb;
+  for (int row = y0; row < y1; ++row) {
+    const int sy = static_cast<int>((int64_t{2} * row + 1) * sh / (int64_t{2} * dh));
+    const uint8_t* s = source.ScanLine(sy);
+    uint8_t* d = target.ScanLine(dest.Top + row) + (dest.Left + x0) * tb;
+    for (int col : columns) {
+      const uint8_t* p = s + col;
+      if (!keyed || !k.Matches(p))
+        PutPixel(d, tb, p);
+      d += tb;
+    }
+  }
+  target.Modified = true;
+}
+
+} // namespace vm

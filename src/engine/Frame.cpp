@@ -1,0 +1,415 @@
+#include "engine/Frame.h"
+
+#include "engine/Blit.h"
+#include "engine/MotionMath.h"
+#include "engine/Random.h"
+#include "engine/Scene.h"
+#include "engine/Sprite.h"
+#include "engine/codecs/JpgImg.h"
+#include "platform/MediaPlayer.h"
+#include "platform/MessageBox.h"
+#include "platform/SystemInfo.h"
+
+#include <cmath>
+
+namespace vm {
+
+namespace {
+
+void ShowDrawError(const char* text)
+{
+  try {
+    MessageBox(text, "Error", MB_OK | MB_ICONSTOP);
+  } catch (...) {
+  }
+}
+
+} // namespace
+
+TFrame::TFrame(TSprite* sprite)
+    : Image(std::make_unique<TMinGDIBitmap>()), Display(std::make_unique<TMinGDIBitmap>()),
+      Mask(std::make_unique<TMinGDIBitmap>()), Sprite(sprite), Id(NewObjectId())
+{
+}
+
+TFrame::~TFrame()
+{
+  // An AVI frame may be playing its sound through the scene's player.
+  if (Sprite && Sprite->Scene && Sprite->Scene->MediaPlayer) {
+    try {
+      Sprite->Scene->MediaPlayer->SetFileName("");
+      Sprite->Scene->MediaPlayer->Close();
+    } catch (...) {
+    }
+  }
+}
+
+void TFrame::RecordUndo(const char* caption)
+{
+  // The undo journal records this frame here (scope 1, replace, the frame's index and Id,
+  // restore-frame-in-place action, WriteUndoState as the state writer) once it exists.
+  (void)caption;
+}
+
+TGifFile* TFrame::GifSource() const
+{
+  auto* gif = dynamic_cast<TGifFrameSource*>(Source.get());
+  return gif ? gif->Gif.get() : nullptr;
+}
+
+TAviFrameSource* TFrame::AviSource() const
+{
+  return dynamic_cast<TAviFrameSource*>(Source.get());
+}
+
+int32_t TFrame::Index() const
+{
+  return Sprite ? Sprite->Frames().IndexOf(this) : -1;
+}
+
+void TFrame::DropSource()
+{
+  HasSource = 0;
+  SourceBytes.Clear();
+  Source.reset();
+}
+
+void TFrame::SetPicture(TBitmap& bitmap, uint8_t transparent, TColor colour, int32_t x, int32_t y)
+{
+  if (auto* min = dynamic_cast<TMinGDIBitmap*>(&bitmap))
+    min->RestoreImage();
+  if (&bitmap != Image.get()) {
+    auto image = std::make_unique<TMinGDIBitmap>();
+    image->Assign(bitmap);
+    Image = std::move(image);
+    // Only a JPEG source is another form of the same picture; animated sources go on playing.
+    if (HasSource && SourceKind == skJpeg)
+      DropSource();
+  }
+  RefreshDisplay();
+  Display->RestoreImage();
+  SetTransparentPoint(colour, x, y);
+  Transparent = transparent;
+  Width = Image->Width();
+  Height = Image->Height();
+  Image->Modified = true;
+  Display->Modified = true;
+  Image->StoreAndRelease();
+  Display->Release();
+}
+
+void TFrame::RefreshDisplay()
+{
+  Image->RestoreImage();
+  Display->RestoreImage();
+  Display->SetTransparentMode(false);
+  // The working copy is a plain device bitmap, whatever the picture's format.
+  Display->Clear();
+  Display->SetPixelFormat(pfDevice);
+  Display->SetSize(Image->Width(), Image->Height());
+  if (!Image->Empty()) {
+    if (PaletteDisplay && !Image->Palette().empty())
+      Display->SetPalette(Image->Palette());
+    DrawKeyed(*Display, 0, 0, *Image, Image->Transparent, Image->TransparentColor());
+  }
+  Display->Release();
+}
+
+void TFrame::SetPictureSource(TJPEGImage* jpeg, uint8_t transparent, TColor colour, int32_t x,
+                              int32_t y)
+{
+  if (!jpeg)
+    return;
+  SourceKind = skJpeg;
+  try {
+    SourceBytes.Clear();
+    jpeg->SaveToStream(&SourceBytes);
+    Image->Assign(jpeg->Picture);
+    SetPicture(*Image, transparent, colour, x, y);
+    Source.reset();
+    HasSource = 1;
+  } catch (...) {
+    SourceBytes.Clear();
+    HasSource = 0;
+  }
+}
+
+void TFrame::SetPictureSource(std::unique_ptr<TFrameSource> source, uint8_t transparent,
+                              TColor colour, int32_t x, int32_t y)
+{
+  if (!source)
+    return;
+  SourceKind = source->Kind();
+  Source = std::move(source);
+  try {
+    SourceBytes.Clear();
+    if (TGifFile* gif = GifSource()) {
+      Image->RestoreImage();
+      gif->DrawFrame(1, *Image);
+      SetPicture(*Image, transparent, colour, x, y);
+      HasSource = 1;
+    } else if (TAviFrameSource* avi = AviSource()) {
+      HasSource = 1;
+      try {
+        avi->SetPlayer(nullptr); // showing frame 1 must not start the sound
+        Image->RestoreImage();
+        avi->DrawFrame(1, *Image);
+        SetPicture(*Image, transparent, colour, x, y);
+      } catch (...) {
+      }
+    }
+  } catch (...) {
+    SourceBytes.Clear();
+    HasSource = 0;
+  }
+}
+
+void TFrame::SetTransparentPoint(TColor colour, int32_t x, int32_t y)
+{
+  TransparentColor = colour & 0xFFFFFF;
+  Display->RestoreImage();
+  const int w = Display->Width();
+  const int h = Display->Height();
+  if (x < 0 || y < 0) {
+    bool found = false;
+    for (int px = 0; px < w && !found; ++px)
+      for (int py = 0; py < h; ++py)
+        if ((Display->Pixel(px, py) & 0xFFFFFF) == TransparentColor) {
+          TransparentPoint = {px, py};
+          found = true;
+          break;
+        }
+  } else {
+    // A point outside the picture keeps the given colour.
+    if (x < w && y < h)
+      TransparentColor = Display->Pixel(x, y) & 0xFFFFFF;
+    TransparentPoint = {x, y};
+  }
+  KeyColorValid = 0;
+}
+
+void TFrame::SetTransparent(uint8_t value)
+{
+  if (value == Transparent)
+    return;
+  RecordUndo("Change Transparency");
+  Transparent = value;
+  KeyColorValid = 0;
+}
+
+void TFrame::SetTransparentColor(TColor value)
+{
+  if (value == TransparentColor)
+    return;
+  RecordUndo("Change Transparent Color");
+  TransparentColor = value;
+  KeyColorValid = 0;
+}
+
+void TFrame::SetDuration(int32_t value)
+{
+  if (value == Duration)
+    return;
+  RecordUndo("Change Duration");
+  Duration = value;
+}
+
+// ---- Playing the source ----------------------------------------------------------------
+
+void TFrame::AdvanceSource(int32_t mode)
+{
+  ImageChanged = 0;
+  if (!HasSource || !Source)
+    return;
+  if (TGifFile* gif = GifSource()) {
+    if (gif->FrameCount() > 1)
+      AdvanceGif(*gif, mode);
+  } else if (TAviFrameSource* avi = AviSource()) {
+    AdvanceAvi(*avi, mode);
+  }
+}
+
+void TFrame::AdvanceGif(TGifFile& gif, int32_t mode)
+{
+  Display->RestoreImage();
+  try {
+    if (mode == -1) {
+      const TGifSubImage* shown = gif.GetSubImage(gif.LastFrameIndex);
+      const int delay = std::max(shown ? shown->GetDelay() : 0, 5);
+      const int interval = (Sprite && Sprite->Scene) ? Sprite->Scene->Timer.Interval() : 0;
+      bool due = true;
+      if (interval > 0) {
+        // GIF images due per animation step.
+        const double r = (100.0 / delay) / (1000.0 / interval);
+        if (r > 0.0 && r <= 1.0) {
+          ++SourceTicks;
+          due = SourceTicks >= RoundInt(1.0 / r);
+          if (due)
+            SourceTicks = 0;
+        }
+      }
+      if (due) {
+        gif.DrawNextFrame(*Display);
+        ImageChanged = 1;
+      }
+    } else {
+      gif.DrawFrame(mode, *Display);
+      ImageChanged = 1;
+    }
+  } catch (...) {
+    Display->StoreAndRelease();
+  }
+}
+
+void TFrame::AdvanceAvi(TAviFrameSource& avi, int32_t mode)
+{
+  try {
+    Display->RestoreImage();
+    avi.SetWrapped(false);
+    if (mode == -1) {
+      const double fps = avi.FramesPerSecond();
+      if (fps > 0.0) {
+        // The AVI plays in real time, not in animation steps.
+        const double elapsed = static_cast<uint32_t>(TickCount() - avi.StartTick());
+        const int64_t n = std::llround(elapsed / (1000.0 / fps));
+        if (n != avi.CurrentFrame()) {
+          if (n <= 1) {
+            avi.DrawNextFrame(*Display);
+            ImageChanged = 1;
+          } else if (n <= avi.FrameCount()) {
+            avi.DrawFrame(static_cast<int32_t>(n), *Display);
+            ImageChanged = 1;
+          } else if (avi.CurrentFrame() == 1) {
+            avi.DrawFrame(1, *Display);
+            ImageChanged = 1;
+          } else {
+            avi.SetWrapped(true);
+            if (Sprite && Sprite->Frames().Count() == 1) {
+              avi.DrawFrame(1, *Display);
+              ImageChanged = 1;
+            }
+          }
+        }
+      } else {
+        avi.DrawNextFrame(*Display);
+        ImageChanged = 1;
+      }
+    } else {
+      avi.DrawFrame(mode, *Display);
+      ImageChanged = 1;
+      avi.SetWrapped(false);
+    }
+  } catch (...) {
+  }
+  try {
+    Display->SetPixelFormat(pf24bit);
+    Display->StoreAndRelease();
+  } catch (...) {
+  }
+}
+
+// ---- Drawing ----------------------------------------------------------------------------
+
+void TFrame::TakeKeyColor()
+{
+  const TPoint p = TransparentPoint;
+  if (p.X < Display->Width() && p.Y < Display->Height())
+    KeyColor = Display->Pixel(p.X, p.Y) & 0xFFFFFF;
+  else
+    KeyColor = TransparentColor & 0xFFFFFF;
+  KeyColorValid = 1;
+}
+
+void TFrame::DrawTo(TBitmap& target, int32_t x, int32_t y, double scaleX, double scaleY,
+                    int32_t clipWidth, int32_t clipHeight)
+{
+  const char* stage = "Error 00";
+  try {
+    const double sw = std::nearbyint(scaleX * Width);
+    const double sh = std::nearbyint(scaleY * Height);
+    if (!std::isfinite(sw) || !std::isfinite(sh) || std::fabs(sw) > 1e9 || std::fabs(sh) > 1e9)
+      return;
+    const int32_t w = static_cast<int32_t>(sw);
+    const int32_t h = static_cast<int32_t>(sh);
+
+    // Visibility against the clip box, with the drawn (scaled) size.
+    if (x >= clipWidth || y >= clipHeight)
+      return;
+    int64_t vw = w;
+    int64_t vh = h;
+    if (x < 0) {
+      if (-int64_t{x} >= w)
+        return;
+      vw += x;
+    }
+    if (y < 0) {
+      if (-int64_t{y} >= h)
+        return;
+      vh += y;
+    }
+    vw = std::min<int64_t>(vw, int64_t{clipWidth} - std::max(x, 0));
+    vh = std::min<int64_t>(vh, int64_t{clipHeight} - std::max(y, 0));
+    if (vw <= 0 || vh <= 0)
+      return;
+
+    stage = "Error 0";
+    Display->RestoreImage();
+    if (!KeyColorValid) {
+      Display->SetTransparentMode(false);
+      TakeKeyColor();
+    }
+    if (Transparent) {
+      if (w == Width && h == Height) {
+        stage = "Transparent, StretchCoef=1";
+        DrawKeyed(target, x, y, *Display, true, KeyColor);
+      } else {
+        stage = "Error 2";
+        StretchKeyed(target, Rect(x, y, x + w, y + h), *Display, true, KeyColor);
+      }
+    } else {
+      Display->SetTransparentMode(false);
+      if (scaleX == 1.0 && scaleY == 1.0) {
+        stage = "Not Transparent, StretchCoef=1";
+        DrawKeyed(target, x, y, *Display, false, 0);
+      } else {
+        stage = "Not Transparent, StretchCoef<>1";
+        StretchKeyed(target, Rect(x, y, x + w, y + h), *Display, false, 0);
+      }
+    }
+  } catch (...) {
+    ShowDrawError(stage);
+  }
+}
+
+// ---- Appearance intervals --------------------------------------------------------------
+
+TStartAndFinish::TStartAndFinish(TSprite* sprite) : Sprite(sprite), Id(NewObjectId()) {}
+
+void TStartAndFinish::RecordUndo(const char* caption)
+{
+  // The undo journal records the owning sprite's appearance state here (scope 1, replace,
+  // index 0, the sprite's Id, the appearance action, TSprite::WriteAppearanceState).
+  (void)caption;
+}
+
+void TStartAndFinish::SetStartStep(int32_t n)
+{
+  if (n < 0 || n == StartStep)
+    return;
+  RecordUndo("Change Start Step");
+  if (EndStep < n)
+    EndStep = n;
+  StartStep = n;
+}
+
+void TStartAndFinish::SetEndStep(int32_t n)
+{
+  if (n < 0 || n == EndStep)
+    return;
+  RecordUndo("Change End Step");
+  if (n < StartStep)
+    StartStep = n;
+  EndStep = std::max(n, 2);
+}
+
+} // namespace vm

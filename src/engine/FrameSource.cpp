@@ -1,0 +1,31 @@
+#include "engine/FrameSource.h"
+
+namespace vm {
+
+namespace {
+TAviSourceOpener& Opener()
+{
+  static TAviSourceOpener opener;
+  return opener;
+}
+} // namespace
+
+void SetAviSourceOpener(TAviSourceOpener opener)
+{
+  Opener() = std::move(opener);
+}
+
+std::unique_ptr<TAviFrameSource> OpenAviSource(const std::string& fileName)
+{
+  if (!Opener())
+    return nullptr;
+  try {
+    auto source = Opener()(fileName);
+    if (source && source->IsOpen())
+      return source;
+  } catch (...) {
+  }
+  return nullptr;
+}
+
+} // namespace vm

@@ -1,0 +1,714 @@
+#include "engine/Scene.h"
+
+#include "engine/Blit.h"
+#include "engine/DrawingRoutines.h"
+#include "engine/EffectSprite.h"
+#include "engine/MotionMath.h"
+#include "engine/Random.h"
+#include "engine/codecs/Cancel.h"
+#include "engine/imaging/Resample.h"
+#include "engine/utils/Utils.h"
+#include "platform/MediaPlayer.h"
+#include "platform/SystemInfo.h"
+
+#include <QGuiApplication>
+#include <QPixmap>
+#include <QScreen>
+#include <algorithm>
+
+namespace vm {
+
+bool PaletteDisplay = false;
+
+namespace {
+
+// Free-resource percentage below which composition is skipped.
+constexpr int ComposeThreshold = 11;
+
+TPoint ScreenSize()
+{
+  if (QGuiApplication::instance())
+    if (const QScreen* screen = QGuiApplication::primaryScreen()) {
+      const QSize s = screen->size();
+      if (s.width() > 0 && s.height() > 0)
+        return {s.width(), s.height()};
+    }
+  return {640, 480};
+}
+
+bool Intersects(const TRect& a, const TRect& b)
+{
+  TRect r;
+  return IntersectRect(r, a, b);
+}
+
+TRect Union(const TRect& a, const TRect& b)
+{
+  TRect r;
+  UnionRect(r, a, b);
+  return r;
+}
+
+// The union of the two equals the composed rectangle.
+bool WhollyInside(const TRect& inner, const TRect& outer)
+{
+  return Union(inner, outer) == outer;
+}
+
+} // namespace
+
+TVistamorScene::TVistamorScene(HWND ownerWindow)
+    : BackgroundPicture(100, 100, pfDevice), BackgroundBitmap(100, 100, pfDevice),
+      WorkBitmap(100, 100, pfDevice), Owner(ownerWindow)
+{
+  const TPoint size = ScreenSize();
+  Width = size.X;
+  Height = size.Y;
+  Timer.SetEnabled(false);
+  Timer.SetInterval(TimerInterval);
+  Timer.OnTimer = [this] { TimerTick(this); };
+  RandSeed(static_cast<uint64_t>(MonotonicMicroseconds()));
+}
+
+TVistamorScene::~TVistamorScene()
+{
+  Timer.SetEnabled(false);
+  Timer.OnTimer = nullptr;
+  if (MediaPlayer) {
+    try {
+      MediaPlayer->Close();
+    } catch (...) {
+    }
+  }
+  Sprites.Clear();
+  if (AudioFiles.Count() > 0)
+    StopAudioPlayer(MediaPlayer);
+  AudioFiles.Clear();
+}
+
+void TVistamorScene::RecordUndo(int32_t scope, const char* caption)
+{
+  // The undo journal records the change here (the given scope and caption; the action, index,
+  // object id and state writer are those each caller names) once it exists.
+  (void)scope;
+  (void)caption;
+}
+
+TSprite* TVistamorScene::AddSprite(int32_t& index)
+{
+  index = Sprites.Count();
+  TSprite* sprite = Sprites.Add(std::make_unique<TSprite>(this));
+  sprite->Name = "Sprite " + std::to_string(index + 1);
+  RecordUndo(2, "Add Sprite"); // after: the sprite's id and index
+  return sprite;
+}
+
+void TVistamorScene::DeleteSprite(int32_t index)
+{
+  (void)Sprites[index];           // an invalid index raises before anything is recorded
+  RecordUndo(2, "Delete Sprite"); // before: the sprite record at the index
+  Sprites.Delete(index);
+}
+
+std::vector<TEffectSprite*> TVistamorScene::CurrentEffectSprites(TSprite& sprite)
+{
+  std::vector<TEffectSprite*> out;
+  if (!sprite.UsesEffectSprites())
+    return out;
+  TMoving& m = *sprite.Motion;
+  for (const auto& e : m.Steps[m.GetCurrentStep()]->EffectSprites)
+    out.push_back(e.get());
+  return out;
+}
+
+// ---- Playback ---------------------------------------------------------------------------
+
+void TVistamorScene::SetRepeatCount(int32_t n)
+{
+  RepeatCount = n;
+  PassesLeft = n < 0 ? 1 : ClampInt(int64_t{n} + 1);
+  PassCount = 0;
+}
+
+void TVistamorScene::Play()
+{
+  SetRepeatCount(RepeatCount);
+  InTick = 0;
+  Timer.SetEnabled(true);
+  TickCount = 0;
+}
+
+void TVistamorScene::Stop()
+{
+  Timer.SetEnabled(false);
+  ReleaseImages();
+  SetRepeatCount(RepeatCount);
+  TickCount = 0;
+}
+
+void TVistamorScene::ReleaseImages()
+{
+  for (const auto& s : Sprites)
+    s->ReleaseImages();
+}
+
+void TVistamorScene::TimerTick(const void* sender)
+{
+  (void)sender;
+  if (PassesLeft == 0 || InTick)
+    return;
+  InTick = 1;
+  try {
+    Tick();
+  } catch (...) {
+    // A failing step must not stop the player for good: the guard is cleared below, and the
+    // next step repaints everything, as the picture may be half drawn.
+    BackgroundDrawn = 0;
+    for (const auto& s : Sprites)
+      s->InvalidateLastPosition();
+  }
+  PostMessage(NotifyWindow, WM_STEPDONE, 0, 0);
+  ++TickCount;
+  InTick = 0;
+  DrawOnly = 0;
+}
+
+void TVistamorScene::PlayAudio()
+{
+  PlayAudioStep(AudioFiles, CurrentStep, MediaPlayer, NextAudioIndex);
+  try {
+    IMediaPlayer& player = *MediaPlayer;
+    for (const auto& s : Sprites)
+      if (!s->Hidden)
+        for (const auto& f : s->Frames())
+          if (TAviFrameSource* avi = f->HasSource ? f->AviSource() : nullptr)
+            avi->SetPlayer(MediaPlayer);
+    for (const auto& s : Sprites) {
+      if (!s->NeedsRedraw(true))
+        continue;
+      TFrame* f = s->ShownFrame();
+      TAviFrameSource* avi = f && f->HasSource ? f->AviSource() : nullptr;
+      if (avi && !avi->SoundFile().empty() && s->Hidden) {
+        avi->SetPlayer(nullptr);
+        if (player.FileName() == avi->SoundFile())
+          player.Stop();
+      }
+    }
+  } catch (...) {
+  }
+}
+
+void TVistamorScene::Tick()
+{
+  const bool drawOnly = DrawOnly != 0;
+  if (!drawOnly && SoundOn && MediaPlayer)
+    PlayAudio();
+
+  // Advance.
+  for (const auto& s : Sprites) {
+    if (!s->UsesEffectSprites()) {
+      s->Drawn = 0;
+      s->IsHiddenAtStep();
+      s->SetVisible(false);
+      s->Motion->GetPosition(!drawOnly);
+    } else if (!drawOnly) {
+      for (TEffectSprite* e : CurrentEffectSprites(*s)) {
+        e->Drawn = 0;
+        e->IsHiddenAtStep();
+        e->SetVisible(false);
+        e->Motion->GetPosition(true);
+      }
+    }
+  }
+
+  // Dirty rectangles: where each changed sprite was and where it goes.
+  std::vector<TRect> rects;
+  std::vector<const TSprite*> redrawn;
+  for (const auto& s : Sprites) {
+    const bool plain = !s->UsesEffectSprites();
+    if (!s->NeedsRedraw(drawOnly) || s->Hidden)
+      continue;
+    if (plain) {
+      rects.push_back(s->GetDrawnRect());
+      rects.push_back(s->GetScreenRect());
+    } else if (!drawOnly) {
+      for (TEffectSprite* e : CurrentEffectSprites(*s)) {
+        if (!e->NeedsRedraw(false) || e->Hidden)
+          continue;
+        redrawn.push_back(e);
+        rects.push_back(e->GetDrawnRect());
+        rects.push_back(e->GetScreenRect());
+      }
+    }
+  }
+
+  // Merge until nothing changes, so that every sprite lies wholly inside one rectangle.
+  bool changed = true;
+  while (changed) {
+    changed = false;
+    for (int pass = 0; pass < 2; ++pass) {
+      for (const auto& s : Sprites) {
+        if (s->Hidden)
+          continue;
+        auto grow = [&rects](const TRect& r) {
+          if (r.IsEmpty())
+            return;
+          for (TRect& c : rects)
+            if (Intersects(c, r))
+              c = Union(c, r);
+        };
+        if (!s->UsesEffectSprites()) {
+          grow(drawOnly ? s->GetDrawnRect() : s->GetScreenRect());
+        } else if (!drawOnly) {
+          for (TEffectSprite* e : CurrentEffectSprites(*s))
+            if (!e->Hidden && std::find(redrawn.begin(), redrawn.end(), e) == redrawn.end())
+              grow(e->GetScreenRect());
+        }
+      }
+    }
+    for (std::size_t i = 0; i < rects.size(); ++i) {
+      for (std::size_t j = 0; j < rects.size(); ++j) {
+        if (j == i || !Intersects(rects[i], rects[j]))
+          continue;
+        rects[i] = Union(rects[i], rects[j]);
+        rects.erase(rects.begin() + static_cast<std::ptrdiff_t>(j));
+        if (j < i)
+          --i;
+        changed = true;
+        break;
+      }
+    }
+  }
+
+  // Draw.
+  if (!DirectMode)
+    OwnerWindow = Owner;
+  if (WorkBitmap.Width() != Width || WorkBitmap.Height() != Height)
+    WorkBitmap.SetSize(std::max(Width, 0), std::max(Height, 0));
+  // Full-screen play draws into the bitmap its window shows, like any other target.
+  TBitmap* target = OutputBitmap;
+  if (target) {
+    if (!BackgroundDrawn) {
+      if (PaletteDisplay && target->Palette().empty() && !BackgroundBitmap.Palette().empty())
+        target->SetPalette(BackgroundBitmap.Palette());
+      CopyArea(*target, 0, 0, BackgroundBitmap,
+               Rect(0, 0, BackgroundBitmap.Width(), BackgroundBitmap.Height()));
+    }
+    for (const TRect& r : rects)
+      ComposeRect(r, target);
+    BackgroundDrawn = 1;
+  }
+
+  // Count.
+  if (!drawOnly) {
+    ++CurrentStep;
+    if (CurrentStep > StepsPerPass) {
+      CurrentStep = 1;
+      ++PassCount;
+      if (RepeatCount >= 0)
+        --PassesLeft;
+    }
+  }
+}
+
+void TVistamorScene::ComposeRect(const TRect& rect, TBitmap* target)
+{
+  if (FreeResourcesPercent() < ComposeThreshold || rect.IsEmpty())
+    return;
+  const bool drawOnly = DrawOnly != 0;
+  TRect clip;
+  const bool overlaps = IntersectRect(clip, rect, Rect(0, 0, Width, Height));
+  if (overlaps) {
+    if (PaletteDisplay && !BackgroundBitmap.Palette().empty() &&
+        WorkBitmap.Palette() != BackgroundBitmap.Palette())
+      WorkBitmap.SetPalette(BackgroundBitmap.Palette());
+    CopyArea(WorkBitmap, clip.Left, clip.Top, BackgroundBitmap, clip);
+  }
+  auto place = [&](TSprite& s, bool useDrawn) {
+    if (!s.Drawn) {
+      const TRect r = useDrawn ? s.GetDrawnRect() : s.GetScreenRect();
+      if (WhollyInside(r, rect))
+        s.DrawStep(WorkBitmap, drawOnly);
+    }
+    if (!s.Placed && WhollyInside(s.GetDrawnRect(), rect))
+      s.SetVisible(true);
+  };
+  for (const auto& s : Sprites) {
+    if (!s->UsesEffectSprites()) {
+      if (!s->Hidden)
+        place(*s, drawOnly);
+    } else if (!drawOnly) {
+      for (TEffectSprite* e : CurrentEffectSprites(*s))
+        if (!e->Hidden)
+          place(*e, false);
+    }
+  }
+  if (overlaps && target)
+    CopyArea(*target, clip.Left, clip.Top, WorkBitmap, clip);
+}
+
+void TVistamorScene::Rewind()
+{
+  NextAudioIndex = 0;
+  CurrentStep = 1;
+  for (const auto& s : Sprites) {
+    s->Motion->ResetProgress();
+    s->InvalidateLastPosition();
+    s->TicksShown = 0;
+    s->CurrentFrame = 0;
+    for (const auto& f : s->Frames()) {
+      f->SourceTicks = 0;
+      if (TAviFrameSource* avi = f->AviSource())
+        avi->SetPlayer(nullptr);
+      f->AdvanceSource(1);
+    }
+  }
+}
+
+void TVistamorScene::SkipStep()
+{
+  for (const auto& s : Sprites) {
+    if (s->UsesEffectSprites())
+      continue;
+    s->Drawn = 0;
+    s->IsHiddenAtStep();
+    s->SetVisible(false);
+    s->Motion->GetPosition(true);
+  }
+  for (const auto& s : Sprites)
+    if (!s->UsesEffectSprites() && !s->Hidden && !s->Drawn)
+      s->SkipStep();
+  ++CurrentStep;
+  if (CurrentStep > StepsPerPass)
+    CurrentStep = 1;
+}
+
+void TVistamorScene::SeekStep(int32_t n)
+{
+  Rewind();
+  for (int32_t i = 2; i < n; ++i)
+    SkipStep();
+}
+
+void TVistamorScene::DrawStepTo(bool exact, TBitmap& target)
+{
+  BackgroundDrawn = 0;
+  for (const auto& s : Sprites) {
+    s->Hidden = 0;
+    s->InvalidateLastPosition();
+  }
+  TimerTick(nullptr);
+  if (!OutputBitmap || target.Empty())
+    return;
+  const bool sameSize =
+      target.Width() == OutputBitmap->Width() && target.Height() == OutputBitmap->Height();
+  if (!exact && (target.Width() != Width || target.Height() != Height)) {
+    SmoothResize(*OutputBitmap, target);
+  } else if (sameSize) {
+    CopyArea(target, 0, 0, *OutputBitmap, Rect(0, 0, target.Width(), target.Height()));
+  } else {
+    StretchKeyed(target, Rect(0, 0, target.Width(), target.Height()), *OutputBitmap, false, 0);
+  }
+}
+
+void TVistamorScene::ClearDrawnRects()
+{
+  for (const auto& s : Sprites) {
+    s->DrawnRect = TRect{};
+    s->PrevRect = TRect{};
+    for (TEffectSprite* e : CurrentEffectSprites(*s)) {
+      e->DrawnRect = TRect{};
+      e->PrevRect = TRect{};
+    }
+  }
+}
+
+void TVistamorScene::GetChangedRect(TRect& rect)
+{
+  TRect area;
+  auto visit = [&area](TSprite& s) {
+    if (s.Motion->Changed && !s.HiddenNow) {
+      if (s.PrevRect.Width() != 0 && s.PrevRect.Height() != 0)
+        area = Union(area, s.PrevRect);
+      const TRect screen = s.GetScreenRect();
+      area = Union(area, screen);
+      s.PrevRect = screen;
+    } else if (s.HiddenNow && !s.HiddenBefore) {
+      area = Union(area, s.GetDrawnRect());
+      s.PrevRect = TRect{};
+    }
+    s.HiddenBefore = s.HiddenNow;
+  };
+  for (const auto& s : Sprites) {
+    if (!s->UsesEffectSprites())
+      visit(*s);
+    for (TEffectSprite* e : CurrentEffectSprites(*s))
+      visit(*e);
+  }
+  area.Right = std::max(0, std::min(area.Right, Width));
+  area.Left = std::max(0, std::min(area.Left, Width));
+  area.Bottom = std::max(0, std::min(area.Bottom, Height));
+  area.Top = std::max(0, std::min(area.Top, Height));
+  rect = area;
+}
+
+// ---- Background -------------------------------------------------------------------------
+
+void TVistamorScene::ApplySpritePalette(TBitmap& bitmap)
+{
+  if (!PaletteDisplay)
+    return;
+  const TFrame* chosen = nullptr;
+  for (const auto& s : Sprites)
+    for (const auto& f : s->Frames())
+      if (!chosen && f->Kind == fkPicture && BitsPerPixel(f->Image->PixelFormat()) == 8 &&
+          !f->Display->Palette().empty())
+        chosen = f.get();
+  for (const auto& s : Sprites)
+    for (const auto& f : s->Frames())
+      if (!chosen && !f->Image->Palette().empty())
+        chosen = f.get();
+  if (chosen)
+    bitmap.SetPalette(chosen->Image->Palette());
+}
+
+void TVistamorScene::FillWithScreen()
+{
+  const TColor desktop = ColorToRGB(clBackground);
+  TCanvas& c = BackgroundBitmap.Canvas();
+  c.Brush.Color = desktop;
+  c.Brush.Style = bsSolid;
+  c.FillRect(Rect(0, 0, Width, Height));
+  if (!DirectMode || !QGuiApplication::instance())
+    return;
+  // A copy of the screen where the platform allows one; otherwise the desktop colour stays.
+  if (QScreen* screen = QGuiApplication::primaryScreen()) {
+    const QPixmap grab = screen->grabWindow(0, 0, 0, Width, Height);
+    if (!grab.isNull()) {
+      TBitmap shot;
+      shot.FromImage(grab.toImage());
+      CopyArea(BackgroundBitmap, 0, 0, shot, Rect(0, 0, shot.Width(), shot.Height()));
+    }
+  }
+}
+
+void TVistamorScene::DrawBackgroundPicture(TBitmap& picture)
+{
+  const int pw = picture.Width();
+  const int ph = picture.Height();
+  if (pw <= 0 || ph <= 0)
+    return;
+  if (PaletteDisplay && !picture.Palette().empty())
+    BackgroundBitmap.SetPalette(picture.Palette());
+  const bool keyed = picture.Transparent;
+  const TColor key = keyed ? picture.TransparentColor() : 0;
+  switch (PicturePlacement) {
+  case 1: {
+    const int x = pw >= Width ? 0 : Width / 2 - pw / 2;
+    const int y = ph >= Height ? 0 : Height / 2 - ph / 2;
+    DrawKeyed(BackgroundBitmap, x, y, picture, keyed, key);
+    break;
+  }
+  case 2:
+    for (int col = 0; col <= Width / pw; ++col)
+      for (int row = 0; row <= Height / ph; ++row)
+        DrawKeyed(BackgroundBitmap, col * pw, row * ph, picture, keyed, key);
+    break;
+  case 3:
+    if (SmoothStretch) {
+      TBitmap source(picture);
+      SmoothResize(source, BackgroundBitmap);
+      BackgroundBitmap.SetPixelFormat(pfDevice);
+    } else {
+      StretchKeyed(BackgroundBitmap, Rect(0, 0, Width, Height), picture, keyed, key);
+    }
+    break;
+  default:
+    break;
+  }
+}
+
+void TVistamorScene::SetBackground(bool keep, int32_t kind, TBitmap* picture, int32_t placement,
+                                   TColor finishColour, TColor startColour,
+                                   const std::string& fileName)
+{
+  for (const auto& s : Sprites)
+    s->Motion->RebuildSteps(s.get());
+  BackgroundDrawn = 0;
+  if (!keep) {
+    BackgroundKind = kind;
+    BackgroundFile = fileName;
+    FillColor1 = startColour;
+    FillColor2 = finishColour;
+    PicturePlacement = placement;
+  }
+  if (!DirectMode)
+    OwnerWindow = Owner;
+  BackgroundBitmap.SetSize(std::max(Width, 0), std::max(Height, 0));
+  if (PaletteDisplay && (BackgroundFile.empty() || BackgroundKind == 1))
+    ApplySpritePalette(BackgroundBitmap);
+
+  if (BackgroundKind == 1) {
+    FillWithScreen();
+  } else if (BackgroundKind == 2) {
+    if (!keep) {
+      if (!BackgroundFile.empty()) {
+        // A picture that cannot be loaded leaves the previous one.
+        try {
+          TBitmap loaded;
+          if (LoadPictureFile(BackgroundFile, loaded).Loaded)
+            BackgroundPicture.Assign(loaded);
+        } catch (...) {
+        }
+      }
+      if (picture)
+        BackgroundPicture.Assign(*picture);
+    }
+    TCanvas& c = BackgroundBitmap.Canvas();
+    c.Brush.Color = BackColor;
+    c.Brush.Style = bsSolid;
+    c.FillRect(Rect(0, 0, Width, Height));
+    DrawShape(4, BackgroundBitmap, FillStyle, FillColor2, FillColor1, FillAngle, BorderKind,
+              BorderWidth, BorderColor1, BorderColor2, OutlineWidth, OutlineColor, CornerRadius);
+    BackgroundBitmap.Canvas().SelectClipRegion(nullptr);
+    if (!BackgroundFile.empty() || picture)
+      DrawBackgroundPicture(BackgroundPicture);
+  }
+}
+
+// ---- Import -----------------------------------------------------------------------------
+
+void TVistamorScene::ImportAnimation(const std::string& fileName, int32_t first, int32_t count)
+{
+  Failed = 0;
+  CancelRequested = 0;
+  try {
+    const std::string ext = UpperExtension(fileName);
+    int32_t steps = 0;
+    int32_t width = 0;
+    int32_t height = 0;
+    if (ext == ".GIF")
+      ImportGif(fileName, first, count, steps, width, height);
+    else if (ext == ".AVI")
+      ImportAvi(fileName, first, count, steps, width, height);
+    else
+      throw std::runtime_error("not an animation");
+    if (!Failed) {
+      StepsPerPass = steps;
+      Width = width;
+      Height = height;
+      SetBackground(false, 2, nullptr, 0, FillColor2, FillColor1, "");
+    }
+  } catch (...) {
+    Failed = 1;
+    ErrorText = "Cannot export animation.";
+  }
+}
+
+void TVistamorScene::ImportGif(const std::string& fileName, int32_t first, int32_t count,
+                               int32_t& steps, int32_t& width, int32_t& height)
+{
+  TGifFile gif;
+  gif.LoadFromFile(fileName);
+  const int32_t images = gif.FrameCount();
+  if (first < 1)
+    first = 1;
+  if (count <= 0 || int64_t{first} + count - 1 > images)
+    count = std::max(images - first + 1, 0);
+  const int32_t last = first + count - 1;
+  const int32_t interval = Timer.Interval();
+  SendMessage(NotifyWindow, WM_SHOWPROGRESS, 0, 1);
+  int32_t s = 1;
+  for (int32_t i = first; i <= last; ++i) {
+    TGifSubImage* image = gif.GetSubImage(i);
+    TBitmap* bitmap = image ? image->GetBitmap() : nullptr;
+    if (!bitmap)
+      continue;
+    TSprite* sprite = Sprites.Add(std::make_unique<TSprite>(this));
+    TFrame* frame = sprite->AddFrame();
+    const TColor key = image->GetTransparentColor() & 0xFFFFFF;
+    frame->SetPicture(*bitmap, image->Transparent ? 1 : 0, key, -1, -1);
+    frame->FileName = fileName;
+    frame->Kind = fkPicture;
+    const int32_t duration = GifFrameDuration(std::max(image->GetDelay(), 5), interval);
+    frame->Duration = duration;
+    width = std::max(width, frame->Width);
+    height = std::max(height, frame->Height);
+    TMovingStepParams at;
+    at.Kind = mkFixed;
+    at.X1 = at.X2 = at.StartX = image->Left;
+    at.Y1 = at.Y2 = at.StartY = image->Top;
+    sprite->Motion->PositionUnits = 1;
+    sprite->Motion->AddStepWithParams(at, sprite);
+    if (i == first && image->Transparent) {
+      FillColor1 = FillColor2 = key;
+      ImportedTransparent = 1;
+      ImportedTransparentColor = key;
+    }
+    // An image left in place stays to the end of the pass.
+    const int32_t end = image->Disposal == 1 ? 1000 : s + duration;
+    sprite->AddAppearanceRange(s, end);
+    steps = end;
+    s += duration + 1;
+    SendMessage(NotifyWindow, WM_SHOWPROGRESS, i, last);
+    if (CancelRequested) {
+      SendMessage(NotifyWindow, WM_SHOWPROGRESS, 1, 1);
+      break;
+    }
+  }
+}
+
+void TVistamorScene::ImportAvi(const std::string& fileName, int32_t first, int32_t count,
+                               int32_t& steps, int32_t& width, int32_t& height)
+{
+  auto avi = OpenAviSource(fileName);
+  if (!avi)
+    throw std::runtime_error("cannot open the AVI file");
+  avi->SetPlayer(nullptr);
+  if (first == -1)
+    first = 1;
+  if (count == -1)
+    count = 1;
+  // Frames past the end cannot be read; they are not made at all.
+  const int64_t available = int64_t{avi->FirstFrame()} + avi->FrameCount() - first;
+  count = static_cast<int32_t>(std::clamp<int64_t>(count, 0, std::max<int64_t>(available, 0)));
+  if (!ConfirmAviMemory(avi->FrameBitmapSize(first), count)) {
+    Failed = 1;
+    return;
+  }
+  SendMessage(NotifyWindow, WM_SHOWPROGRESS, 0, 1);
+  TSprite* sprite = Sprites.Add(std::make_unique<TSprite>(this));
+  sprite->Motion->AddStep();
+  const double fps = avi->FramesPerSecond();
+  // Frame durations count steps of the interval the scene will play at.
+  const int32_t interval = fps > 0.0 ? RoundInt(1000.0 / fps) : 20;
+  int32_t total = 1;
+  for (int32_t n = first; n < first + count; ++n) {
+    TFrame* frame = sprite->AddFrame();
+    TBitmap picture;
+    if (avi->DrawFrame(n, picture))
+      frame->SetPicture(picture, 0, clWhite, -1, -1);
+    frame->FileName = fileName;
+    frame->Kind = fkPicture;
+    frame->Duration = AviFrameDuration(interval, fps, frame->Duration);
+    total += frame->Duration;
+    SendMessage(NotifyWindow, WM_SHOWPROGRESS, n, first + count - 1);
+    if (CancelRequested) {
+      SendMessage(NotifyWindow, WM_SHOWPROGRESS, 1, 1);
+      break;
+    }
+  }
+  width = avi->VideoWidth();
+  height = avi->VideoHeight();
+  TimerInterval = interval;
+  Timer.SetInterval(interval);
+  steps = total;
+  // The AVI's sound becomes an audio track (device type 1, one range from step 1) once the
+  // audio tracks can be made here; HasAudio() tells whether there is one.
+}
+
+// ---- The builder's scene ----------------------------------------------------------------
+
+TVistamorScene_VM::TVistamorScene_VM(HWND ownerWindow) : TVistamorScene(ownerWindow) {}
+
+} // namespace vm

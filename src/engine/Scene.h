@@ -1,0 +1,178 @@
+#pragma once
+
+#include "engine/MotionScene.h"
+#include "engine/AudioFile.h"
+#include "engine/Sprite.h"
+#include "platform/Collection.h"
+#include "platform/Graphics.h"
+#include "platform/Messages.h"
+#include "platform/StringList.h"
+#include "platform/Timer.h"
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace vm {
+
+class IMediaPlayer;
+
+// Set by the builder at start when the display shows 256 colours or fewer; only then are
+// palettes copied into work bitmaps.
+extern bool PaletteDisplay;
+
+// The scene document and its player: the sprites (drawn in list order), the audio tracks, the
+// background, the texts of produced screensavers and greetings, and a timer that advances and
+// redraws the scene one animation step per tick. Only the areas that changed are composed
+// (off-screen, in WorkBitmap) and copied to the target.
+class TVistamorScene : public TMotionScene {
+public:
+  // ownerWindow: the window of the owner control (parent of message boxes), may be null.
+  explicit TVistamorScene(HWND ownerWindow = nullptr);
+  ~TVistamorScene() override;
+  TVistamorScene(const TVistamorScene&) = delete;
+  TVistamorScene& operator=(const TVistamorScene&) = delete;
+
+  int32_t SceneWidth() const override { return Width; }
+  int32_t SceneHeight() const override { return Height; }
+
+  TSprite* AddSprite(int32_t& index);
+  void DeleteSprite(int32_t index);
+  // keep: rebuild from the stored settings (after loading) instead of storing the arguments
+  // and loading the file.
+  void SetBackground(bool keep, int32_t kind, TBitmap* picture, int32_t placement,
+                     TColor finishColour, TColor startColour, const std::string& fileName);
+  void ApplySpritePalette(TBitmap& bitmap);
+
+  void Play();
+  void Stop();
+  void SetRepeatCount(int32_t n);
+  // One animation step; sender null draws at once (callers between timer ticks). Never
+  // raises.
+  void TimerTick(const void* sender);
+  void Rewind();
+  void SkipStep();
+  void SeekStep(int32_t n);
+  // Draws the current step into OutputBitmap (which the caller sets) and copies it into the
+  // target, resampled when not exact and the sizes differ.
+  void DrawStepTo(bool exact, TBitmap& target);
+  void ReleaseImages();
+  void ClearDrawnRects();
+  // The area changed since the previous call, clipped to the scene.
+  void GetChangedRect(TRect& rect);
+  // Builds sprites from the images of a GIF (or the frames of an AVI) file. first, count:
+  // the images to take (below 1 and 0 or less: from the first, all).
+  void ImportAnimation(const std::string& fileName, int32_t first, int32_t count);
+
+  // The sprites whose steps the player visits for this sprite: its effect sprites when it
+  // uses them, else none.
+  static std::vector<TEffectSprite*> CurrentEffectSprites(TSprite& sprite);
+
+  TCollection<TSprite> Sprites;
+  TAudioFiles AudioFiles;
+  TTimer Timer;
+  int32_t TimerInterval = 50;
+  int32_t StepsPerPass = 1000;
+  int32_t CurrentStep = 1;
+  int32_t RepeatCount = -1;
+  int32_t PassesLeft = 1;
+  int32_t PassCount = 0;
+  uint8_t CloseAfterLastLoop = 0;
+  int32_t Width = 0;
+  int32_t Height = 0;
+  HWND NotifyWindow = nullptr;
+  HWND OwnerWindow = nullptr;
+  uint8_t SoundOn = 1;
+  IMediaPlayer* MediaPlayer = nullptr; // not owned
+  std::string TempFolder;
+  uint8_t DirectMode = 0;
+  int32_t BackgroundKind = 0; // 1 screen, 2 colour fill with optional picture
+  std::string BackgroundFile;
+  int32_t PicturePlacement = 0; // 1 centred, 2 tiled, 3 stretched
+  TColor BackColor = clWhite;
+  int32_t FillStyle = 0;
+  TColor FillColor1 = 0; // fill start colour
+  TColor FillColor2 = 0; // fill finish colour
+  int32_t FillAngle = 90;
+  int32_t BorderKind = 0;
+  int32_t BorderWidth = 0;
+  TColor BorderColor1 = RGB(192, 192, 192);
+  TColor BorderColor2 = RGB(128, 128, 128);
+  int32_t OutlineWidth = 0;
+  TColor OutlineColor = 0;
+  int32_t CornerRadius = 0;
+  uint8_t ImportedTransparent = 0;
+  TColor ImportedTransparentColor = 0;
+  TBitmap BackgroundPicture;
+  TBitmap BackgroundBitmap;
+  TBitmap WorkBitmap;
+  TBitmap* OutputBitmap = nullptr; // not owned
+  uint8_t BackgroundDrawn = 0;
+  uint8_t DrawOnly = 0;
+  uint8_t InTick = 0;
+  int32_t TickCount = 0;
+  int32_t NextAudioIndex = 0;
+  uint8_t SmoothStretch = 0;
+  std::string AnimationName = "NONAME";
+  uint8_t IncludeSprites = 1;
+  uint8_t WritePreview = 1;
+  uint8_t PreviewOnly = 0;
+  std::unique_ptr<TBitmap> PreviewBitmap;
+  std::string VersionName = "Vistamor Scene v.5.2";
+  int32_t FileVersion = 16;
+  int32_t BodySize = 0;
+  uint8_t Failed = 0;
+  std::string ErrorText;
+  uint8_t ShowAboutAfterClose = 0;
+
+  std::string SettingsCaption;
+  std::string SettingsSpeedLabel;
+  TStringList SettingsMemo1;
+  std::string SettingsSupportLabel;
+  std::string SettingsURL;
+  TStringList SettingsMemo2;
+  uint8_t SettingsGoVisible = 0;
+  uint8_t SettingsAboutVisible = 0;
+  std::string SettingsFontName;
+  int32_t SettingsFontSize = 0;
+  std::string AboutCaption;
+  TStringList AboutMemo1;
+  std::string AboutWWWLabel;
+  std::string AboutURL;
+  TStringList AboutMemo2;
+  uint8_t AboutGoVisible = 0;
+  std::string AboutFontName;
+  int32_t AboutFontSize = 0;
+
+protected:
+  // The window of the owner control.
+  HWND Owner;
+
+private:
+  // Records the scene (scope, caption) in the undo journal; see the callers for the action.
+  void RecordUndo(int32_t scope, const char* caption);
+  void Tick();
+  void PlayAudio();
+  void ComposeRect(const TRect& rect, TBitmap* target);
+  void ImportGif(const std::string& fileName, int32_t first, int32_t count, int32_t& steps,
+                 int32_t& width, int32_t& height);
+  void ImportAvi(const std::string& fileName, int32_t first, int32_t count, int32_t& steps,
+                 int32_t& width, int32_t& height);
+  void DrawBackgroundPicture(TBitmap& picture);
+  void FillWithScreen();
+};
+
+// The builder's scene: adds the icons and version texts of produced files.
+class TVistamorScene_VM : public TVistamorScene {
+public:
+  explicit TVistamorScene_VM(HWND ownerWindow = nullptr);
+
+  TIcon SaverIcon;
+  TIcon InstallerIcon;
+  std::string Comments = "Made with Vistamor";
+  std::string CompanyName = "  ";
+  std::string LegalTrademarks = "  ";
+};
+
+} // namespace vm
