@@ -110,6 +110,24 @@ void TVistamorScene::DeleteSprite(int32_t index)
   Sprites.Delete(index);
 }
 
+TAudioFile* TVistamorScene::AddAudioFile()
+{
+  TAudioFile* track = AudioFiles.Emplace(&AudioFiles);
+  track->HasPlayer = MediaPlayer ? 1 : 0;
+  RecordUndo(4, "Add audio file"); // after: the track's id
+  return track;
+}
+
+void TVistamorScene::DeleteAudioFile(int32_t index)
+{
+  if (index < 0 || index >= AudioFiles.Count())
+    return;
+  RecordUndo(4, "Delete audio file"); // before: the track record at the index
+  if (AudioFiles[index]->Playing)
+    StopAudioPlayer(MediaPlayer);
+  AudioFiles.Delete(index);
+}
+
 std::vector<TEffectSprite*> TVistamorScene::CurrentEffectSprites(TSprite& sprite)
 {
   std::vector<TEffectSprite*> out;
@@ -703,8 +721,14 @@ void TVistamorScene::ImportAvi(const std::string& fileName, int32_t first, int32
   TimerInterval = interval;
   Timer.SetInterval(interval);
   steps = total;
-  // The AVI's sound becomes an audio track (device type 1, one range from step 1) once the
-  // audio tracks can be made here; HasAudio() tells whether there is one.
+  // The AVI's own sound plays as an audio track from step 1; the import itself is no edit.
+  if (avi->HasAudio()) {
+    TAudioFile* track = AudioFiles.Emplace(&AudioFiles);
+    track->HasPlayer = MediaPlayer ? 1 : 0;
+    track->FileName = fileName;
+    track->DeviceType = 1;
+    track->Ranges.Emplace(track)->SetRange(1, 0, 0);
+  }
 }
 
 // ---- The builder's scene ----------------------------------------------------------------

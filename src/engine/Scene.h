@@ -39,6 +39,9 @@ public:
 
   TSprite* AddSprite(int32_t& index);
   void DeleteSprite(int32_t index);
+  // Audio tracks: appended (recorded after), deleted (recorded before; out of range: nothing).
+  TAudioFile* AddAudioFile();
+  void DeleteAudioFile(int32_t index);
   // keep: rebuild from the stored settings (after loading) instead of storing the arguments
   // and loading the file.
   void SetBackground(bool keep, int32_t kind, TBitmap* picture, int32_t placement,
