@@ -3,6 +3,7 @@
 #include "editor/ProgramEntry.h"
 #include "editor/controls/MsgDialog.h"
 #include "engine/Scene.h"
+#include "engine/codecs/Cancel.h"
 #include "engine/codecs/Lzw_old.h"
 #include "engine/utils/Utils.h"
 #include "platform/DataFolders.h"
@@ -287,6 +288,15 @@ TEST_F(MainFormTest, CloseQuestion)
   EXPECT_FALSE(form.ClipboardViewerJoined);
   EXPECT_EQ(form.Scene, nullptr);
   EXPECT_EQ(Stored("WindowState"), "2");
+}
+
+TEST_F(MainFormTest, EscapeAsksLongLoopsToStop)
+{
+  TTestMainForm form;
+  CancelRequested = 0;
+  QTest::keyClick(&form, Qt::Key_Escape);
+  EXPECT_EQ(CancelRequested, 1);
+  CancelRequested = 0;
 }
 
 TEST_F(MainFormTest, CaptionNamesTheDocumentFile)
