@@ -223,15 +223,14 @@ bool TBuilderSettings::Load(const TScreenAreas& areas)
     WindowState = wsMaximized;
   if (WindowState != wsMaximized) {
     ReadBounds(s, "", MainBounds);
-    MainBounds =
-        ClampMainWindowBounds(MainBounds, areas.Screen.Width(), areas.Screen.Height());
+    MainBounds = ClampMainWindowBounds(MainBounds, areas.Screen.Width(), areas.Screen.Height());
   }
 
   ReadBounds(s, "EditPictureFrm_", EditPictureFrmBounds);
   EditPictureFrmPanelColor = s.Color("EditPictureFrm_PanelColor", EditPictureFrmPanelColor);
-  EditPictureFrmPanelFramePreview = std::max(
-      MinPanelFramePreview,
-      s.Integer("EditPictureFrm_PanelFramePreview", EditPictureFrmPanelFramePreview));
+  EditPictureFrmPanelFramePreview =
+      std::max(MinPanelFramePreview,
+               s.Integer("EditPictureFrm_PanelFramePreview", EditPictureFrmPanelFramePreview));
   EditPictureFrmBounds = ClampToArea(EditPictureFrmBounds, areas.Desktop);
 
   // The sound list and the export window are kept right of and below the primary monitor's

@@ -89,8 +89,8 @@ void TMainForm::FormCreate()
   HelpFile = ProgramFolder() + "VISTAMOR.HLP";
 
   OpenDialog = new QFileDialog(this);
-  OpenDialog->setNameFilters({QStringLiteral("Animation data file (*.vmd)"),
-                              QStringLiteral("All Files (*)")});
+  OpenDialog->setNameFilters(
+      {QStringLiteral("Animation data file (*.vmd)"), QStringLiteral("All Files (*)")});
   OpenDialog->setFileMode(QFileDialog::ExistingFile);
   RecentFiles.clear();
   CreateDone = 1;

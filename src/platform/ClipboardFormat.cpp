@@ -12,8 +12,7 @@ std::string RegisterClipboardFormat(const std::string& name)
       return {};
     if (c >= 'A' && c <= 'Z')
       type += static_cast<char>(c - 'A' + 'a');
-    else if ((c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '.' || c == '-' ||
-             c == '+')
+    else if ((c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '.' || c == '-' || c == '+')
       type += c;
     else
       type += '-';

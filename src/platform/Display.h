@@ -44,7 +44,10 @@ int GetSystemMetrics(TSystemMetric metric);
 
 // Common-controls version packed as major x 65536 + minor. The toolkit's controls are always
 // current, so it reports 6.0.
-constexpr uint32_t PackVersion(uint32_t major, uint32_t minor) { return major * 65536 + minor; }
+constexpr uint32_t PackVersion(uint32_t major, uint32_t minor)
+{
+  return major * 65536 + minor;
+}
 constexpr uint32_t MinimumCommonControlsVersion = PackVersion(4, 70);
 uint32_t CommonControlsVersion();
 

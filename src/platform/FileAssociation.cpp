@@ -30,7 +30,8 @@ std::vector<std::string> SplitFields(const std::string& line)
   std::size_t start = 0;
   for (;;) {
     const std::size_t colon = line.find(':', start);
-    out.push_back(line.substr(start, colon == std::string::npos ? std::string::npos : colon - start));
+    out.push_back(
+        line.substr(start, colon == std::string::npos ? std::string::npos : colon - start));
     if (colon == std::string::npos)
       return out;
     start = colon + 1;
@@ -103,25 +104,24 @@ std::string XmlEscape(const std::string& text)
 
 std::string PackageText()
 {
-  return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
-         "<mime-info xmlns=\"http://www.freedesktop.org/standards/shared-mime-info\">\n"
-         "  <mime-type type=\"" + XmlEscape(VmdMimeType) + "\">\n"
-         "    <comment>" + XmlEscape(VmdMimeComment) + "</comment>\n"
-         "    <glob pattern=\"" + XmlEscape(VmdGlob) + "\"/>\n"
-         "  </mime-type>\n"
-         "</mime-info>\n";
+  std::string t = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n";
+  t += "<mime-info xmlns=\"http://www.freedesktop.org/standards/shared-mime-info\">\n";
+  t += "  <mime-type type=\"" + XmlEscape(VmdMimeType) + "\">\n";
+  t += "    <comment>" + XmlEscape(VmdMimeComment) + "</comment>\n";
+  t += "    <glob pattern=\"" + XmlEscape(VmdGlob) + "\"/>\n";
+  t += "  </mime-type>\n";
+  t += "</mime-info>\n";
+  return t;
 }
 
 std::string DesktopText(const std::string& execLine)
 {
+  std::string t = "[Desktop Entry]\nType=Application\nName=Vistamor\n";
+  t += "Exec=" + execLine + "\n";
+  t += "MimeType=" + VmdMimeType + ";\n";
   // NoDisplay: the entry serves the association only, it adds nothing to the menus.
-  return "[Desktop Entry]\n"
-         "Type=Application\n"
-         "Name=Vistamor\n"
-         "Exec=" + execLine + "\n"
-         "MimeType=" + VmdMimeType + ";\n"
-         "Terminal=false\n"
-         "NoDisplay=true\n";
+  t += "Terminal=false\nNoDisplay=true\n";
+  return t;
 }
 
 std::string ReadSmallFile(const std::string& path)

@@ -176,7 +176,8 @@ TEST_F(BuilderSettingsTest, StoredValuesAreBroughtIntoRange)
       {"WorkspaceColor", "greenish",
        [](const auto& s) { EXPECT_EQ(s.WorkspaceColor, clAppWorkSpace); }},
       {"WorkspaceColor", "$0000FF00", [](const auto& s) { EXPECT_EQ(s.WorkspaceColor, clLime); }},
-      {"DataDirectory", "/srv/anim", [](const auto& s) { EXPECT_EQ(s.DataDirectory, "/srv/anim/"); }},
+      {"DataDirectory", "/srv/anim",
+       [](const auto& s) { EXPECT_EQ(s.DataDirectory, "/srv/anim/"); }},
       {"DataDirectory", "", [](const auto& s) { EXPECT_EQ(s.DataDirectory, ""); }},
       {"SoundFrm_Width", "-5", [](const auto& s) { EXPECT_EQ(s.SoundFrmBounds.Width, 300); }},
   };
@@ -224,7 +225,8 @@ TEST(WindowClamping, RulesOverRectangles)
   EXPECT_EQ(ClampMainWindowBounds({2000, 900, 400, 300}, 1024, 768),
             (TWindowBounds{624, 468, 400, 300}));
   // Taller than the screen and beyond it: the caption stays on the screen.
-  EXPECT_EQ(ClampMainWindowBounds({0, 900, 400, 1000}, 1024, 768), (TWindowBounds{0, 0, 400, 1000}));
+  EXPECT_EQ(ClampMainWindowBounds({0, 900, 400, 1000}, 1024, 768),
+            (TWindowBounds{0, 0, 400, 1000}));
 
   // Tool windows stay inside the area, also one that starts left of the primary monitor.
   const TRect desktop = Rect(-1280, 0, 1024, 768);

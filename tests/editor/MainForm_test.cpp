@@ -161,8 +161,8 @@ TEST_F(MainFormTest, ShowMakesTheSceneAndPreparesTheDesktopThenOpensTheCommandLi
   EXPECT_TRUE(form.ClipboardViewerJoined);
   EXPECT_NE(form.CoordinateHint, nullptr);
   EXPECT_FALSE(QFile::exists(marked.fileName()));
-  EXPECT_TRUE(QFile::exists(QString::fromStdString(Path("XDG_DATA_HOME/applications/") +
-                                                   VmdDesktopFile)));
+  EXPECT_TRUE(
+      QFile::exists(QString::fromStdString(Path("XDG_DATA_HOME/applications/") + VmdDesktopFile)));
   EXPECT_TRUE(Boxes.Shown.empty());
   EXPECT_TRUE(form.isMaximized()); // first run
 

@@ -68,7 +68,8 @@ TEST_F(FileAssociationTest, WrittenWhenAbsentThenLeftAsItIs)
 {
   ASSERT_EQ(RegisterFileAssociation("/opt/vista mor/vistabuild"), TAssociationResult::Written);
   const std::string package = ReadFile("home/mime/packages/" + VmdPackageFile);
-  EXPECT_NE(package.find("<mime-type type=\"application/x-vistamor-data-file\">"), std::string::npos);
+  EXPECT_NE(package.find("<mime-type type=\"application/x-vistamor-data-file\">"),
+            std::string::npos);
   EXPECT_NE(package.find("<glob pattern=\"*.vmd\"/>"), std::string::npos);
   EXPECT_NE(package.find("<comment>Vistamor File</comment>"), std::string::npos);
   const std::string entry = ReadFile("home/applications/" + VmdDesktopFile);
