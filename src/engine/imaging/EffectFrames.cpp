@@ -16,7 +16,7 @@ namespace vm {
 
 namespace {
 
-constexpr int32_t MaxFrames = 100000;
+constexpr int32_t MaxFrames = 100000; // also the longest frame duration
 constexpr int32_t MaxStrips = 200;
 // The dissolve's rate is set while the fade still has its 75 x 75 default size.
 constexpr int64_t FadeDefaultPixels = 75 * 75;
@@ -134,7 +134,7 @@ private:
   }
   void AddTransition(TBitmap& picture, bool reversed)
   {
-    Add(picture, reversed, S.Transparent ? 1 : 0, S.StepsPerFrame);
+    Add(picture, reversed, S.Transparent ? 1 : 0, std::clamp(S.StepsPerFrame, 1, MaxFrames));
   }
 
   void Aperture();
@@ -412,8 +412,7 @@ void TEffectRun::Grow()
       const double sx = static_cast<double>(e) / W;
       const double sy = static_cast<double>(e2) / H;
       if (m == 1 || m == 2)
-        Source.DrawTo(P, static_cast<int32_t>(W - e), static_cast<int32_t>(H - e2), sx, sy, W,
-                      H);
+        Source.DrawTo(P, static_cast<int32_t>(W - e), static_cast<int32_t>(H - e2), sx, sy, W, H);
       else if (m == 0 || m == 3)
         Source.DrawTo(P, 0, 0, sx, sy, W, H);
     }

@@ -43,8 +43,8 @@ enum : int {
 // What the effects dialog's controls hold. Radio groups are item indices as the dialog lists
 // them; counts outside their controls' ranges are brought into those ranges.
 struct TEffectSettings {
-  int32_t NumberOfFrames = 10; // NumberOfFramesSpin, 1..100,000; below 1 makes no frames
-  int32_t StepsPerFrame = 2;   // StepsPerFrameEdit: the duration of transition frames
+  int32_t NumberOfFrames = 10;      // NumberOfFramesSpin, 1..100,000; below 1 makes no frames
+  int32_t StepsPerFrame = 2;        // StepsPerFrameEdit: the duration of transition frames
   TColor BackgroundColor = clBlack; // BackgroundColorButton
   bool Transparent = false;         // TransparencyCheckBox
   // 0 Right, 1 Left, 2 Top, 3 Bottom; the dialog's radio groups also leave 4..9 here, which
@@ -54,28 +54,28 @@ struct TEffectSettings {
   // The source frame's transparency before the dialog switched it off; Grow draws with it.
   bool SourceWasTransparent = false;
 
-  int32_t Aperture = 0;      // ApertureRadioGroup: 0 In, 1 Out
-  int32_t BlendTarget = 0;   // BlendRadioGroup: 0 Color, 1 Next Frame
-  TColor BlendColor = clBlack; // Button_BlendColor
-  int32_t BlendInOut = 0;    // BlendInOutRadioGroup: 0 Disappearance, 1 Appearance
-  int32_t Blind = 0;         // BlindRadioGroup: 0 Appearance, 1 Disappearance
-  int32_t Cross = 0;         // CrossRadioGroup: 0 Appearance, 1 Disappearance
-  int32_t DissolveTarget = 0; // DissolveRadioGroup: 0 Background Color, 1 Next Frame
-  int32_t FingerCount = 10;  // NumberOfFingersSpin, 1..200
-  int32_t Fingers = 0;       // FingersRadioGroup: 0 Appearance, 1 Disappearance
-  int32_t Grow = 0;          // GrowRadioGroup: 0 Appearance, 1 Disappearance
-  int32_t StartAngle = 0;    // degrees, 0..360
-  int32_t FinishAngle = 180; // degrees, 0..360
+  int32_t Aperture = 0;          // ApertureRadioGroup: 0 In, 1 Out
+  int32_t BlendTarget = 0;       // BlendRadioGroup: 0 Color, 1 Next Frame
+  TColor BlendColor = clBlack;   // Button_BlendColor
+  int32_t BlendInOut = 0;        // BlendInOutRadioGroup: 0 Disappearance, 1 Appearance
+  int32_t Blind = 0;             // BlindRadioGroup: 0 Appearance, 1 Disappearance
+  int32_t Cross = 0;             // CrossRadioGroup: 0 Appearance, 1 Disappearance
+  int32_t DissolveTarget = 0;    // DissolveRadioGroup: 0 Background Color, 1 Next Frame
+  int32_t FingerCount = 10;      // NumberOfFingersSpin, 1..200
+  int32_t Fingers = 0;           // FingersRadioGroup: 0 Appearance, 1 Disappearance
+  int32_t Grow = 0;              // GrowRadioGroup: 0 Appearance, 1 Disappearance
+  int32_t StartAngle = 0;        // degrees, 0..360
+  int32_t FinishAngle = 180;     // degrees, 0..360
   int32_t RotationDirection = 0; // RadioDirection: 0 clockwise, 1 counter-clockwise
-  int32_t Sweep = 0;         // SweepAppearanceRadioGroup: 0 Appearance, 1 Disappearance
-  int32_t Wipe = 0;          // WipeRadioGroup: 0 To Center, 1 To Edges
+  int32_t Sweep = 0;             // SweepAppearanceRadioGroup: 0 Appearance, 1 Disappearance
+  int32_t Wipe = 0;              // WipeRadioGroup: 0 To Center, 1 To Edges
 
-  int32_t Radius = 0;        // RadiusTrackBar, 0..100 (blur, sharpen, dilate, erode)
-  int32_t Brightness = 0;    // BrightnessTrackBar, -100..100 (brightness, contrast)
-  int32_t EmbossDepth = 1;   // TrackBar_Emboss, 1..14
+  int32_t Radius = 0;           // RadiusTrackBar, 0..100 (blur, sharpen, dilate, erode)
+  int32_t Brightness = 0;       // BrightnessTrackBar, -100..100 (brightness, contrast)
+  int32_t EmbossDepth = 1;      // TrackBar_Emboss, 1..14
   TColor EmbossColor = clBlack; // Button_EmbossColor
-  int32_t EmbossAngle = 135; // degrees, 0..360
-  int32_t GammaRed = 0;      // TrackBar_Gamma_Red, -100..100
+  int32_t EmbossAngle = 135;    // degrees, 0..360
+  int32_t GammaRed = 0;         // TrackBar_Gamma_Red, -100..100
   int32_t GammaGreen = 0;
   int32_t GammaBlue = 0;
 };

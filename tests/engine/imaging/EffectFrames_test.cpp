@@ -103,18 +103,42 @@ TEST(EffectFrames, ApertureCrossAndWipeCoverRectanglesFromRoundedHalves)
 {
   RunCases({
       // 12.5 rounds to 12, 37.5 to 38; the last rectangle is empty.
-      {"aperture in", efAperture, nullptr, 100, 80, 4,
+      {"aperture in",
+       efAperture,
+       nullptr,
+       100,
+       80,
+       4,
        {Inside(12, 10, 88, 70), Inside(25, 20, 75, 60), Inside(38, 30, 62, 50), None}},
-      {"aperture out", efAperture, [](TEffectSettings& s) { s.Aperture = 1; }, 100, 80, 4,
+      {"aperture out",
+       efAperture,
+       [](TEffectSettings& s) { s.Aperture = 1; },
+       100,
+       80,
+       4,
        {All, Outside(38, 30, 62, 50), Outside(25, 20, 75, 60), Outside(12, 10, 88, 70)}},
       // Appearance lists the frames from fully covered to uncovered.
-      {"cross appearance", efCross, nullptr, 20, 10, 2,
-       {All,
-        [](int x, int y) { return (x < 5 || x >= 15) && (y < 2 || y >= 8); }}},
-      {"cross disappearance", efCross, [](TEffectSettings& s) { s.Cross = 1; }, 20, 10, 2,
+      {"cross appearance",
+       efCross,
+       nullptr,
+       20,
+       10,
+       2,
+       {All, [](int x, int y) { return (x < 5 || x >= 15) && (y < 2 || y >= 8); }}},
+      {"cross disappearance",
+       efCross,
+       [](TEffectSettings& s) { s.Cross = 1; },
+       20,
+       10,
+       2,
        {[](int x, int y) { return (x < 5 || x >= 15) && (y < 2 || y >= 8); }, All}},
       {"wipe to center", efWipe, nullptr, 20, 10, 2, {Inside(5, 0, 15, 10), None}},
-      {"wipe to edges", efWipe, [](TEffectSettings& s) { s.Wipe = 1; }, 20, 10, 2,
+      {"wipe to edges",
+       efWipe,
+       [](TEffectSettings& s) { s.Wipe = 1; },
+       20,
+       10,
+       2,
        {All, Outside(5, 0, 15, 10)}},
       // On an odd width the last rounded half passes the middle: the reversed rectangle
       // (4, 0, 3, 10) is filled as (3, 0, 4, 10).
@@ -187,10 +211,9 @@ TEST(EffectFrames, FingersFillFirstHalvesThenSecondHalves)
   const Covered columns = [](int x, int) { return x < 5 || (x >= 11 && x < 16); };
   using Reach = std::function<bool(int x, int y, int d)>;
   auto frames = [](Covered half, Reach reach) {
-    return std::vector<Covered>{
-        [=](int x, int y) { return half(x, y) && reach(x, y, 8); }, half,
-        [=](int x, int y) { return half(x, y) || reach(x, y, 8); },
-        [=](int x, int y) { return half(x, y) || reach(x, y, 16); }, All};
+    return std::vector<Covered>{[=](int x, int y) { return half(x, y) && reach(x, y, 8); }, half,
+                                [=](int x, int y) { return half(x, y) || reach(x, y, 8); },
+                                [=](int x, int y) { return half(x, y) || reach(x, y, 16); }, All};
   };
   const Reach fromLeft = [](int x, int, int d) { return x < d; };
   const Reach fromRight = [](int x, int, int d) { return x >= 20 - d; };
