@@ -1,5 +1,7 @@
 #include "engine/FrameSource.h"
 
+#include "engine/AviFrameSource.h"
+
 namespace vm {
 
 namespace {
@@ -17,10 +19,8 @@ void SetAviSourceOpener(TAviSourceOpener opener)
 
 std::unique_ptr<TAviFrameSource> OpenAviSource(const std::string& fileName)
 {
-  if (!Opener())
-    return nullptr;
   try {
-    auto source = Opener()(fileName);
+    auto source = Opener() ? Opener()(fileName) : OpenAviImageSource(fileName);
     if (source && source->IsOpen())
       return source;
   } catch (...) {

@@ -62,8 +62,8 @@ public:
   virtual int64_t FrameBitmapSize(int32_t n) = 0;
 };
 
-// Opens an AVI picture on a file; the AVI picture module installs its opener. Without one
-// (or when the file cannot be opened) nullptr comes back and AVI files are not loaded.
+// Opens an AVI picture on a file: through the installed opener (tests install stand-ins), else
+// through the AVI picture itself. nullptr when the file cannot be opened.
 using TAviSourceOpener = std::function<std::unique_ptr<TAviFrameSource>(const std::string&)>;
 void SetAviSourceOpener(TAviSourceOpener opener);
 std::unique_ptr<TAviFrameSource> OpenAviSource(const std::string& fileName);

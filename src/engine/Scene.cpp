@@ -81,8 +81,8 @@ TVistamorScene::~TVistamorScene()
     }
   }
   Sprites.Clear();
-  if (MediaPlayer && AudioFiles.Count() > 0 && MediaPlayer->Mode() == mpPlaying)
-    MediaPlayer->Stop();
+  if (AudioFiles.Count() > 0)
+    StopAudioPlayer(MediaPlayer);
   AudioFiles.Clear();
 }
 
@@ -108,6 +108,24 @@ void TVistamorScene::DeleteSprite(int32_t index)
   (void)Sprites[index];           // an invalid index raises before anything is recorded
   RecordUndo(2, "Delete Sprite"); // before: the sprite record at the index
   Sprites.Delete(index);
+}
+
+TAudioFile* TVistamorScene::AddAudioFile()
+{
+  TAudioFile* track = AudioFiles.Emplace(&AudioFiles);
+  track->HasPlayer = MediaPlayer ? 1 : 0;
+  RecordUndo(4, "Add audio file"); // after: the track's id
+  return track;
+}
+
+void TVistamorScene::DeleteAudioFile(int32_t index)
+{
+  if (index < 0 || index >= AudioFiles.Count())
+    return;
+  RecordUndo(4, "Delete audio file"); // before: the track record at the index
+  if (AudioFiles[index]->Playing)
+    StopAudioPlayer(MediaPlayer);
+  AudioFiles.Delete(index);
 }
 
 std::vector<TEffectSprite*> TVistamorScene::CurrentEffectSprites(TSprite& sprite)
@@ -175,36 +193,9 @@ void TVistamorScene::TimerTick(const void* sender)
 
 void TVistamorScene::PlayAudio()
 {
+  PlayAudioStep(AudioFiles, CurrentStep, MediaPlayer, NextAudioIndex);
   try {
     IMediaPlayer& player = *MediaPlayer;
-    const int32_t count = AudioFiles.Count();
-    if (player.Mode() == mpPlaying) {
-      int32_t marked = -1;
-      for (int32_t i = 0; i < count; ++i)
-        if (AudioFiles[i]->IsPlaying())
-          marked = i;
-      for (const auto& t : AudioFiles)
-        t->SetPlaying(false);
-      for (int32_t i = 0; i < count; ++i) {
-        AudioFiles[i]->PlayStep(CurrentStep, &player);
-        if (AudioFiles[i]->IsPlaying())
-          marked = i;
-      }
-      for (const auto& t : AudioFiles)
-        t->SetPlaying(false);
-      if (marked >= 0)
-        AudioFiles[marked]->SetPlaying(true);
-    } else {
-      for (const auto& t : AudioFiles)
-        t->SetPlaying(false);
-      // An idle player is offered the tracks in turn, each at most once per tick.
-      while (NextAudioIndex < count && player.Mode() != mpPlaying) {
-        AudioFiles[NextAudioIndex]->PlayStep(CurrentStep, &player);
-        ++NextAudioIndex;
-      }
-      if (NextAudioIndex >= count)
-        NextAudioIndex = 0;
-    }
     for (const auto& s : Sprites)
       if (!s->Hidden)
         for (const auto& f : s->Frames())
@@ -730,8 +721,14 @@ void TVistamorScene::ImportAvi(const std::string& fileName, int32_t first, int32
   TimerInterval = interval;
   Timer.SetInterval(interval);
   steps = total;
-  // The AVI's sound becomes an audio track (device type 1, one range from step 1) once the
-  // audio tracks can be made here; HasAudio() tells whether there is one.
+  // The AVI's own sound plays as an audio track from step 1; the import itself is no edit.
+  if (avi->HasAudio()) {
+    TAudioFile* track = AudioFiles.Emplace(&AudioFiles);
+    track->HasPlayer = MediaPlayer ? 1 : 0;
+    track->FileName = fileName;
+    track->DeviceType = 1;
+    track->Ranges.Emplace(track)->SetRange(1, 0, 0);
+  }
 }
 
 // ---- The builder's scene ----------------------------------------------------------------

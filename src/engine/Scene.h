@@ -1,7 +1,7 @@
 #pragma once
 
 #include "engine/MotionScene.h"
-#include "engine/SceneAudio.h"
+#include "engine/AudioFile.h"
 #include "engine/Sprite.h"
 #include "platform/Collection.h"
 #include "platform/Graphics.h"
@@ -39,6 +39,9 @@ public:
 
   TSprite* AddSprite(int32_t& index);
   void DeleteSprite(int32_t index);
+  // Audio tracks: appended (recorded after), deleted (recorded before; out of range: nothing).
+  TAudioFile* AddAudioFile();
+  void DeleteAudioFile(int32_t index);
   // keep: rebuild from the stored settings (after loading) instead of storing the arguments
   // and loading the file.
   void SetBackground(bool keep, int32_t kind, TBitmap* picture, int32_t placement,
@@ -70,7 +73,7 @@ public:
   static std::vector<TEffectSprite*> CurrentEffectSprites(TSprite& sprite);
 
   TCollection<TSprite> Sprites;
-  TCollection<TSceneAudioTrack> AudioFiles;
+  TAudioFiles AudioFiles;
   TTimer Timer;
   int32_t TimerInterval = 50;
   int32_t StepsPerPass = 1000;
