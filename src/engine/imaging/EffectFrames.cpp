@@ -9,7 +9,6 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
-#include <limits>
 #include <string>
 
 namespace vm {
@@ -122,7 +121,8 @@ private:
   }
   void FillAll() { Fill(0, 0, W, H); }
 
-  // Reversed frames go to the front, so that the list runs opposite to the computation.
+  // Reversed frames are counted here and turned round at the end of the run, so that they
+  // stand in the opposite order of their computation.
   void Add(TBitmap& picture, bool reversed, uint8_t transparent, int32_t duration)
   {
     auto frame = std::make_unique<TFrame>();
