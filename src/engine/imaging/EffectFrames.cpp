@@ -455,11 +455,14 @@ void TEffectRun::Sweep()
     case 0:
       x = Round(static_cast<double>(W) / N * i) - k0;
       break;
+    // From the left and from the top the picture moves by N - i steps, so that these two
+    // arrive in place (appearance) or leave entirely (disappearance) on the last frame, as
+    // the other two directions do.
     case 1:
-      x = Round(static_cast<double>(W) / N * (N - i + 1)) + k0 - W;
+      x = Round(static_cast<double>(W) / N * (N - i)) + k0 - W;
       break;
     case 2:
-      y = Round(static_cast<double>(H) / N * (N - i + 1)) + j0 - H;
+      y = Round(static_cast<double>(H) / N * (N - i)) + j0 - H;
       break;
     case 3:
       y = Round(static_cast<double>(H) / N * i) - j0;

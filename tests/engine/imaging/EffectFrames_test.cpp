@@ -261,10 +261,10 @@ TEST(EffectFrames, GrowAndSweepMoveThePictureOverTheBackground)
       {"grow other direction", efGrow, grow(9, 0), 20, 10, 2, {All, All}},
       {"sweep right, appearance", efSweep, sweep(0, 0), 20, 10, 2, {right, None}},
       {"sweep right, disappearance", efSweep, sweep(0, 1), 20, 10, 2, {left, All}},
-      // From the left and from the top the positions run from N to 1 steps.
-      {"sweep left, appearance", efSweep, sweep(1, 0), 20, 10, 2, {All, left}},
-      {"sweep left, disappearance", efSweep, sweep(1, 1), 20, 10, 2, {None, right}},
-      {"sweep top, appearance", efSweep, sweep(2, 0), 20, 10, 2, {All, top}},
+      // Every direction ends in place (appearance) or entirely gone (disappearance).
+      {"sweep left, appearance", efSweep, sweep(1, 0), 20, 10, 2, {left, None}},
+      {"sweep left, disappearance", efSweep, sweep(1, 1), 20, 10, 2, {right, All}},
+      {"sweep top, appearance", efSweep, sweep(2, 0), 20, 10, 2, {top, None}},
       {"sweep bottom, appearance", efSweep, sweep(3, 0), 20, 10, 2, {bottom, None}},
       {"sweep other direction", efSweep, sweep(4, 0), 20, 10, 2, {None, None}},
   });
