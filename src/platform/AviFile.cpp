@@ -22,6 +22,7 @@ struct TFileObject {
   std::unique_ptr<TAviReader> Reader;
   std::unique_ptr<TAviWriter> Writer;
   uint32_t Refs = 1;
+  bool Discard = false;
 };
 
 struct TStreamObject {
@@ -177,7 +178,7 @@ uint32_t AVIFileRelease(PAVIFILE file)
     return 0;
   if (--f->Refs > 0)
     return f->Refs;
-  if (f->Writer)
+  if (f->Writer && !f->Discard)
     f->Writer->Finish();
   L().Files.erase(file);
   return 0;
@@ -198,6 +199,17 @@ int32_t AVIFileCreateStream(PAVIFILE file, PAVISTREAM* stream, const TAVIStreamI
   if (r != AVIERR_OK)
     return r;
   *stream = NewStream(file, index);
+  return AVIERR_OK;
+}
+
+int32_t AVIFileDiscard(PAVIFILE file)
+{
+  TFileObject* f = FindFile(file);
+  if (!f)
+    return AVIERR_BADHANDLE;
+  if (!f->Writer)
+    return AVIERR_READONLY;
+  f->Discard = true;
   return AVIERR_OK;
 }
 

@@ -119,6 +119,9 @@ int32_t AVIFileGetStream(PAVIFILE file, PAVISTREAM* stream, FOURCC type, int32_t
 // Drops a reference; the last one of a written file writes it out. Returns the references left.
 uint32_t AVIFileRelease(PAVIFILE file);
 int32_t AVIFileCreateStream(PAVIFILE file, PAVISTREAM* stream, const TAVIStreamInfo& info);
+// Marks a file being written so that its last release writes nothing: a failed or cancelled
+// write leaves no partial file, and the file it would have replaced stays as it was.
+int32_t AVIFileDiscard(PAVIFILE file);
 int32_t AVIFileWriteData(PAVIFILE file, FOURCC chunkId, const void* data, int32_t size);
 // size: in, the buffer's size; out, the bytes copied (or the chunk's size when data is null).
 int32_t AVIFileReadData(PAVIFILE file, FOURCC chunkId, void* data, int32_t* size);

@@ -1,0 +1,1 @@
+vm_add_fuzz_target(embedded_avi LINKS vm_engine)
