@@ -5,6 +5,7 @@
 #include "engine/EffectSprite.h"
 #include "engine/MotionMath.h"
 #include "engine/Random.h"
+#include "engine/Undo.h"
 #include "engine/codecs/Cancel.h"
 #include "engine/imaging/Resample.h"
 #include "engine/utils/Utils.h"
@@ -86,28 +87,38 @@ TVistamorScene::~TVistamorScene()
   AudioFiles.Clear();
 }
 
-void TVistamorScene::RecordUndo(int32_t scope, const char* caption)
-{
-  // The undo journal records the change here (the given scope and caption; the action, index,
-  // object id and state writer are those each caller names) once it exists.
-  (void)scope;
-  (void)caption;
-}
-
 TSprite* TVistamorScene::AddSprite(int32_t& index)
 {
   index = Sprites.Count();
   TSprite* sprite = Sprites.Add(std::make_unique<TSprite>(this));
   sprite->Name = "Sprite " + std::to_string(index + 1);
-  RecordUndo(2, "Add Sprite"); // after: the sprite's id and index
+  AddUndoRecord(2, "Add Sprite", 0, index, sprite->Id, uaRemoveSprite);
   return sprite;
 }
 
 void TVistamorScene::DeleteSprite(int32_t index)
 {
-  (void)Sprites[index];           // an invalid index raises before anything is recorded
-  RecordUndo(2, "Delete Sprite"); // before: the sprite record at the index
+  TSprite* sprite = Sprites[index]; // an invalid index raises before anything is recorded
+  AddUndoRecord(2, "Delete Sprite", 0, index, 0, uaRestoreSprite,
+                [sprite](TStream& stream) { sprite->WriteToStream(stream); });
   Sprites.Delete(index);
+}
+
+TAudioFile* TVistamorScene::AddAudioFile()
+{
+  TAudioFile* track = AudioFiles.Emplace(&AudioFiles);
+  AddUndoRecord(4, "Add audio file", 0, 0, track->Id, uaRemoveAudioFile);
+  return track;
+}
+
+void TVistamorScene::DeleteAudioFile(int32_t index)
+{
+  if (index < 0 || index >= AudioFiles.Count())
+    return;
+  TAudioFile* track = AudioFiles[index];
+  AddUndoRecord(4, "Delete audio file", 0, index, 0, uaInsertAudioFile,
+                [track](TStream& stream) { track->WriteToStream(stream); });
+  AudioFiles.Delete(index);
 }
 
 std::vector<TEffectSprite*> TVistamorScene::CurrentEffectSprites(TSprite& sprite)
@@ -177,34 +188,7 @@ void TVistamorScene::PlayAudio()
 {
   try {
     IMediaPlayer& player = *MediaPlayer;
-    const int32_t count = AudioFiles.Count();
-    if (player.Mode() == mpPlaying) {
-      int32_t marked = -1;
-      for (int32_t i = 0; i < count; ++i)
-        if (AudioFiles[i]->IsPlaying())
-          marked = i;
-      for (const auto& t : AudioFiles)
-        t->SetPlaying(false);
-      for (int32_t i = 0; i < count; ++i) {
-        AudioFiles[i]->PlayStep(CurrentStep, &player);
-        if (AudioFiles[i]->IsPlaying())
-          marked = i;
-      }
-      for (const auto& t : AudioFiles)
-        t->SetPlaying(false);
-      if (marked >= 0)
-        AudioFiles[marked]->SetPlaying(true);
-    } else {
-      for (const auto& t : AudioFiles)
-        t->SetPlaying(false);
-      // An idle player is offered the tracks in turn, each at most once per tick.
-      while (NextAudioIndex < count && player.Mode() != mpPlaying) {
-        AudioFiles[NextAudioIndex]->PlayStep(CurrentStep, &player);
-        ++NextAudioIndex;
-      }
-      if (NextAudioIndex >= count)
-        NextAudioIndex = 0;
-    }
+    PlayAudioStep(AudioFiles, CurrentStep, MediaPlayer, NextAudioIndex);
     for (const auto& s : Sprites)
       if (!s->Hidden)
         for (const auto& f : s->Frames())
@@ -730,8 +714,13 @@ void TVistamorScene::ImportAvi(const std::string& fileName, int32_t first, int32
   TimerInterval = interval;
   Timer.SetInterval(interval);
   steps = total;
-  // The AVI's sound becomes an audio track (device type 1, one range from step 1) once the
-  // audio tracks can be made here; HasAudio() tells whether there is one.
+  if (avi->HasAudio()) {
+    // The sound comes with the import; it is no edit of its own.
+    TUndoRecordingOff off;
+    TAudioFile* track = AddAudioFile();
+    track->SetSource(fileName, 1);
+    track->AddRange(1, 0, 0);
+  }
 }
 
 // ---- The builder's scene ----------------------------------------------------------------

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "engine/MotionScene.h"
-#include "engine/SceneAudio.h"
+#include "engine/AudioFile.h"
 #include "engine/Sprite.h"
 #include "platform/Collection.h"
 #include "platform/Graphics.h"
@@ -39,6 +39,8 @@ public:
 
   TSprite* AddSprite(int32_t& index);
   void DeleteSprite(int32_t index);
+  TAudioFile* AddAudioFile();
+  void DeleteAudioFile(int32_t index); // nothing for an index outside the tracks
   // keep: rebuild from the stored settings (after loading) instead of storing the arguments
   // and loading the file.
   void SetBackground(bool keep, int32_t kind, TBitmap* picture, int32_t placement,
@@ -70,7 +72,7 @@ public:
   static std::vector<TEffectSprite*> CurrentEffectSprites(TSprite& sprite);
 
   TCollection<TSprite> Sprites;
-  TCollection<TSceneAudioTrack> AudioFiles;
+  TAudioFiles AudioFiles;
   TTimer Timer;
   int32_t TimerInterval = 50;
   int32_t StepsPerPass = 1000;
@@ -150,8 +152,6 @@ protected:
   HWND Owner;
 
 private:
-  // Records the scene (scope, caption) in the undo journal; see the callers for the action.
-  void RecordUndo(int32_t scope, const char* caption);
   void Tick();
   void PlayAudio();
   void ComposeRect(const TRect& rect, TBitmap* target);
