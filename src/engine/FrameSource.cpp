@@ -1,5 +1,7 @@
 #include "engine/FrameSource.h"
 
+#include "engine/AviFrameSource.h"
+
 namespace vm {
 
 namespace {
@@ -17,15 +19,37 @@ void SetAviSourceOpener(TAviSourceOpener opener)
 
 std::unique_ptr<TAviFrameSource> OpenAviSource(const std::string& fileName)
 {
-  if (!Opener())
-    return nullptr;
   try {
-    auto source = Opener()(fileName);
+    auto source = Opener() ? Opener()(fileName) : OpenAviImageSource(fileName);
     if (source && source->IsOpen())
       return source;
   } catch (...) {
   }
   return nullptr;
+}
+
+} // namespace vm
+
+namespace vm {
+
+namespace {
+TAviSourceReader& Reader()
+{
+  static TAviSourceReader reader;
+  return reader;
+}
+} // namespace
+
+void SetAviSourceReader(TAviSourceReader reader)
+{
+  Reader() = std::move(reader);
+}
+
+std::unique_ptr<TAviFrameSource> ReadAviSource(TStream& record)
+{
+  if (!Reader())
+    return nullptr;
+  return Reader()(record);
 }
 
 } // namespace vm

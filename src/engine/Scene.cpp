@@ -82,8 +82,8 @@ TVistamorScene::~TVistamorScene()
     }
   }
   Sprites.Clear();
-  if (MediaPlayer && AudioFiles.Count() > 0 && MediaPlayer->Mode() == mpPlaying)
-    MediaPlayer->Stop();
+  if (AudioFiles.Count() > 0)
+    StopAudioPlayer(MediaPlayer);
   AudioFiles.Clear();
 }
 
@@ -107,6 +107,7 @@ void TVistamorScene::DeleteSprite(int32_t index)
 TAudioFile* TVistamorScene::AddAudioFile()
 {
   TAudioFile* track = AudioFiles.Emplace(&AudioFiles);
+  track->HasPlayer = MediaPlayer ? 1 : 0;
   AddUndoRecord(4, "Add audio file", 0, 0, track->Id, uaRemoveAudioFile);
   return track;
 }
@@ -118,6 +119,8 @@ void TVistamorScene::DeleteAudioFile(int32_t index)
   TAudioFile* track = AudioFiles[index];
   AddUndoRecord(4, "Delete audio file", 0, index, 0, uaInsertAudioFile,
                 [track](TStream& stream) { track->WriteToStream(stream); });
+  if (track->Playing)
+    StopAudioPlayer(MediaPlayer);
   AudioFiles.Delete(index);
 }
 
@@ -186,9 +189,9 @@ void TVistamorScene::TimerTick(const void* sender)
 
 void TVistamorScene::PlayAudio()
 {
+  PlayAudioStep(AudioFiles, CurrentStep, MediaPlayer, NextAudioIndex);
   try {
     IMediaPlayer& player = *MediaPlayer;
-    PlayAudioStep(AudioFiles, CurrentStep, MediaPlayer, NextAudioIndex);
     for (const auto& s : Sprites)
       if (!s->Hidden)
         for (const auto& f : s->Frames())
@@ -714,12 +717,13 @@ void TVistamorScene::ImportAvi(const std::string& fileName, int32_t first, int32
   TimerInterval = interval;
   Timer.SetInterval(interval);
   steps = total;
+  // The AVI's own sound plays as an audio track from step 1; the import itself is no edit.
   if (avi->HasAudio()) {
-    // The sound comes with the import; it is no edit of its own.
-    TUndoRecordingOff off;
-    TAudioFile* track = AddAudioFile();
-    track->SetSource(fileName, 1);
-    track->AddRange(1, 0, 0);
+    TAudioFile* track = AudioFiles.Emplace(&AudioFiles);
+    track->HasPlayer = MediaPlayer ? 1 : 0;
+    track->FileName = fileName;
+    track->DeviceType = 1;
+    track->Ranges.Emplace(track)->SetRange(1, 0, 0);
   }
 }
 

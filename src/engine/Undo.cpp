@@ -23,19 +23,6 @@ void AddUndoRecord(int32_t scope, const std::string& caption, uint8_t replace, i
     UndoJournal->AddRecord(scope, caption, replace, index, objectId, action, writeState);
 }
 
-TUndoRecordingOff::TUndoRecordingOff()
-    : Journal(UndoJournal), WasRecording(UndoJournal && UndoJournal->Recording())
-{
-  if (Journal)
-    Journal->SetRecording(false);
-}
-
-TUndoRecordingOff::~TUndoRecordingOff()
-{
-  if (Journal)
-    Journal->SetRecording(WasRecording);
-}
-
 // ---- Record header ----------------------------------------------------------------------
 
 namespace {

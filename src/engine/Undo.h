@@ -116,20 +116,6 @@ private:
 // The builder's journal; null when nothing is to record.
 extern TUndo* UndoJournal;
 
-// Keeps UndoJournal from recording while it lives: steps of a command that are no edit of
-// their own.
-class TUndoRecordingOff {
-public:
-  TUndoRecordingOff();
-  ~TUndoRecordingOff();
-  TUndoRecordingOff(const TUndoRecordingOff&) = delete;
-  TUndoRecordingOff& operator=(const TUndoRecordingOff&) = delete;
-
-private:
-  TUndo* Journal;
-  bool WasRecording;
-};
-
 // TUndo::AddRecord on UndoJournal when there is one.
 void AddUndoRecord(int32_t scope, const std::string& caption, uint8_t replace, int32_t index,
                    int32_t objectId, int32_t action,

@@ -1,5 +1,7 @@
 #include "platform/AviCodec.h"
 
+#include "platform/ByteOrder.h"
+
 #include "platform/AviReader.h"
 
 #include <algorithm>
@@ -16,17 +18,6 @@ extern "C" {
 namespace vm {
 
 namespace {
-
-void PutLE16(std::vector<uint8_t>& out, uint16_t v)
-{
-  out.push_back(static_cast<uint8_t>(v));
-  out.push_back(static_cast<uint8_t>(v >> 8));
-}
-void PutLE32(std::vector<uint8_t>& out, uint32_t v)
-{
-  for (int i = 0; i < 4; ++i)
-    out.push_back(static_cast<uint8_t>(v >> (8 * i)));
-}
 
 bool SizeAllowed(int32_t w, int32_t h)
 {
@@ -136,17 +127,17 @@ bool ReadDibHeader(const uint8_t* p, std::size_t size, TDibHeader& h)
 
 void AppendDibHeader(std::vector<uint8_t>& out, const TDibHeader& h)
 {
-  PutLE32(out, h.Size);
-  PutLE32(out, static_cast<uint32_t>(h.Width));
-  PutLE32(out, static_cast<uint32_t>(h.Height));
-  PutLE16(out, h.Planes);
-  PutLE16(out, h.BitCount);
-  PutLE32(out, h.Compression);
-  PutLE32(out, h.SizeImage);
-  PutLE32(out, static_cast<uint32_t>(h.XPelsPerMeter));
-  PutLE32(out, static_cast<uint32_t>(h.YPelsPerMeter));
-  PutLE32(out, h.ClrUsed);
-  PutLE32(out, h.ClrImportant);
+  AppendLE32(out, h.Size);
+  AppendLE32(out, static_cast<uint32_t>(h.Width));
+  AppendLE32(out, static_cast<uint32_t>(h.Height));
+  AppendLE16(out, h.Planes);
+  AppendLE16(out, h.BitCount);
+  AppendLE32(out, h.Compression);
+  AppendLE32(out, h.SizeImage);
+  AppendLE32(out, static_cast<uint32_t>(h.XPelsPerMeter));
+  AppendLE32(out, static_cast<uint32_t>(h.YPelsPerMeter));
+  AppendLE32(out, h.ClrUsed);
+  AppendLE32(out, h.ClrImportant);
 }
 
 uint32_t DibColourCount(const TDibHeader& h)

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/ByteOrder.h"
+
 // RIFF AVI / WAVE reading under the AVI file library: finds the streams, their formats and
 // where every sample's bytes lie. Every size and count is checked against the bytes really in
 // the source before anything is allocated or read, so damaged files fail instead of crashing.
@@ -76,17 +78,5 @@ private:
   uint32_t Idx1Size = 0;
   bool HaveIdx1 = false;
 };
-
-// Little-endian field access for the header records.
-inline uint16_t GetLE16(const uint8_t* p) { return static_cast<uint16_t>(p[0] | (p[1] << 8)); }
-inline uint32_t GetLE32(const uint8_t* p)
-{
-  return static_cast<uint32_t>(p[0]) | (static_cast<uint32_t>(p[1]) << 8) |
-         (static_cast<uint32_t>(p[2]) << 16) | (static_cast<uint32_t>(p[3]) << 24);
-}
-inline uint64_t GetLE64(const uint8_t* p)
-{
-  return static_cast<uint64_t>(GetLE32(p)) | (static_cast<uint64_t>(GetLE32(p + 4)) << 32);
-}
 
 } // namespace vm

@@ -1,5 +1,7 @@
 #include "platform/AviWriter.h"
 
+#include "platform/ByteOrder.h"
+
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
@@ -14,29 +16,19 @@ constexpr uint32_t AVIF_HASINDEX = 0x10;
 // RIFF sizes are 32-bit; leave room for the headers and the index.
 constexpr uint64_t kMaxMovie = 0xFFFFFFFFull - (64ull << 20);
 
-void Put16(std::vector<uint8_t>& o, uint16_t v)
-{
-  o.push_back(static_cast<uint8_t>(v));
-  o.push_back(static_cast<uint8_t>(v >> 8));
-}
-void Put32(std::vector<uint8_t>& o, uint32_t v)
-{
-  for (int i = 0; i < 4; ++i)
-    o.push_back(static_cast<uint8_t>(v >> (8 * i)));
-}
 void PutChunk(std::vector<uint8_t>& o, FOURCC id, const std::vector<uint8_t>& data)
 {
-  Put32(o, id);
-  Put32(o, static_cast<uint32_t>(data.size()));
+  AppendLE32(o, id);
+  AppendLE32(o, static_cast<uint32_t>(data.size()));
   o.insert(o.end(), data.begin(), data.end());
   if (data.size() & 1)
     o.push_back(0);
 }
 void PutList(std::vector<uint8_t>& o, FOURCC type, const std::vector<uint8_t>& body)
 {
-  Put32(o, MakeFourCC('L', 'I', 'S', 'T'));
-  Put32(o, static_cast<uint32_t>(body.size() + 4));
-  Put32(o, type);
+  AppendLE32(o, MakeFourCC('L', 'I', 'S', 'T'));
+  AppendLE32(o, static_cast<uint32_t>(body.size() + 4));
+  AppendLE32(o, type);
   o.insert(o.end(), body.begin(), body.end());
 }
 
@@ -214,41 +206,41 @@ std::vector<uint8_t> TAviWriter::BuildHeader() const
   if (video && video->Info.Rate != 0)
     usPerFrame = static_cast<uint32_t>(
         std::llround(1e6 * double(video->Info.Scale) / double(video->Info.Rate)));
-  Put32(avih, usPerFrame);
-  Put32(avih, static_cast<uint32_t>(std::min(bytesPerSec, 4e9)));
-  Put32(avih, 0);
-  Put32(avih, AVIF_HASINDEX);
-  Put32(avih, video ? video->Written : 0);
-  Put32(avih, 0);
-  Put32(avih, static_cast<uint32_t>(Streams.size()));
-  Put32(avih, maxChunk);
-  Put32(avih, video ? static_cast<uint32_t>(video->Info.Frame.Right - video->Info.Frame.Left) : 0);
-  Put32(avih, video ? static_cast<uint32_t>(video->Info.Frame.Bottom - video->Info.Frame.Top) : 0);
+  AppendLE32(avih, usPerFrame);
+  AppendLE32(avih, static_cast<uint32_t>(std::min(bytesPerSec, 4e9)));
+  AppendLE32(avih, 0);
+  AppendLE32(avih, AVIF_HASINDEX);
+  AppendLE32(avih, video ? video->Written : 0);
+  AppendLE32(avih, 0);
+  AppendLE32(avih, static_cast<uint32_t>(Streams.size()));
+  AppendLE32(avih, maxChunk);
+  AppendLE32(avih, video ? static_cast<uint32_t>(video->Info.Frame.Right - video->Info.Frame.Left) : 0);
+  AppendLE32(avih, video ? static_cast<uint32_t>(video->Info.Frame.Bottom - video->Info.Frame.Top) : 0);
   for (int i = 0; i < 4; ++i)
-    Put32(avih, 0);
+    AppendLE32(avih, 0);
 
   std::vector<uint8_t> hdrl;
   PutChunk(hdrl, MakeFourCC('a', 'v', 'i', 'h'), avih);
   for (const auto& s : Streams) {
     const TAVIStreamInfo& i = s.Info;
     std::vector<uint8_t> strh;
-    Put32(strh, i.Type);
-    Put32(strh, i.Handler);
-    Put32(strh, i.Flags);
-    Put16(strh, i.Priority);
-    Put16(strh, i.Language);
-    Put32(strh, i.InitialFrames);
-    Put32(strh, i.Scale);
-    Put32(strh, i.Rate);
-    Put32(strh, i.Start);
-    Put32(strh, s.Written);
-    Put32(strh, std::max(i.SuggestedBufferSize, s.MaxChunk));
-    Put32(strh, i.Quality);
-    Put32(strh, i.SampleSize);
-    Put16(strh, static_cast<uint16_t>(i.Frame.Left));
-    Put16(strh, static_cast<uint16_t>(i.Frame.Top));
-    Put16(strh, static_cast<uint16_t>(i.Frame.Right));
-    Put16(strh, static_cast<uint16_t>(i.Frame.Bottom));
+    AppendLE32(strh, i.Type);
+    AppendLE32(strh, i.Handler);
+    AppendLE32(strh, i.Flags);
+    AppendLE16(strh, i.Priority);
+    AppendLE16(strh, i.Language);
+    AppendLE32(strh, i.InitialFrames);
+    AppendLE32(strh, i.Scale);
+    AppendLE32(strh, i.Rate);
+    AppendLE32(strh, i.Start);
+    AppendLE32(strh, s.Written);
+    AppendLE32(strh, std::max(i.SuggestedBufferSize, s.MaxChunk));
+    AppendLE32(strh, i.Quality);
+    AppendLE32(strh, i.SampleSize);
+    AppendLE16(strh, static_cast<uint16_t>(i.Frame.Left));
+    AppendLE16(strh, static_cast<uint16_t>(i.Frame.Top));
+    AppendLE16(strh, static_cast<uint16_t>(i.Frame.Right));
+    AppendLE16(strh, static_cast<uint16_t>(i.Frame.Bottom));
     std::vector<uint8_t> strl;
     PutChunk(strl, MakeFourCC('s', 't', 'r', 'h'), strh);
     PutChunk(strl, MakeFourCC('s', 't', 'r', 'f'), s.Format);
@@ -277,22 +269,22 @@ int32_t TAviWriter::Finish()
   const std::vector<uint8_t> head = BuildHeader();
   std::vector<uint8_t> idx1;
   idx1.reserve(8 + 16 * Index.size());
-  Put32(idx1, MakeFourCC('i', 'd', 'x', '1'));
-  Put32(idx1, static_cast<uint32_t>(16 * Index.size()));
+  AppendLE32(idx1, MakeFourCC('i', 'd', 'x', '1'));
+  AppendLE32(idx1, static_cast<uint32_t>(16 * Index.size()));
   for (const auto& e : Index) {
-    Put32(idx1, e.Id);
-    Put32(idx1, e.Flags);
-    Put32(idx1, static_cast<uint32_t>(4 + e.Offset)); // from the "movi" list type
-    Put32(idx1, e.Size);
+    AppendLE32(idx1, e.Id);
+    AppendLE32(idx1, e.Flags);
+    AppendLE32(idx1, static_cast<uint32_t>(4 + e.Offset)); // from the "movi" list type
+    AppendLE32(idx1, e.Size);
   }
   std::vector<uint8_t> top;
-  Put32(top, MakeFourCC('R', 'I', 'F', 'F'));
-  Put32(top, static_cast<uint32_t>(4 + head.size() + 12 + MovieSize + idx1.size()));
-  Put32(top, MakeFourCC('A', 'V', 'I', ' '));
+  AppendLE32(top, MakeFourCC('R', 'I', 'F', 'F'));
+  AppendLE32(top, static_cast<uint32_t>(4 + head.size() + 12 + MovieSize + idx1.size()));
+  AppendLE32(top, MakeFourCC('A', 'V', 'I', ' '));
   top.insert(top.end(), head.begin(), head.end());
-  Put32(top, MakeFourCC('L', 'I', 'S', 'T'));
-  Put32(top, static_cast<uint32_t>(4 + MovieSize));
-  Put32(top, MakeFourCC('m', 'o', 'v', 'i'));
+  AppendLE32(top, MakeFourCC('L', 'I', 'S', 'T'));
+  AppendLE32(top, static_cast<uint32_t>(4 + MovieSize));
+  AppendLE32(top, MakeFourCC('m', 'o', 'v', 'i'));
 
   bool ok = std::fwrite(top.data(), 1, top.size(), out) == top.size();
   ok = ok && std::fflush(Movie) == 0 && std::fseek(Movie, 0, SEEK_SET) == 0;

@@ -7,6 +7,8 @@
 // allocated, so a damaged file raises EInvalidGraphic instead of reading past its end.
 #include "platform/Graphics.h"
 
+#include "platform/ByteOrder.h"
+
 #include "platform/Exceptions.h"
 #include "platform/GraphicsImpl.h"
 #include "platform/Streams.h"
@@ -26,27 +28,6 @@ constexpr int64_t MaxPixels = int64_t{1} << 28;
 [[noreturn]] void Bad(const char* why)
 {
   throw EInvalidGraphic(std::string("Invalid bitmap image: ") + why);
-}
-
-uint16_t Get16(const uint8_t* p)
-{
-  return static_cast<uint16_t>(p[0] | (p[1] << 8));
-}
-uint32_t Get32(const uint8_t* p)
-{
-  return static_cast<uint32_t>(p[0]) | (static_cast<uint32_t>(p[1]) << 8) |
-         (static_cast<uint32_t>(p[2]) << 16) | (static_cast<uint32_t>(p[3]) << 24);
-}
-
-void Put16(std::vector<uint8_t>& out, uint32_t v)
-{
-  out.push_back(static_cast<uint8_t>(v));
-  out.push_back(static_cast<uint8_t>(v >> 8));
-}
-void Put32(std::vector<uint8_t>& out, uint32_t v)
-{
-  Put16(out, v & 0xFFFF);
-  Put16(out, v >> 16);
 }
 
 // One colour channel described by a bit mask.
@@ -135,7 +116,7 @@ void DecodeDib(const uint8_t* data, std::size_t size, std::size_t bitsOffset, in
 {
   if (size < 4)
     Bad("header missing");
-  const uint32_t hdrSize = Get32(data);
+  const uint32_t hdrSize = GetLE32(data);
   if (hdrSize != 12 && (hdrSize < 40 || hdrSize > 124))
     Bad("unknown header size");
   if (hdrSize > size)
@@ -147,25 +128,25 @@ void DecodeDib(const uint8_t* data, std::size_t size, std::size_t bitsOffset, in
   std::size_t pos = hdrSize;
   const bool core = hdrSize == 12;
   if (core) {
-    width = Get16(data + 4);
-    height = Get16(data + 6);
-    bpp = Get16(data + 10);
+    width = GetLE16(data + 4);
+    height = GetLE16(data + 6);
+    bpp = GetLE16(data + 10);
   } else {
-    width = static_cast<int32_t>(Get32(data + 4));
-    height = static_cast<int32_t>(Get32(data + 8));
-    bpp = Get16(data + 14);
-    compression = Get32(data + 16);
-    sizeImage = Get32(data + 20);
-    clrUsed = Get32(data + 32);
+    width = static_cast<int32_t>(GetLE32(data + 4));
+    height = static_cast<int32_t>(GetLE32(data + 8));
+    bpp = GetLE16(data + 14);
+    compression = GetLE32(data + 16);
+    sizeImage = GetLE32(data + 20);
+    clrUsed = GetLE32(data + 32);
     if (compression == BI_BITFIELDS) {
       if (hdrSize >= 52) {
         for (int k = 0; k < 3; ++k)
-          masks[k] = Get32(data + 40 + 4 * k);
+          masks[k] = GetLE32(data + 40 + 4 * k);
       } else {
         if (pos + 12 > size)
           Bad("colour masks cut short");
         for (int k = 0; k < 3; ++k)
-          masks[k] = Get32(data + pos + 4 * k);
+          masks[k] = GetLE32(data + pos + 4 * k);
         pos += 12;
       }
     }
@@ -287,7 +268,7 @@ void DecodeDib(const uint8_t* data, std::size_t size, std::size_t bitsOffset, in
       continue;
     }
     for (int x = 0; x < w; ++x) {
-      const uint32_t v = bpp == 16 ? Get16(src + 2 * x) : Get32(src + 4 * x);
+      const uint32_t v = bpp == 16 ? GetLE16(src + 2 * x) : GetLE32(src + 4 * x);
       dst[3 * x] = b.Value(v);
       dst[3 * x + 1] = g.Value(v);
       dst[3 * x + 2] = r.Value(v);
@@ -311,29 +292,29 @@ void TBitmap::LoadFromStream(TStream& stream)
   const std::vector<uint8_t> fileHeader = stream.ReadBytes(14);
   if (fileHeader[0] != 'B' || fileHeader[1] != 'M')
     Bad("not a bitmap file");
-  const uint32_t fileSize = Get32(&fileHeader[2]);
-  const uint32_t offBits = Get32(&fileHeader[10]);
+  const uint32_t fileSize = GetLE32(&fileHeader[2]);
+  const uint32_t offBits = GetLE32(&fileHeader[10]);
   if (offBits < 14 + 12 || offBits > avail)
     Bad("pixel data offset outside the file");
   // Headers and colour table first; then exactly the pixel data, so that a stream holding more
   // after the bitmap is left just past it.
   std::vector<uint8_t> bytes = stream.ReadBytes(offBits - 14);
-  const uint32_t hdrSize = Get32(bytes.data());
+  const uint32_t hdrSize = GetLE32(bytes.data());
   if ((hdrSize != 12 && (hdrSize < 40 || hdrSize > 124)) || hdrSize > bytes.size())
     Bad("header size does not fit the file");
-  const uint32_t compression = hdrSize >= 40 ? Get32(bytes.data() + 16) : BI_RGB;
+  const uint32_t compression = hdrSize >= 40 ? GetLE32(bytes.data() + 16) : BI_RGB;
   int64_t dataSize;
   if (compression == BI_RLE8 || compression == BI_RLE4) {
-    const uint32_t sizeImage = hdrSize >= 40 ? Get32(bytes.data() + 20) : 0;
+    const uint32_t sizeImage = hdrSize >= 40 ? GetLE32(bytes.data() + 20) : 0;
     dataSize = sizeImage            ? sizeImage
                : fileSize > offBits ? static_cast<int64_t>(fileSize) - offBits
                                     : avail - offBits;
   } else {
     const int64_t w =
-        hdrSize == 12 ? Get16(bytes.data() + 4) : static_cast<int32_t>(Get32(bytes.data() + 4));
+        hdrSize == 12 ? GetLE16(bytes.data() + 4) : static_cast<int32_t>(GetLE32(bytes.data() + 4));
     int64_t h =
-        hdrSize == 12 ? Get16(bytes.data() + 6) : static_cast<int32_t>(Get32(bytes.data() + 8));
-    const int bpp = Get16(bytes.data() + (hdrSize == 12 ? 10 : 14));
+        hdrSize == 12 ? GetLE16(bytes.data() + 6) : static_cast<int32_t>(GetLE32(bytes.data() + 8));
+    const int bpp = GetLE16(bytes.data() + (hdrSize == 12 ? 10 : 14));
     h = h < 0 ? -h : h;
     if (w <= 0 || h <= 0 || w > 0xFFFF || h > 0xFFFF || bpp > 32)
       Bad("zero, negative or huge size");
@@ -376,24 +357,24 @@ void TBitmap::SaveToStream(TStream& stream) const
   out.reserve(offBits + imageSize);
   out.push_back('B');
   out.push_back('M');
-  Put32(out, offBits + imageSize);
-  Put32(out, 0); // two reserved words
-  Put32(out, offBits);
-  Put32(out, 40);
-  Put32(out, static_cast<uint32_t>(D->W));
-  Put32(out, static_cast<uint32_t>(D->H)); // positive: bottom-up rows
-  Put16(out, 1);                           // planes
-  Put16(out, static_cast<uint32_t>(bpp));
-  Put32(out, fields ? BI_BITFIELDS : BI_RGB);
-  Put32(out, imageSize);
-  Put32(out, 0); // horizontal resolution
-  Put32(out, 0); // vertical resolution
-  Put32(out, static_cast<uint32_t>(palette.size()));
-  Put32(out, 0); // all colours important
+  AppendLE32(out, offBits + imageSize);
+  AppendLE32(out, 0); // two reserved words
+  AppendLE32(out, offBits);
+  AppendLE32(out, 40);
+  AppendLE32(out, static_cast<uint32_t>(D->W));
+  AppendLE32(out, static_cast<uint32_t>(D->H)); // positive: bottom-up rows
+  AppendLE16(out, 1);                           // planes
+  AppendLE16(out, static_cast<uint32_t>(bpp));
+  AppendLE32(out, fields ? BI_BITFIELDS : BI_RGB);
+  AppendLE32(out, imageSize);
+  AppendLE32(out, 0); // horizontal resolution
+  AppendLE32(out, 0); // vertical resolution
+  AppendLE32(out, static_cast<uint32_t>(palette.size()));
+  AppendLE32(out, 0); // all colours important
   if (fields) {
-    Put32(out, 0xF800);
-    Put32(out, 0x07E0);
-    Put32(out, 0x001F);
+    AppendLE32(out, 0xF800);
+    AppendLE32(out, 0x07E0);
+    AppendLE32(out, 0x001F);
   }
   for (TColor c : palette) {
     out.push_back(GetBValue(c));

@@ -2,6 +2,8 @@
 // header counts twice the height (colour rows, then a 1-bit AND mask) or as a PNG stream.
 #include "platform/Graphics.h"
 
+#include "platform/ByteOrder.h"
+
 #include "platform/GraphicsImpl.h"
 #include "platform/Streams.h"
 
@@ -14,26 +16,6 @@ namespace {
 [[noreturn]] void Bad(const char* why)
 {
   throw EInvalidGraphic(std::string("Invalid icon image: ") + why);
-}
-
-uint16_t Get16(const uint8_t* p)
-{
-  return static_cast<uint16_t>(p[0] | (p[1] << 8));
-}
-uint32_t Get32(const uint8_t* p)
-{
-  return static_cast<uint32_t>(p[0]) | (static_cast<uint32_t>(p[1]) << 8) |
-         (static_cast<uint32_t>(p[2]) << 16) | (static_cast<uint32_t>(p[3]) << 24);
-}
-void Put16(std::vector<uint8_t>& out, uint32_t v)
-{
-  out.push_back(static_cast<uint8_t>(v));
-  out.push_back(static_cast<uint8_t>(v >> 8));
-}
-void Put32(std::vector<uint8_t>& out, uint32_t v)
-{
-  Put16(out, v & 0xFFFF);
-  Put16(out, v >> 16);
 }
 
 struct Entry {
@@ -53,7 +35,7 @@ QImage DecodeEntry(const uint8_t* data, std::size_t size)
       Bad("damaged PNG image");
     return img.convertToFormat(QImage::Format_ARGB32);
   }
-  if (size < 40 || Get32(data) < 40)
+  if (size < 40 || GetLE32(data) < 40)
     Bad("image header missing");
   TBitmap bmp;
   std::size_t end = 0;
@@ -61,7 +43,7 @@ QImage DecodeEntry(const uint8_t* data, std::size_t size)
   const int w = bmp.Width(), h = bmp.Height();
   // The fourth byte is alpha only where the rows were kept as they are stored.
   const bool withAlpha = bmp.PixelFormat() == pf32bit;
-  const int bpp = Get16(data + 14);
+  const int bpp = GetLE16(data + 14);
   QImage img = bmp.ToImage().convertToFormat(QImage::Format_ARGB32);
   bool alphaUsed = false;
   if (withAlpha) {
@@ -108,17 +90,17 @@ void TIcon::LoadFromStream(TStream& stream)
   if (avail < 6 + 16)
     Bad("file too short");
   const std::vector<uint8_t> bytes = stream.ReadBytes(avail);
-  std::size_t end = 6 + 16 * static_cast<std::size_t>(Get16(bytes.data() + 4));
+  std::size_t end = 6 + 16 * static_cast<std::size_t>(GetLE16(bytes.data() + 4));
   const uint8_t* d = bytes.data();
-  if (Get16(d) != 0 || Get16(d + 2) != 1)
+  if (GetLE16(d) != 0 || GetLE16(d + 2) != 1)
     Bad("not an icon file");
-  const int count = Get16(d + 4);
+  const int count = GetLE16(d + 4);
   if (count == 0 || 6 + 16 * static_cast<std::size_t>(count) > bytes.size())
     Bad("directory cut short");
   std::vector<Entry> entries;
   for (int i = 0; i < count; ++i) {
     const uint8_t* e = d + 6 + 16 * i;
-    Entry en{e[0] ? e[0] : 256, e[1] ? e[1] : 256, Get16(e + 6), Get32(e + 8), Get32(e + 12)};
+    Entry en{e[0] ? e[0] : 256, e[1] ? e[1] : 256, GetLE16(e + 6), GetLE32(e + 8), GetLE32(e + 12)};
     if (en.Bits == 0 && e[2] != 0)
       en.Bits = e[2] <= 2 ? 1 : e[2] <= 16 ? 4 : 8;
     if (en.Offset > bytes.size() || en.Size > bytes.size() - en.Offset)
@@ -153,28 +135,28 @@ void TIcon::SaveToStream(TStream& stream) const
   const auto& pal = VgaPalette();
 
   std::vector<uint8_t> out;
-  Put16(out, 0);
-  Put16(out, 1); // icon
-  Put16(out, 1); // one image
+  AppendLE16(out, 0);
+  AppendLE16(out, 1); // icon
+  AppendLE16(out, 1); // one image
   out.push_back(Size);
   out.push_back(Size);
   out.push_back(16); // colours
   out.push_back(0);
-  Put16(out, 1); // planes
-  Put16(out, 4); // bits per pixel
-  Put32(out, ImageBytes);
-  Put32(out, 6 + 16);
-  Put32(out, 40);
-  Put32(out, Size);
-  Put32(out, 2 * Size); // colour rows and mask rows
-  Put16(out, 1);
-  Put16(out, 4);
-  Put32(out, 0); // uncompressed
-  Put32(out, XorBytes + AndBytes);
-  Put32(out, 0);
-  Put32(out, 0);
-  Put32(out, 16);
-  Put32(out, 0);
+  AppendLE16(out, 1); // planes
+  AppendLE16(out, 4); // bits per pixel
+  AppendLE32(out, ImageBytes);
+  AppendLE32(out, 6 + 16);
+  AppendLE32(out, 40);
+  AppendLE32(out, Size);
+  AppendLE32(out, 2 * Size); // colour rows and mask rows
+  AppendLE16(out, 1);
+  AppendLE16(out, 4);
+  AppendLE32(out, 0); // uncompressed
+  AppendLE32(out, XorBytes + AndBytes);
+  AppendLE32(out, 0);
+  AppendLE32(out, 0);
+  AppendLE32(out, 16);
+  AppendLE32(out, 0);
   for (TColor c : pal) {
     out.push_back(GetBValue(c));
     out.push_back(GetGValue(c));

@@ -3,6 +3,7 @@
 #include "SceneFixtures_support.h"
 #include "engine/FrameSource.h"
 #include "engine/Random.h"
+#include "platform/MediaPlayer.h"
 #include "platform/MessageBox.h"
 #include "platform/Messages.h"
 #include "platform/SystemInfo.h"
@@ -394,4 +395,37 @@ TEST(Scene, PlaysAWholePassOnItsTimer)
     stepsDone += m.Msg == WM_STEPDONE;
   EXPECT_EQ(stepsDone, 5);
   EXPECT_TRUE(SamePixels(output, Expected(48, 24, {{&square, s->GetDrawnRect()}})));
+}
+
+TEST(Scene, AudioRangesStartAndStopOnTheirSteps)
+{
+  TVistamorScene scene;
+  TBitmap output;
+  PrepareScene(scene, 16, 16, output);
+  TRecordingMediaPlayer player;
+  scene.MediaPlayer = &player;
+  TAudioFile* track = scene.AudioFiles.Emplace(&scene.AudioFiles);
+  track->SetSource("boom.wav", 12);
+  track->AddRange(3, 5, 1);
+
+  std::vector<std::pair<int32_t, std::size_t>> callsAt; // step played, calls so far
+  for (int tick = 0; tick < 6; ++tick) {
+    const int32_t step = scene.CurrentStep;
+    scene.TimerTick(nullptr);
+    callsAt.emplace_back(step, player.Calls.size());
+  }
+  // Nothing before step 3; the sound opens and plays on step 3 and stops on step 5.
+  for (const auto& [step, calls] : callsAt) {
+    SCOPED_TRACE(step);
+    if (step < 3) {
+      EXPECT_EQ(calls, 0u);
+    }
+  }
+  ASSERT_GE(player.Calls.size(), 3u);
+  EXPECT_EQ(player.Calls[0].rfind("Open", 0), 0u);
+  EXPECT_NE(player.Calls[0].find("boom.wav"), std::string::npos);
+  EXPECT_EQ(player.Calls[1], "Play");
+  EXPECT_EQ(player.Calls.back(), "Stop");
+  EXPECT_EQ(player.Mode(), mpStopped);
+  scene.MediaPlayer = nullptr;
 }

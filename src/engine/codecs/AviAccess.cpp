@@ -1,5 +1,7 @@
 #include "engine/codecs/AviAccess.h"
 
+#include "platform/ByteOrder.h"
+
 #include "engine/codecs/Cancel.h"
 #include "engine/utils/Utils.h"
 #include "platform/Streams.h"
@@ -21,26 +23,6 @@ int LibraryUseCount = 0;
 constexpr FOURCC ChunkDISP = MakeFourCC('D', 'I', 'S', 'P');
 constexpr int32_t MaxDisplayText = 32000;
 constexpr int MaxStreamNumber = 100;
-
-void Put16(uint8_t* p, uint32_t v)
-{
-  p[0] = static_cast<uint8_t>(v);
-  p[1] = static_cast<uint8_t>(v >> 8);
-}
-void Put32(uint8_t* p, uint32_t v)
-{
-  Put16(p, v & 0xFFFF);
-  Put16(p + 2, v >> 16);
-}
-uint16_t Get16(const uint8_t* p)
-{
-  return static_cast<uint16_t>(p[0] | (p[1] << 8));
-}
-uint32_t Get32(const uint8_t* p)
-{
-  return static_cast<uint32_t>(p[0]) | (static_cast<uint32_t>(p[1]) << 8) |
-         (static_cast<uint32_t>(p[2]) << 16) | (static_cast<uint32_t>(p[3]) << 24);
-}
 
 int BitsForColors(const TBitmap& bitmap, int colors)
 {
@@ -132,17 +114,17 @@ const bool LibraryBound = (BindAVILibrary(), true);
 std::array<uint8_t, 40> DibHeaderBytes(const TDibInfoHeader& h)
 {
   std::array<uint8_t, 40> b{};
-  Put32(&b[0], h.Size);
-  Put32(&b[4], static_cast<uint32_t>(h.Width));
-  Put32(&b[8], static_cast<uint32_t>(h.Height));
-  Put16(&b[12], h.Planes);
-  Put16(&b[14], h.BitCount);
-  Put32(&b[16], h.Compression);
-  Put32(&b[20], h.SizeImage);
-  Put32(&b[24], static_cast<uint32_t>(h.XPelsPerMeter));
-  Put32(&b[28], static_cast<uint32_t>(h.YPelsPerMeter));
-  Put32(&b[32], h.ClrUsed);
-  Put32(&b[36], h.ClrImportant);
+  PutLE32(&b[0], h.Size);
+  PutLE32(&b[4], static_cast<uint32_t>(h.Width));
+  PutLE32(&b[8], static_cast<uint32_t>(h.Height));
+  PutLE16(&b[12], h.Planes);
+  PutLE16(&b[14], h.BitCount);
+  PutLE32(&b[16], h.Compression);
+  PutLE32(&b[20], h.SizeImage);
+  PutLE32(&b[24], static_cast<uint32_t>(h.XPelsPerMeter));
+  PutLE32(&b[28], static_cast<uint32_t>(h.YPelsPerMeter));
+  PutLE32(&b[32], h.ClrUsed);
+  PutLE32(&b[36], h.ClrImportant);
   return b;
 }
 
@@ -214,10 +196,10 @@ void DibToBitmap(const uint8_t* dib, std::size_t size, TBitmap& out)
 {
   if (!dib || size < 40)
     throw EInvalidGraphic("Invalid bitmap image: header missing");
-  const uint32_t hdrSize = Get32(dib);
-  const uint16_t bits = Get16(dib + 14);
-  const uint32_t compression = Get32(dib + 16);
-  uint64_t colors = Get32(dib + 32);
+  const uint32_t hdrSize = GetLE32(dib);
+  const uint16_t bits = GetLE16(dib + 14);
+  const uint32_t compression = GetLE32(dib + 16);
+  uint64_t colors = GetLE32(dib + 32);
   if (colors == 0 && bits <= 8)
     colors = uint64_t{1} << bits;
   uint64_t offBits = uint64_t{hdrSize} + 4 * colors;
@@ -229,8 +211,8 @@ void DibToBitmap(const uint8_t* dib, std::size_t size, TBitmap& out)
   std::vector<uint8_t> file(14 + size);
   file[0] = 'B';
   file[1] = 'M';
-  Put32(&file[2], static_cast<uint32_t>(file.size()));
-  Put32(&file[10], static_cast<uint32_t>(14 + offBits));
+  PutLE32(&file[2], static_cast<uint32_t>(file.size()));
+  PutLE32(&file[10], static_cast<uint32_t>(14 + offBits));
   std::memcpy(&file[14], dib, size);
   TMemoryStream stream(std::move(file));
   out.LoadFromStream(stream);
@@ -348,17 +330,17 @@ bool TAVIObject::AddWaveAudio(PAVIFILE file, const std::string& wavPath, int32_t
     if (std::memcmp(head, "RIFF", 4) != 0 || std::memcmp(head + 8, "WAVE", 4) != 0 ||
         std::memcmp(head + 12, "fmt ", 4) != 0)
       return false;
-    const int64_t formatLength = Get32(head + 16);
+    const int64_t formatLength = GetLE32(head + 16);
     if (formatLength < 16 || 20 + formatLength > size)
       return false;
     uint8_t f[16];
     in.ReadBuffer(f, 16);
-    WaveFormat.FormatTag = Get16(f);
-    WaveFormat.Channels = Get16(f + 2);
-    WaveFormat.SamplesPerSec = Get32(f + 4);
-    WaveFormat.AvgBytesPerSec = Get32(f + 8);
-    WaveFormat.BlockAlign = Get16(f + 12);
-    WaveFormat.BitsPerSample = Get16(f + 14);
+    WaveFormat.FormatTag = GetLE16(f);
+    WaveFormat.Channels = GetLE16(f + 2);
+    WaveFormat.SamplesPerSec = GetLE32(f + 4);
+    WaveFormat.AvgBytesPerSec = GetLE32(f + 8);
+    WaveFormat.BlockAlign = GetLE16(f + 12);
+    WaveFormat.BitsPerSample = GetLE16(f + 14);
     // Chunks of odd length are followed by a pad byte.
     int64_t pos = 20 + formatLength + (formatLength & 1);
     bool found = false;
@@ -366,7 +348,7 @@ bool TAVIObject::AddWaveAudio(PAVIFILE file, const std::string& wavPath, int32_t
       uint8_t ch[8];
       in.SetPosition(pos);
       in.ReadBuffer(ch, 8);
-      const int64_t length = Get32(ch + 4);
+      const int64_t length = GetLE32(ch + 4);
       if (std::memcmp(ch, "data", 4) == 0) {
         // A recording cut short gives what it holds.
         const int64_t n = std::min(length, size - (pos + 8));
@@ -400,12 +382,12 @@ bool TAVIObject::AddWaveAudio(PAVIFILE file, const std::string& wavPath, int32_t
   if (Lib.FileCreateStream(file, &audio, info) != AVIERR_OK || !audio)
     return false;
   uint8_t format[16];
-  Put16(format, WaveFormat.FormatTag);
-  Put16(format + 2, WaveFormat.Channels);
-  Put32(format + 4, WaveFormat.SamplesPerSec);
-  Put32(format + 8, WaveFormat.AvgBytesPerSec);
-  Put16(format + 12, WaveFormat.BlockAlign);
-  Put16(format + 14, WaveFormat.BitsPerSample);
+  PutLE16(format, WaveFormat.FormatTag);
+  PutLE16(format + 2, WaveFormat.Channels);
+  PutLE32(format + 4, WaveFormat.SamplesPerSec);
+  PutLE32(format + 8, WaveFormat.AvgBytesPerSec);
+  PutLE16(format + 12, WaveFormat.BlockAlign);
+  PutLE16(format + 14, WaveFormat.BitsPerSample);
   if (Lib.StreamSetFormat(audio, 0, format, 16) != AVIERR_OK) {
     Lib.StreamRelease(audio);
     return false;
@@ -549,7 +531,7 @@ std::unique_ptr<TBitmap> TAVIObject::GetFrameBitmap(int32_t n)
       return result;
     }
     TPixelFormat pf;
-    switch (Get16(FrameHeader.data() + 14)) {
+    switch (GetLE16(FrameHeader.data() + 14)) {
     case 1:
       pf = pf1bit;
       break;

@@ -1,5 +1,7 @@
 #include "engine/utils/Checksum.h"
 
+#include "platform/ByteOrder.h"
+
 #include "platform/Exceptions.h"
 #include "platform/MessageBox.h"
 #include "platform/Streams.h"
@@ -67,14 +69,6 @@ uint16_t WeightedRuns(const uint8_t* p, std::size_t runs, uint8_t& xorOut)
   return s;
 }
 #endif
-
-void PutLE32(uint8_t* p, uint32_t v)
-{
-  p[0] = static_cast<uint8_t>(v);
-  p[1] = static_cast<uint8_t>(v >> 8);
-  p[2] = static_cast<uint8_t>(v >> 16);
-  p[3] = static_cast<uint8_t>(v >> 24);
-}
 
 // The checksum of the array of block checksums, as it is stored.
 uint32_t ArrayChecksum(const std::vector<uint32_t>& sums)
