@@ -1,7 +1,6 @@
 #include "platform/AviCodec.h"
 
 #include "platform/ByteOrder.h"
-
 #include "platform/AviReader.h"
 
 #include <algorithm>

@@ -8,7 +8,6 @@
 #include "platform/Graphics.h"
 
 #include "platform/ByteOrder.h"
-
 #include "platform/Exceptions.h"
 #include "platform/GraphicsImpl.h"
 #include "platform/Streams.h"

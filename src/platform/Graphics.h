@@ -58,6 +58,10 @@ TColor ColorToRGB(TColor c);
 QColor ToQColor(TColor c);
 TColor FromQRgb(QRgb rgb);
 
+// Index of the palette colour nearest to rgb (squared RGB distance; the first of equals wins);
+// 0 for an empty palette.
+int NearestIndex(const std::vector<TColor>& palette, TColor rgb);
+
 // The framework's colour names ("clBtnText") and back; the settings store colours so.
 bool ColorToIdent(TColor c, std::string& name);
 bool IdentToColor(const std::string& name, TColor& c);

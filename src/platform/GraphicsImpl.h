@@ -16,8 +16,6 @@ namespace vm {
 int RowBytes(int width, int bpp);
 // The colour table a paletted format uses when the bitmap carries none.
 const std::vector<TColor>& DefaultPalette(int bpp);
-// Index of the nearest colour (squared RGB distance; the first of equals wins).
-int NearestIndex(const std::vector<TColor>& palette, TColor rgb);
 // The sixteen colours of the classic 4-bit palette, in their table order.
 const std::vector<TColor>& VgaPalette();
 

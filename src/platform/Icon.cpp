@@ -3,7 +3,6 @@
 #include "platform/Graphics.h"
 
 #include "platform/ByteOrder.h"
-
 #include "platform/GraphicsImpl.h"
 #include "platform/Streams.h"
 

@@ -20,9 +20,9 @@ namespace {
 std::string RootOverride;
 std::string OwnFolder;
 
-// Makes dir (0700) or accepts an existing one only when it is a real folder of ours that
-// nobody else can enter.
-bool EnsurePrivateDir(const std::string& dir)
+} // namespace
+
+bool TempFolder::MakePrivateFolder(const std::string& dir)
 {
   if (::mkdir(dir.c_str(), 0700) != 0 && errno != EEXIST)
     return false;
@@ -33,6 +33,8 @@ bool EnsurePrivateDir(const std::string& dir)
     return false;
   return true;
 }
+
+namespace {
 
 // Folder names are "<pid>-<start>" where start is the process's start time from /proc, so a
 // reused pid is not taken for the old process.
@@ -89,11 +91,11 @@ std::string Path()
   if (!OwnFolder.empty() && std::filesystem::is_directory(OwnFolder))
     return OwnFolder;
   const std::string root = Root();
-  if (!EnsurePrivateDir(root))
+  if (!MakePrivateFolder(root))
     throw EFOpenError("Cannot use the temporary folder \"" + root + "\".");
   const pid_t pid = ::getpid();
   const std::string dir = root + "/" + std::to_string(pid) + "-" + ProcessStart(pid);
-  if (!EnsurePrivateDir(dir))
+  if (!MakePrivateFolder(dir))
     throw EFOpenError("Cannot use the temporary folder \"" + dir + "\".");
   OwnFolder = dir;
   return OwnFolder;

@@ -25,6 +25,10 @@ std::string CreateUniqueFile(const std::string& prefix, const std::string& suffi
 // running processes stay. Returns how many folders were removed.
 int SweepLeftovers();
 
+// Makes dir (mode 0700) or accepts an existing one only when it is a real folder of this user
+// that nobody else can enter (its mode is tightened when needed).
+bool MakePrivateFolder(const std::string& dir);
+
 // Tests point the root elsewhere ("" restores the default).
 void SetRootForTests(const std::string& root);
 

@@ -17,18 +17,6 @@ namespace {
 
 const char RunPrefix[] = "run-";
 
-// Makes dir (0700) or accepts an existing one only when it is a real folder of ours that nobody
-// else can enter.
-bool EnsurePrivateDir(const std::string& dir)
-{
-  if (::mkdir(dir.c_str(), 0700) != 0 && errno != EEXIST)
-    return false;
-  struct stat st {};
-  if (::lstat(dir.c_str(), &st) != 0 || !S_ISDIR(st.st_mode) || st.st_uid != ::getuid())
-    return false;
-  return (st.st_mode & 0077) == 0 || ::chmod(dir.c_str(), 0700) == 0;
-}
-
 // Serialises the sweep against the making and locking of a new run folder, so a folder is
 // never swept between its creation and its lock.
 class TBaseLock {
@@ -92,7 +80,7 @@ int TCardRunFolder::Sweep(const std::string& base)
 TCardRunFolder::TCardRunFolder()
 {
   const std::string base = Base();
-  if (!EnsurePrivateDir(TempFolder::Root()) || !EnsurePrivateDir(base))
+  if (!TempFolder::MakePrivateFolder(TempFolder::Root()) || !TempFolder::MakePrivateFolder(base))
     throw EFOpenError("Cannot use the folder \"" + base + "\".");
   TBaseLock lock(base);
   if (!lock.Held())

@@ -1,7 +1,6 @@
 #include "engine/codecs/AviAccess.h"
 
 #include "platform/ByteOrder.h"
-
 #include "engine/codecs/Cancel.h"
 #include "engine/utils/Utils.h"
 #include "platform/Streams.h"
@@ -459,49 +458,44 @@ PAVIFILE TAVIObject::OpenFile(const std::string& path)
   return file;
 }
 
-PAVISTREAM TAVIObject::OpenVideoStream(PAVIFILE file)
+PAVISTREAM TAVIObject::FindStream(PAVIFILE file, FOURCC type)
 {
   for (int i = 0; i < MaxStreamNumber; ++i) {
     PAVISTREAM s = 0;
     if (Lib.FileGetStream(file, &s, 0, i) != AVIERR_OK || !s)
       continue;
     TAVIStreamInfo info;
-    if (Lib.StreamInfo(s, &info) != AVIERR_OK || info.Type != streamtypeVIDEO) {
+    if (Lib.StreamInfo(s, &info) != AVIERR_OK || info.Type != type) {
       Lib.StreamRelease(s);
       continue;
     }
     StreamInfo = info;
-    // The stream holds Length frames from Start on.
+    // The stream holds Length samples (frames for video) from Start on.
     FrameCount = static_cast<int32_t>(info.Length);
     FirstFrame = static_cast<int32_t>(info.Start);
     FramesPerSecond = RateOf(info);
-    if (FrameReader)
-      Lib.StreamGetFrameClose(FrameReader);
-    FrameReader = Lib.StreamGetFrameOpen(s, nullptr);
     return s;
   }
   return 0;
 }
 
+PAVISTREAM TAVIObject::OpenVideoStream(PAVIFILE file)
+{
+  PAVISTREAM s = FindStream(file, streamtypeVIDEO);
+  if (!s)
+    return 0;
+  if (FrameReader)
+    Lib.StreamGetFrameClose(FrameReader);
+  FrameReader = Lib.StreamGetFrameOpen(s, nullptr);
+  return s;
+}
+
 PAVISTREAM TAVIObject::OpenAudioStream(PAVIFILE file)
 {
-  for (int i = 0; i < MaxStreamNumber; ++i) {
-    PAVISTREAM s = 0;
-    if (Lib.FileGetStream(file, &s, 0, i) != AVIERR_OK || !s)
-      continue;
-    TAVIStreamInfo info;
-    if (Lib.StreamInfo(s, &info) != AVIERR_OK || info.Type != streamtypeAUDIO) {
-      Lib.StreamRelease(s);
-      continue;
-    }
-    StreamInfo = info;
-    FrameCount = static_cast<int32_t>(info.Length);
-    FirstFrame = static_cast<int32_t>(info.Start);
-    FramesPerSecond = RateOf(info);
+  PAVISTREAM s = FindStream(file, streamtypeAUDIO);
+  if (s)
     ++AudioStreamCount;
-    return s;
-  }
-  return 0;
+  return s;
 }
 
 bool TAVIObject::FetchFrame(int32_t n, TBitmap& out)

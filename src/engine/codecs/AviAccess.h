@@ -131,6 +131,9 @@ protected:
   PAVIFILE WritingFile = 0;
   bool WriteFailed = false;
 
+  // The first stream of the type; fills StreamInfo, FrameCount, FirstFrame and
+  // FramesPerSecond from it. 0 when there is none.
+  PAVISTREAM FindStream(PAVIFILE file, FOURCC type);
   // Fetches frame n into FrameHeader and out (in the frame's depth); false on any failure.
   bool FetchFrame(int32_t n, TBitmap& out);
 

@@ -246,17 +246,8 @@ void MapToPalette(TBitmap& source, TBitmap& destination, const std::vector<TColo
       const uint32_t key = PackRgb(r, g, b);
       auto it = cache.find(key);
       if (it == cache.end()) {
-        int best = 0;
-        int bestDist = std::numeric_limits<int>::max();
-        for (std::size_t i = 0; i < palette.size(); ++i) {
-          const int dr = r - GetRValue(palette[i]), dg = g - GetGValue(palette[i]),
-                    db = b - GetBValue(palette[i]);
-          const int d = dr * dr + dg * dg + db * db;
-          if (d < bestDist) {
-            bestDist = d;
-            best = static_cast<int>(i);
-          }
-        }
+        const int best = NearestIndex(palette, RGB(static_cast<uint8_t>(r), static_cast<uint8_t>(g),
+                                                   static_cast<uint8_t>(b)));
         it = cache.emplace(key, static_cast<uint8_t>(best)).first;
       }
       out[x] = it->second;

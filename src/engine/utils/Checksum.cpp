@@ -1,7 +1,6 @@
 #include "engine/utils/Checksum.h"
 
 #include "platform/ByteOrder.h"
-
 #include "platform/Exceptions.h"
 #include "platform/MessageBox.h"
 #include "platform/Streams.h"
