@@ -25,24 +25,24 @@ class TVistamorScene;
 // How an undo record is reversed. Sprites, frames, motions and tracks are found in the current
 // scene by their ids; a record whose object has gone does nothing.
 enum TUndoAction : int32_t {
-  uaRestoreSprite = 1,          // a sprite record inserted at Index (Replace: frees Index + 1)
-  uaRestoreFrame = 2,           // a frame record put back at Index of sprite ObjectId
-  uaRestoreMotion = 3,          // motion ObjectId reads its record
-  uaRestoreAppearance = 4,      // sprite ObjectId reads its intervals and flags
-  uaRestoreSceneSettings = 5,   // the scene reads its settings (no sprites)
-  uaRestoreScene = 6,           // the scene reads itself whole
-  uaRestoreAudioFile = 7,       // track ObjectId reads its record
-  uaRemoveSprite = 101,         // sprite ObjectId is freed
-  uaRemoveFrame = 102,          // frame ObjectId is freed unless it is its sprite's only one
-  uaReadSprite = 201,           // sprite ObjectId reads its record in place
-  uaMoveFrame = 202,            // frame ObjectId moves to Index
-  uaSpriteToNext = 301,         // the sprite at Index moves to Index + 1
-  uaReadFrame = 302,            // frame ObjectId reads its record in place
-  uaFirstSpriteTo = 311,        // the first sprite moves to Index
-  uaSpriteToPrevious = 401,     // the sprite at Index moves to Index - 1
-  uaLastSpriteTo = 411,         // the last sprite moves to Index
-  uaRemoveAudioFile = 701,      // track ObjectId is freed
-  uaInsertAudioFile = 702,      // a track record inserted at Index
+  uaRestoreSprite = 1,        // a sprite record inserted at Index (Replace: frees Index + 1)
+  uaRestoreFrame = 2,         // a frame record put back at Index of sprite ObjectId
+  uaRestoreMotion = 3,        // motion ObjectId reads its record
+  uaRestoreAppearance = 4,    // sprite ObjectId reads its intervals and flags
+  uaRestoreSceneSettings = 5, // the scene reads its settings (no sprites)
+  uaRestoreScene = 6,         // the scene reads itself whole
+  uaRestoreAudioFile = 7,     // track ObjectId reads its record
+  uaRemoveSprite = 101,       // sprite ObjectId is freed
+  uaRemoveFrame = 102,        // frame ObjectId is freed unless it is its sprite's only one
+  uaReadSprite = 201,         // sprite ObjectId reads its record in place
+  uaMoveFrame = 202,          // frame ObjectId moves to Index
+  uaSpriteToNext = 301,       // the sprite at Index moves to Index + 1
+  uaReadFrame = 302,          // frame ObjectId reads its record in place
+  uaFirstSpriteTo = 311,      // the first sprite moves to Index
+  uaSpriteToPrevious = 401,   // the sprite at Index moves to Index - 1
+  uaLastSpriteTo = 411,       // the last sprite moves to Index
+  uaRemoveAudioFile = 701,    // track ObjectId is freed
+  uaInsertAudioFile = 702,    // a track record inserted at Index
 };
 
 // The fixed part of every record, stored field by field in little-endian order.
@@ -76,8 +76,8 @@ public:
   // Adds a record while Enabled and Recording are both set. A journal grown past one eighth of
   // the physical memory is emptied first. When the state writer raises, the record is dropped
   // and the error passes on.
-  virtual void AddRecord(int32_t scope, const std::string& caption, uint8_t replace,
-                         int32_t index, int32_t objectId, int32_t action,
+  virtual void AddRecord(int32_t scope, const std::string& caption, uint8_t replace, int32_t index,
+                         int32_t objectId, int32_t action,
                          const TStateWriter& writeState = nullptr);
   // Reverses the newest record on the current scene and removes it; Current then holds the
   // next record's header (zero when none is left). Nothing happens on an empty journal. When

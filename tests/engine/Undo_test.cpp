@@ -205,8 +205,7 @@ TEST_F(UndoTest, AFailingReversalStillRemovesItsRecord)
 {
   // A frame state that ends too early: the frame's reader fails.
   Journal.AddRecord(1, "Earlier", 0, 0, 0, 0);
-  Journal.AddRecord(1, "Change Duration", 1, 0, Sprite(0).Frames()[0]->Id, uaReadFrame,
-                    Filler(2));
+  Journal.AddRecord(1, "Change Duration", 1, 0, Sprite(0).Frames()[0]->Id, uaReadFrame, Filler(2));
   EXPECT_ANY_THROW(Journal.UndoLast());
   EXPECT_FALSE(UndoStreaming);
   EXPECT_EQ(Journal.Journal.Size(), 281);
@@ -482,9 +481,9 @@ TEST_F(UndoTest, ARecordWhoseObjectHasGoneDoesNothing)
 {
   const auto before = Snapshot();
   constexpr int32_t gone = 4242; // no object has this id
-  for (int32_t action : {uaRestoreFrame, uaRestoreMotion, uaRestoreAppearance,
-                         uaRestoreAudioFile, uaRemoveSprite, uaRemoveFrame, uaReadSprite,
-                         uaMoveFrame, uaReadFrame, uaRemoveAudioFile}) {
+  for (int32_t action :
+       {uaRestoreFrame, uaRestoreMotion, uaRestoreAppearance, uaRestoreAudioFile, uaRemoveSprite,
+        uaRemoveFrame, uaReadSprite, uaMoveFrame, uaReadFrame, uaRemoveAudioFile}) {
     SCOPED_TRACE(action);
     Journal.AddRecord(1, "Gone", 1, 0, gone, action, Filler(8));
     Journal.UndoLast();
