@@ -5,6 +5,7 @@
 #include "engine/Scene.h"
 #include "engine/SceneVersion.h"
 #include "engine/Sprite.h"
+#include "platform/ByteOrder.h"
 #include "platform/SystemInfo.h"
 #include "platform/Text.h"
 
@@ -25,40 +26,21 @@ void AddUndoRecord(int32_t scope, const std::string& caption, uint8_t replace, i
 
 // ---- Record header ----------------------------------------------------------------------
 
-namespace {
-
-void PutInt32(uint8_t* p, int32_t v)
-{
-  const auto u = static_cast<uint32_t>(v);
-  p[0] = static_cast<uint8_t>(u);
-  p[1] = static_cast<uint8_t>(u >> 8);
-  p[2] = static_cast<uint8_t>(u >> 16);
-  p[3] = static_cast<uint8_t>(u >> 24);
-}
-
-int32_t GetInt32(const uint8_t* p)
-{
-  return static_cast<int32_t>(uint32_t{p[0]} | uint32_t{p[1]} << 8 | uint32_t{p[2]} << 16 |
-                              uint32_t{p[3]} << 24);
-}
-
-} // namespace
-
 void TUndoRecordHeader::WriteTo(TStream& stream) const
 {
   std::array<uint8_t, Size> block{};
   uint8_t* p = block.data();
-  PutInt32(p, Scope);
-  PutInt32(p + 4, PrevRecord);
+  PutLE32(p, static_cast<uint32_t>(Scope));
+  PutLE32(p + 4, static_cast<uint32_t>(PrevRecord));
   std::string bytes = Utf8ToCp1252(Caption);
   if (bytes.size() > 255)
     bytes.resize(255);
   p[8] = static_cast<uint8_t>(bytes.size());
   std::copy(bytes.begin(), bytes.end(), p + 9);
   const int32_t after = 8 + CaptionFieldSize;
-  PutInt32(p + after, Action);
-  PutInt32(p + after + 4, ObjectId);
-  PutInt32(p + after + 8, Index);
+  PutLE32(p + after, static_cast<uint32_t>(Action));
+  PutLE32(p + after + 4, static_cast<uint32_t>(ObjectId));
+  PutLE32(p + after + 8, static_cast<uint32_t>(Index));
   p[after + 12] = Replace;
   stream.WriteBuffer(block.data(), Size);
 }
@@ -68,14 +50,14 @@ void TUndoRecordHeader::ReadFrom(TStream& stream)
   std::array<uint8_t, Size> block{};
   stream.ReadBuffer(block.data(), Size);
   const uint8_t* p = block.data();
-  Scope = GetInt32(p);
-  PrevRecord = GetInt32(p + 4);
+  Scope = static_cast<int32_t>(GetLE32(p));
+  PrevRecord = static_cast<int32_t>(GetLE32(p + 4));
   // The length byte cannot point past the field: 1 + 255 < 260.
   Caption = Cp1252ToUtf8(std::string_view(reinterpret_cast<const char*>(p + 9), p[8]));
   const int32_t after = 8 + CaptionFieldSize;
-  Action = GetInt32(p + after);
-  ObjectId = GetInt32(p + after + 4);
-  Index = GetInt32(p + after + 8);
+  Action = static_cast<int32_t>(GetLE32(p + after));
+  ObjectId = static_cast<int32_t>(GetLE32(p + after + 4));
+  Index = static_cast<int32_t>(GetLE32(p + after + 8));
   Replace = p[after + 12];
 }
 
