@@ -78,9 +78,10 @@ public:
   int32_t Index() const;
 
   // The frame record of scene files and the undo state (record without image and source
-  // bytes); written and read by the scene file code.
+  // bytes); written and read by the scene file code. Reading with full = 0 steps over the
+  // source and picture bytes (previews read only what they show).
   void WriteToStream(TStream& stream);
-  void ReadFromStream(TStream& stream);
+  void ReadFromStream(TStream& stream, uint8_t full = 1);
   void WriteUndoState(TStream& stream);
 
   TColor KeyColor = 0;
@@ -89,6 +90,7 @@ public:
   uint8_t KeepData = 1;
   TPoint TransparentPoint{0, 0};
   uint8_t KeyColorValid = 0;
+  uint8_t LoadFailed = 0; // the last ReadFromStream could not load the picture
   std::string FileName;
   std::unique_ptr<TMinGDIBitmap> Image;
   std::unique_ptr<TMinGDIBitmap> Display;

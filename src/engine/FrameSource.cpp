@@ -29,3 +29,27 @@ std::unique_ptr<TAviFrameSource> OpenAviSource(const std::string& fileName)
 }
 
 } // namespace vm
+
+namespace vm {
+
+namespace {
+TAviSourceReader& Reader()
+{
+  static TAviSourceReader reader;
+  return reader;
+}
+} // namespace
+
+void SetAviSourceReader(TAviSourceReader reader)
+{
+  Reader() = std::move(reader);
+}
+
+std::unique_ptr<TAviFrameSource> ReadAviSource(TStream& record)
+{
+  if (!Reader())
+    return nullptr;
+  return Reader()(record);
+}
+
+} // namespace vm

@@ -15,6 +15,7 @@ namespace vm {
 
 class IMediaPlayer;
 class TBitmap;
+class TStream;
 
 // Source kinds as the frame record stores them.
 enum : int32_t { skJpeg = 1, skGif = 2, skAvi = 3 };
@@ -60,6 +61,10 @@ public:
   virtual bool HasAudio() const = 0;
   // Bytes of frame n saved as a bitmap stream; what loading every frame costs in memory.
   virtual int64_t FrameBitmapSize(int32_t n) = 0;
+
+  // The EmbeddedAVI record that carries the AVI in scene files, and the bytes it takes.
+  virtual int32_t GetStoredSize() const { return 0; }
+  virtual void SaveToStream(TStream& stream) { (void)stream; }
 };
 
 // Opens an AVI picture on a file: through the installed opener (tests install stand-ins), else
@@ -67,5 +72,11 @@ public:
 using TAviSourceOpener = std::function<std::unique_ptr<TAviFrameSource>(const std::string&)>;
 void SetAviSourceOpener(TAviSourceOpener opener);
 std::unique_ptr<TAviFrameSource> OpenAviSource(const std::string& fileName);
+
+// Makes an AVI picture from an EmbeddedAVI record; the stream holds that record alone. The
+// AVI picture module installs it too; without one, AVI sources in scene files are skipped.
+using TAviSourceReader = std::function<std::unique_ptr<TAviFrameSource>(TStream&)>;
+void SetAviSourceReader(TAviSourceReader reader);
+std::unique_ptr<TAviFrameSource> ReadAviSource(TStream& record);
 
 } // namespace vm

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "engine/AudioFile.h"
 #include "engine/MotionScene.h"
 #include "engine/AudioFile.h"
 #include "engine/Sprite.h"
@@ -67,6 +68,22 @@ public:
   // Builds sprites from the images of a GIF (or the frames of an AVI) file. first, count:
   // the images to take (below 1 and 0 or less: from the first, all).
   void ImportAnimation(const std::string& fileName, int32_t first, int32_t count);
+
+  // The scene stream: header, optional preview and the body, plain (compress 0) or packed in
+  // blocks of blockSize body bytes, in SceneWriteVersion. The result is in Failed; failures
+  // show their message box.
+  virtual void SaveToStream(TStream& stream, uint8_t compress, int32_t blockSize);
+  // Reads a scene stream into this scene and rebuilds the background. The result is in Failed
+  // (and ErrorText when a frame could not be loaded).
+  virtual void LoadFromStream(TStream& stream);
+  // The body alone; they raise on stream errors and bad data.
+  virtual void WriteBody(TStream& stream);
+  virtual void ReadBody(TStream& stream);
+  // The two undo states: the settings alone, and the whole scene, both plain; and the reader
+  // of the first.
+  void SaveSettings(TStream& stream);
+  void SaveUncompressed(TStream& stream);
+  void LoadSettings(TStream& stream);
 
   // The sprites whose steps the player visits for this sprite: its effect sprites when it
   // uses them, else none.
@@ -148,13 +165,18 @@ public:
   std::string AboutFontName;
   int32_t AboutFontSize = 0;
 
+  // Sprites that a reload took out of the list. Editor windows may still point at them, so
+  // they live as long as the scene.
+  TCollection<TSprite> RetiredSprites;
+
 protected:
   // The window of the owner control.
   HWND Owner;
+  // Set by ReadBody when it stopped before the end of the sprite list (out of resources or
+  // cancelled): nothing after the list can be found then.
+  uint8_t BodyCut = 0;
 
 private:
-  // Records the scene (scope, caption) in the undo journal; see the callers for the action.
-  void RecordUndo(int32_t scope, const char* caption);
   void Tick();
   void PlayAudio();
   void ComposeRect(const TRect& rect, TBitmap* target);
@@ -170,6 +192,10 @@ private:
 class TVistamorScene_VM : public TVistamorScene {
 public:
   explicit TVistamorScene_VM(HWND ownerWindow = nullptr);
+
+  // The body, followed by the icons and version texts from version 16 on.
+  void WriteBody(TStream& stream) override;
+  void ReadBody(TStream& stream) override;
 
   TIcon SaverIcon;
   TIcon InstallerIcon;
