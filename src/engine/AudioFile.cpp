@@ -3,6 +3,7 @@
 #include "engine/Random.h"
 #include "engine/SceneRecords.h"
 #include "engine/SceneVersion.h"
+#include "engine/Undo.h"
 #include "platform/Exceptions.h"
 #include "platform/MediaPlayer.h"
 #include "platform/Streams.h"
@@ -79,9 +80,8 @@ TAudioFile::TAudioFile(TCollection<TAudioFile>* owner) : Id(NewObjectId()), Owne
 
 void TAudioFile::RecordUndo(const char* caption)
 {
-  // The undo journal records the whole track here (scope 4, replace 1, Index(), Id, the
-  // restore-track action, WriteToStream as the state writer) once the journal exists.
-  (void)caption;
+  AddUndoRecord(4, caption, 1, Index(), Id, uaRestoreAudioFile,
+                [this](TStream& stream) { WriteToStream(stream); });
 }
 
 void TAudioFile::SetSource(const std::string& fileName, uint8_t deviceType)

@@ -5,6 +5,7 @@
 #include "engine/Random.h"
 #include "engine/Scene.h"
 #include "engine/Sprite.h"
+#include "engine/Undo.h"
 #include "engine/codecs/JpgImg.h"
 #include "platform/MediaPlayer.h"
 #include "platform/MessageBox.h"
@@ -46,9 +47,9 @@ TFrame::~TFrame()
 
 void TFrame::RecordUndo(const char* caption)
 {
-  // The undo journal records this frame here (scope 1, replace, the frame's index and Id,
-  // restore-frame-in-place action, WriteUndoState as the state writer) once it exists.
-  (void)caption;
+  // Without picture bytes: these edits leave the picture as it is.
+  AddUndoRecord(1, caption, 1, Index(), Id, uaReadFrame,
+                [this](TStream& stream) { WriteUndoState(stream); });
 }
 
 TGifFile* TFrame::GifSource() const
@@ -387,9 +388,9 @@ TStartAndFinish::TStartAndFinish(TSprite* sprite) : Sprite(sprite), Id(NewObject
 
 void TStartAndFinish::RecordUndo(const char* caption)
 {
-  // The undo journal records the owning sprite's appearance state here (scope 1, replace,
-  // index 0, the sprite's Id, the appearance action, TSprite::WriteAppearanceState).
-  (void)caption;
+  if (TSprite* sprite = Sprite)
+    AddUndoRecord(1, caption, 1, 0, sprite->Id, uaRestoreAppearance,
+                  [sprite](TStream& stream) { sprite->WriteAppearanceState(stream); });
 }
 
 void TStartAndFinish::SetStartStep(int32_t n)

@@ -5,6 +5,7 @@
 #include "engine/MotionSprite.h"
 #include "engine/Random.h"
 #include "engine/SceneVersion.h"
+#include "engine/Undo.h"
 #include "platform/Streams.h"
 
 #include <cmath>
@@ -29,9 +30,8 @@ int32_t TMoving::SceneHeight() const
 
 void TMoving::RecordUndo(const char* caption)
 {
-  // The undo journal records the whole motion here (scope 1, restore-motion action, this
-  // motion's Id and WriteToStream as the state writer) once the journal exists.
-  (void)caption;
+  AddUndoRecord(1, caption, 1, 0, Id, uaRestoreMotion,
+                [this](TStream& stream) { WriteToStream(stream); });
 }
 
 void TMoving::SetCurrentStep(int32_t n)

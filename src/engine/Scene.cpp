@@ -5,6 +5,7 @@
 #include "engine/EffectSprite.h"
 #include "engine/MotionMath.h"
 #include "engine/Random.h"
+#include "engine/Undo.h"
 #include "engine/codecs/Cancel.h"
 #include "engine/imaging/Resample.h"
 #include "engine/utils/Utils.h"
@@ -86,27 +87,20 @@ TVistamorScene::~TVistamorScene()
   AudioFiles.Clear();
 }
 
-void TVistamorScene::RecordUndo(int32_t scope, const char* caption)
-{
-  // The undo journal records the change here (the given scope and caption; the action, index,
-  // object id and state writer are those each caller names) once it exists.
-  (void)scope;
-  (void)caption;
-}
-
 TSprite* TVistamorScene::AddSprite(int32_t& index)
 {
   index = Sprites.Count();
   TSprite* sprite = Sprites.Add(std::make_unique<TSprite>(this));
   sprite->Name = "Sprite " + std::to_string(index + 1);
-  RecordUndo(2, "Add Sprite"); // after: the sprite's id and index
+  AddUndoRecord(2, "Add Sprite", 0, index, sprite->Id, uaRemoveSprite);
   return sprite;
 }
 
 void TVistamorScene::DeleteSprite(int32_t index)
 {
-  (void)Sprites[index];           // an invalid index raises before anything is recorded
-  RecordUndo(2, "Delete Sprite"); // before: the sprite record at the index
+  TSprite* sprite = Sprites[index]; // an invalid index raises before anything is recorded
+  AddUndoRecord(2, "Delete Sprite", 0, index, 0, uaRestoreSprite,
+                [sprite](TStream& stream) { sprite->WriteToStream(stream); });
   Sprites.Delete(index);
 }
 
@@ -114,7 +108,7 @@ TAudioFile* TVistamorScene::AddAudioFile()
 {
   TAudioFile* track = AudioFiles.Emplace(&AudioFiles);
   track->HasPlayer = MediaPlayer ? 1 : 0;
-  RecordUndo(4, "Add audio file"); // after: the track's id
+  AddUndoRecord(4, "Add audio file", 0, 0, track->Id, uaRemoveAudioFile);
   return track;
 }
 
@@ -122,8 +116,10 @@ void TVistamorScene::DeleteAudioFile(int32_t index)
 {
   if (index < 0 || index >= AudioFiles.Count())
     return;
-  RecordUndo(4, "Delete audio file"); // before: the track record at the index
-  if (AudioFiles[index]->Playing)
+  TAudioFile* track = AudioFiles[index];
+  AddUndoRecord(4, "Delete audio file", 0, index, 0, uaInsertAudioFile,
+                [track](TStream& stream) { track->WriteToStream(stream); });
+  if (track->Playing)
     StopAudioPlayer(MediaPlayer);
   AudioFiles.Delete(index);
 }

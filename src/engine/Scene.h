@@ -176,8 +176,6 @@ protected:
   uint8_t BodyCut = 0;
 
 private:
-  // Records the scene (scope, caption) in the undo journal; see the callers for the action.
-  void RecordUndo(int32_t scope, const char* caption);
   void Tick();
   void PlayAudio();
   void ComposeRect(const TRect& rect, TBitmap* target);

@@ -4,6 +4,7 @@
 #include "engine/MotionMath.h"
 #include "engine/Random.h"
 #include "engine/Scene.h"
+#include "engine/Undo.h"
 #include "engine/codecs/Cancel.h"
 #include "engine/codecs/JpgImg.h"
 #include "engine/utils/Toolhelp.h"
@@ -132,11 +133,27 @@ void TSprite::ShareCollectionsOf(TSprite& source)
   OwnAppearances.reset();
 }
 
-void TSprite::RecordUndo(const char* caption)
+void TSprite::RecordUndo(const char* caption, int32_t action, uint8_t replace, int32_t index)
 {
-  // The undo journal records this sprite here (scope 1 or 2 by command, with the action and
-  // state writer the command names) once it exists.
-  (void)caption;
+  switch (action) {
+  case uaRemoveFrame: // an added frame: its own id
+    AddUndoRecord(1, caption, replace, index, Frames()[index]->Id, action);
+    break;
+  case uaRestoreFrame: {
+    TFrame* frame = Frames()[index];
+    AddUndoRecord(1, caption, replace, index, Id, action,
+                  [frame](TStream& stream) { frame->WriteToStream(stream); });
+    break;
+  }
+  case uaRestoreAppearance:
+    AddUndoRecord(1, caption, replace, index, Id, action,
+                  [this](TStream& stream) { WriteAppearanceState(stream); });
+    break;
+  default:
+    AddUndoRecord(1, caption, replace, index, Id, action,
+                  [this](TStream& stream) { WriteToStream(stream); });
+    break;
+  }
 }
 
 TMotionScene* TSprite::MotionScene() const
@@ -234,7 +251,7 @@ int32_t TSprite::AddTextFrame(const std::string& text, const TTextAttributes& at
   f->SetPicture(bitmap, transparent, transparentColor, -1, -1);
   ApplyText(*f, text, attributes);
   f->Kind = fkText;
-  RecordUndo("Add Text String");
+  RecordUndo("Add Text String", uaRemoveFrame, 0, Frames().Count() - 1);
   return Frames().Count() - 1;
 }
 
@@ -246,7 +263,7 @@ int32_t TSprite::Add3DTextFrame(const T3DTextSettingsRecord& settings, TBitmap& 
   f->SetPicture(bitmap, transparent, transparentColor, -1, -1);
   f->Kind = fkText3D;
   f->Settings3D[0] = settings;
-  RecordUndo("Add 3D Text");
+  RecordUndo("Add 3D Text", uaRemoveFrame, 0, Frames().Count() - 1);
   return Frames().Count() - 1;
 }
 
@@ -255,7 +272,7 @@ void TSprite::ReplaceFramePicture(int32_t index, const std::string& fileName,
 {
   CurrentFrame = 0;
   TFrame& f = CheckedFrame(index);
-  RecordUndo("Change Picture");
+  RecordUndo("Change Picture", uaRestoreFrame, 1, index);
   TBitmap picture;
   const TLoadedPicture loaded = LoadPictureFile(fileName, picture);
   if (!loaded.Loaded)
@@ -274,7 +291,7 @@ void TSprite::ChangeTextFrame(int32_t index, const std::string& text,
 {
   CurrentFrame = 0;
   TFrame& f = CheckedFrame(index);
-  RecordUndo("Change Text");
+  RecordUndo("Change Text", uaRestoreFrame, 1, index);
   f.SetPicture(bitmap, transparent, transparentColor, -1, -1);
   ApplyText(f, text, attributes);
   f.Kind = fkText;
@@ -289,7 +306,7 @@ void TSprite::Change3DTextFrame(int32_t index, const T3DTextSettingsRecord& a,
   if (index < 0 || index >= Frames().Count())
     return;
   TFrame& f = *Frames()[index];
-  RecordUndo("Change 3D Text");
+  RecordUndo("Change 3D Text", uaRestoreFrame, 1, index);
   f.SetPicture(bitmap, transparent, transparentColor, -1, -1);
   f.Kind = fkText3D;
   if (f.Settings3DSelector) {
@@ -309,7 +326,7 @@ void TSprite::DeleteFrame(int32_t index)
 {
   CurrentFrame = 0;
   (void)CheckedFrame(index);
-  RecordUndo("Delete Frame");
+  RecordUndo("Delete Frame", uaRestoreFrame, 0, index);
   Frames().Delete(index);
 }
 
@@ -326,13 +343,13 @@ int32_t TSprite::AddFramesFromFile(const std::string& fileName, uint8_t transpar
     f->SetPicture(picture, transparent, transparentColor, -1, -1);
     f->FileName = fileName;
     f->Kind = fkPicture;
-    RecordUndo("Add .BMP picture");
+    RecordUndo("Add .BMP picture", uaRemoveFrame, 0, Frames().Count() - 1);
     return Frames().Count() - 1;
   }
   if (ext == ".GIF")
     return AddGifFrames(fileName, keepSource, count, first);
   if (ext == ".JPG") {
-    RecordUndo("Add .JPG Image");
+    RecordUndo("Add .JPG Image", uaReadSprite);
     TJPEGImage jpeg;
     jpeg.SetFileName(fileName);
     TFrame* f = AddFrame();
@@ -349,7 +366,7 @@ int32_t TSprite::AddFramesFromFile(const std::string& fileName, uint8_t transpar
 int32_t TSprite::AddGifFrames(const std::string& fileName, bool keepSource, int32_t count,
                               int32_t first)
 {
-  RecordUndo("Add .GIF Frame");
+  RecordUndo("Add .GIF Frame", uaReadSprite);
   auto gif = std::make_unique<TGifFile>();
   gif->LoadFromFile(fileName);
   const TGifSubImage* firstImage = gif->GetSubImage(std::max(first, 1));
@@ -404,7 +421,7 @@ int32_t TSprite::AddAviFrames(const std::string& fileName, uint8_t transparent, 
                               int32_t count, int32_t first, TColor transparentColor)
 {
   if (keepSource) {
-    RecordUndo("Add .AVI Frame");
+    RecordUndo("Add .AVI Frame", uaReadSprite);
     auto avi = OpenAviSource(fileName);
     if (!avi)
       return -1;
@@ -422,7 +439,7 @@ int32_t TSprite::AddAviFrames(const std::string& fileName, uint8_t transparent, 
     count = 1;
   if (!ConfirmAviMemory(avi->FrameBitmapSize(first), count))
     return -1;
-  RecordUndo("Add .AVI Frame");
+  RecordUndo("Add .AVI Frame", uaReadSprite);
   const HWND notify = Scene ? Scene->NotifyWindow : nullptr;
   const int32_t interval = Scene ? Scene->Timer.Interval() : 0;
   avi->SetPlayer(nullptr);
@@ -450,13 +467,13 @@ int32_t TSprite::AddAviFrames(const std::string& fileName, uint8_t transparent, 
 
 TStartAndFinish* TSprite::AddAppearance()
 {
-  RecordUndo("Add Appearance");
+  RecordUndo("Add Appearance", uaRestoreAppearance);
   return Appearances().Add(std::make_unique<TStartAndFinish>(this));
 }
 
 void TSprite::DeleteAppearance(int32_t n)
 {
-  RecordUndo("Delete Appearance");
+  RecordUndo("Delete Appearance", uaRestoreAppearance);
   (void)Appearances()[n]; // an invalid index raises after the record, as the editor expects
   Appearances().Delete(n);
 }
@@ -465,7 +482,7 @@ void TSprite::SetMoveWhileHidden(uint8_t value)
 {
   if (value == MoveWhileHidden)
     return;
-  RecordUndo("Sprite's Moving when it appearances");
+  RecordUndo("Sprite's Moving when it appearances", uaRestoreAppearance);
   MoveWhileHidden = value;
 }
 

@@ -146,9 +146,9 @@ protected:
   virtual TMoving& PassMotion() { return *Motion; }
 
 private:
-  // Records the sprite's state in the undo journal under the caption (before a change, or
-  // after an addition).
-  void RecordUndo(const char* caption);
+  // Records the sprite, or its frame at index, in the undo journal under the caption (before
+  // a change, or after an addition) with the undo action that reverses the command.
+  void RecordUndo(const char* caption, int32_t action, uint8_t replace = 1, int32_t index = 0);
   TFrame* FrameAt(int32_t index) const;
   TFrame& CheckedFrame(int32_t index) const;
   void MoveToNextFrame();

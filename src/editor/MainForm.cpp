@@ -1,0 +1,430 @@
+#include "editor/MainForm.h"
+
+#include "editor/controls/MsgDialog.h"
+#include "engine/Scene.h"
+#include "engine/SceneFile.h"
+#include "engine/codecs/Cancel.h"
+#include "engine/codecs/Lzw_old.h"
+#include "engine/utils/Utils.h"
+#include "platform/ClipboardFormat.h"
+#include "platform/DataFolders.h"
+#include "platform/Display.h"
+#include "platform/FileAssociation.h"
+#include "platform/MessageBox.h"
+#include "platform/TempFolder.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QClipboard>
+#include <QCloseEvent>
+#include <QDragEnterEvent>
+#include <QDropEvent>
+#include <QFileDialog>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QMimeData>
+#include <QScreen>
+#include <QStyle>
+#include <QUrl>
+#include <filesystem>
+
+namespace vm {
+
+namespace {
+
+// The size of the first scene until the animation area lays it out.
+constexpr int FirstSceneWidth = 400;
+constexpr int FirstSceneHeight = 300;
+
+TWindowBounds BoundsOf(const QWidget& w)
+{
+  const QRect g = w.geometry();
+  return {g.left(), g.top(), g.width(), g.height()};
+}
+
+} // namespace
+
+std::string LowColorWarningText()
+{
+  return "Your display supports less than 32768 colors.\r\rTo change color palette:\r\r"
+         "From the Control Panel, choose the Display icon.\rSelect Settings tab.\r"
+         "In the Color Palette list, select at least 32768 number of colors.";
+}
+
+std::string ComCtlWarningText()
+{
+  return ProductName + " requires version 4.70 or later of COMCTL32.DLL.\r"
+                       "The file usually resides in the WINDOWS\\SYSTEM or\r"
+                       "WINDOWS\\SYSTEM32 directory.\r"
+                       "Install Microsoft Internet Explorer version 3 or later or\r"
+                       "contact Microsoft for information about deploying COMCTL32.DLL.";
+}
+
+TMainForm::TMainForm(std::string commandLineFile, QWidget* parent)
+    : QMainWindow(parent), CommandLineFile(std::move(commandLineFile))
+{
+  setWindowTitle(QString::fromStdString(ProductName));
+  resize(800, 600);
+  FormCreate();
+}
+
+TMainForm::~TMainForm()
+{
+  if (!Closed)
+    FormClose();
+}
+
+void TMainForm::FormCreate()
+{
+  Scene.reset();
+  InitPerfCounter();
+  SetModified(false);
+
+  DataDirectory = DataFolder(TDataFolder::Animations);
+  ScrSavDirectory = DataFolder(TDataFolder::ScreenSavers);
+  ExeDirectory = DataFolder(TDataFolder::Greetings);
+  SoundDirectory = DataFolder(TDataFolder::Sounds);
+  PicturesDirectory = DataFolder(TDataFolder::Pictures);
+  SSDistributives = ScrSavDirectory;
+  HelpFile = ProgramFolder() + "VISTAMOR.HLP";
+
+  OpenDialog = new QFileDialog(this);
+  OpenDialog->setNameFilters(
+      {QStringLiteral("Animation data file (*.vmd)"), QStringLiteral("All Files (*)")});
+  OpenDialog->setFileMode(QFileDialog::ExistingFile);
+  RecentFiles.clear();
+  CreateDone = 1;
+
+  SceneClipFormat = RegisterClipboardFormat(SceneVersionNames[1]);
+  if (SceneClipFormat.empty())
+    MessageBox("Cannot register Clipboard Format", "Error", MB_OK);
+
+  // The older LZH coder works with the builder's ring from here on.
+  StringBufferSize = 128;
+  LookAheadBufferSize = 64;
+
+  const TRect desktop = Display::Current().VirtualScreen;
+  OptionsRecord =
+      T3DTextOptionsRecord::Defaults(desktop.Left, desktop.Top, desktop.Width(), desktop.Height());
+
+  TimerStart.SetInterval(1000);
+  TimerStart.OnTimer = [this] { TimerStartTimer(); };
+  TimerRunCheckUpdate.SetInterval(30000);
+  AutosaveTimer.SetInterval(AutosaveInterval * 60000);
+  AutosaveTimer.SetEnabled(Autosave != 0);
+  HideValueWindow.SetInterval(200);
+  HideValueWindow.SetEnabled(true);
+  SetStepTimer.SetInterval(500);
+  HideProgressTimer.SetInterval(10000);
+  ResizeTimer.SetInterval(200);
+  ClearScreenTimer.SetInterval(300);
+  TimerHidePropPanel.SetInterval(500);
+}
+
+void TMainForm::showEvent(QShowEvent* event)
+{
+  QMainWindow::showEvent(event);
+  if (!Shown) {
+    Shown = true;
+    FormShow();
+  }
+}
+
+void TMainForm::FormShow()
+{
+  NewScene();
+
+  if (const QScreen* s = screen()) {
+    const QRect g = s->geometry();
+    move(g.left() + g.width() / 2 - width() / 2, g.top() + g.height() / 2 - height() / 2);
+  }
+
+  LoadSettings();
+  ShowDisplayWarnings();
+
+  UpdateCaption();
+  TimerStart.SetEnabled(true);
+  SetDialogFolders();
+
+  RegisterFileAssociation(ProgramPath());
+
+  setAcceptDrops(true);
+  if (QClipboard* clipboard = QGuiApplication::clipboard()) {
+    connect(clipboard, &QClipboard::dataChanged, this, &TMainForm::ClipboardChanged);
+    ClipboardViewerJoined = true;
+  }
+
+  if (!CoordinateHint) {
+    CoordinateHint = new QLabel(this, Qt::ToolTip);
+    CoordinateHint->setForegroundRole(QPalette::ToolTipText);
+    CoordinateHint->setBackgroundRole(QPalette::ToolTipBase);
+    CoordinateHint->setAutoFillBackground(true);
+    CoordinateHint->hide();
+  }
+
+  TempFolder::SweepLeftovers();
+}
+
+void TMainForm::NewScene()
+{
+  Scene = std::make_unique<TVistamorScene_VM>(this);
+  Scene->TempFolder = SoundDirectory;
+  Scene->NotifyWindow = this;
+  Scene->Width = FirstSceneWidth;
+  Scene->Height = FirstSceneHeight;
+  Scene->SetBackground(false, 2, nullptr, 1, RGB(255, 255, 255), RGB(255, 255, 255), "");
+  Scene->SoundOn = OtherSettings.Mute ? 0 : 1;
+  DocumentFileName.clear();
+  AviStepCount = Scene->StepsPerPass;
+  SavedFileSize = 0;
+}
+
+void TMainForm::ShowDisplayWarnings()
+{
+  const TDisplayInfo display = Display::Current();
+  const bool palette = Display::IsPaletteDisplay(display);
+  if (palette && !NeverAskAboutColors && MsgDialog) {
+    MsgDialog->ShowNeverAskOption(false);
+    MsgDialog->ShowText(QStringLiteral("Warning"), QString::fromStdString(LowColorWarningText()));
+    NeverAskAboutColors = MsgDialog->NeverAsk->isChecked() ? 1 : 0;
+  }
+  PaletteDisplay = palette;
+
+  if (!NeverAskAboutComCtlVersion &&
+      Display::CommonControlsVersion() < Display::MinimumCommonControlsVersion && MsgDialog) {
+    MsgDialog->ShowNeverAskOption(false);
+    MsgDialog->ShowText(QStringLiteral("Warning"), QString::fromStdString(ComCtlWarningText()));
+    NeverAskAboutComCtlVersion = MsgDialog->NeverAsk->isChecked() ? 1 : 0;
+  }
+}
+
+void TMainForm::TimerStartTimer()
+{
+  TimerStart.SetEnabled(false);
+  TimerRunCheckUpdate.SetEnabled(true);
+  if (!CommandLineFile.empty())
+    OpenScene(CommandLineFile);
+  else if (ShowWizardAtStartup)
+    Wizard1Click();
+}
+
+void TMainForm::OpenScene(const std::string&)
+{
+  // The document commands replace this.
+}
+
+void TMainForm::Wizard1Click()
+{
+  // The creation wizard replaces this.
+}
+
+void TMainForm::WriteBtnClick()
+{
+  // The document commands replace this.
+}
+
+void TMainForm::UpdateCaption()
+{
+  std::string caption = ProductName;
+  if (!DocumentFileName.empty())
+    caption += " - " + std::filesystem::path(DocumentFileName).filename().string();
+  // The main window's title is also what the task bar shows for the program.
+  setWindowTitle(QString::fromStdString(caption));
+}
+
+void TMainForm::SetDialogFolders()
+{
+  if (OpenDialog)
+    OpenDialog->setDirectory(QString::fromStdString(DataDirectory));
+}
+
+void TMainForm::ApplyDialogFont(const TFont& font)
+{
+  DialogFont = font;
+  const QFont qf = font.ToQFont();
+  for (QWidget* w : QApplication::topLevelWidgets())
+    w->setFont(qf);
+  setFont(qf);
+}
+
+void TMainForm::LoadSettings()
+{
+  TBuilderSettings s = OtherSettings;
+  s.MainBounds = BoundsOf(*this);
+  s.WindowState = isMaximized() ? wsMaximized : isMinimized() ? wsMinimized : wsNormal;
+  s.WritePacking = WritePacking;
+  s.CreatePacking = CreatePacking;
+  s.CreatePackedGift = CreatePackedGift;
+  s.CompressDistrib = CompressDistrib;
+  s.DialogFont = DialogFont;
+  s.DataDirectory = DataDirectory;
+  s.ExeDirectory = ExeDirectory;
+  s.PicturesDirectory = PicturesDirectory;
+  s.ScrSavDirectory = ScrSavDirectory;
+  s.SoundDirectory = SoundDirectory;
+  s.SSDistributives = SSDistributives;
+  s.SpritePanelWidth = SpritePanelWidth;
+  s.PanelSpriteVisible = PanelSpriteVisible;
+  s.RecentFiles = RecentFiles;
+
+  const TDisplayInfo display = Display::Current();
+  s.Load({display.PrimaryScreen, display.VirtualScreen});
+
+  if (s.WindowState == wsMaximized) {
+    setWindowState(Qt::WindowMaximized);
+  } else {
+    setGeometry(s.MainBounds.Left, s.MainBounds.Top, s.MainBounds.Width, s.MainBounds.Height);
+    setWindowState(s.WindowState == wsMinimized ? Qt::WindowMinimized : Qt::WindowNoState);
+  }
+  WritePacking = s.WritePacking;
+  CreatePacking = s.CreatePacking;
+  CreatePackedGift = s.CreatePackedGift;
+  CompressDistrib = s.CompressDistrib;
+  ApplyDialogFont(s.DialogFont);
+  ShowWizardAtStartup = s.ShowWizardAtStartup;
+  NeverAskAboutColors = s.NeverAskAboutColors;
+  NeverAskAbout24BitColors = s.NeverAskAbout24BitColors;
+  NeverAskAboutComCtlVersion = s.NeverAskAboutComCtlVersion;
+  NeverAskAboutSizeConsultant = s.NeverAskAboutSizeConsultant;
+  CreateBackup = s.CreateBackup;
+  DataDirectory = s.DataDirectory;
+  ExeDirectory = s.ExeDirectory;
+  PicturesDirectory = s.PicturesDirectory;
+  ScrSavDirectory = s.ScrSavDirectory;
+  SoundDirectory = s.SoundDirectory;
+  SSDistributives = s.SSDistributives;
+  Autosave = s.Autosave;
+  AutosaveInterval = s.AutosaveInterval;
+  AutosaveTimer.SetInterval(AutosaveInterval * 60000);
+  AutosaveTimer.SetEnabled(Autosave != 0);
+  ShowCursorCoordinates = s.ShowCursorCoordinates;
+  StringBufferSize = s.StringBufferSize;
+  LookAheadBufferSize = s.LookAheadBufferSize;
+  AutocreateEffect = s.AutocreateEffect;
+  TypeOfResize = s.TypeOfResize;
+  CheckNewVersion = s.CheckNewVersion;
+  PanelSpriteVisible = s.PanelSpriteVisible;
+  SpritePanelWidth = s.SpritePanelWidth;
+  LastOpenedEnabled = s.LastOpenedEnabled;
+  MaxLastOpened = s.MaxLastOpened;
+  RecentFiles = s.RecentFiles;
+  OtherSettings = s;
+}
+
+void TMainForm::SaveSettings()
+{
+  TBuilderSettings s = OtherSettings;
+  s.MainBounds = BoundsOf(*this);
+  s.WindowState = isMaximized() ? wsMaximized : isMinimized() ? wsMinimized : wsNormal;
+  s.WritePacking = WritePacking;
+  s.CreatePacking = CreatePacking;
+  s.CreatePackedGift = CreatePackedGift;
+  s.CompressDistrib = CompressDistrib;
+  s.DialogFont = DialogFont;
+  s.ShowWizardAtStartup = ShowWizardAtStartup;
+  s.NeverAskAboutColors = NeverAskAboutColors;
+  s.NeverAskAbout24BitColors = NeverAskAbout24BitColors;
+  s.NeverAskAboutComCtlVersion = NeverAskAboutComCtlVersion;
+  s.NeverAskAboutSizeConsultant = NeverAskAboutSizeConsultant;
+  s.CreateBackup = CreateBackup;
+  s.DataDirectory = DataDirectory;
+  s.ExeDirectory = ExeDirectory;
+  s.PicturesDirectory = PicturesDirectory;
+  s.ScrSavDirectory = ScrSavDirectory;
+  s.SoundDirectory = SoundDirectory;
+  s.SSDistributives = SSDistributives;
+  s.Autosave = Autosave;
+  s.AutosaveInterval = AutosaveInterval;
+  s.ShowCursorCoordinates = ShowCursorCoordinates;
+  s.StringBufferSize = StringBufferSize;
+  s.LookAheadBufferSize = LookAheadBufferSize;
+  s.AutocreateEffect = AutocreateEffect;
+  s.TypeOfResize = TypeOfResize;
+  s.CheckNewVersion = CheckNewVersion;
+  s.PanelSpriteVisible = PanelSpriteVisible;
+  s.SpritePanelWidth = SpritePanelWidth;
+  s.RecentFiles = RecentFiles;
+  s.LastOpenedEnabled = LastOpenedEnabled;
+  s.MaxLastOpened = MaxLastOpened;
+  s.Save();
+}
+
+bool TMainForm::FormCloseQuery()
+{
+  if (Modified) {
+    const int answer = MessageBox("The data has been modified. Do you want to save it?",
+                                  ProductName, MB_YESNOCANCEL | MB_ICONQUESTION);
+    if (answer == IDCANCEL)
+      return false;
+    if (answer == IDYES) {
+      WriteBtnClick();
+      if (Modified)
+        return false;
+    }
+  }
+  if (ClipboardViewerJoined) {
+    if (QClipboard* clipboard = QGuiApplication::clipboard())
+      disconnect(clipboard, &QClipboard::dataChanged, this, &TMainForm::ClipboardChanged);
+    ClipboardViewerJoined = false;
+  }
+  if (CreateDone)
+    SaveSettings();
+  return true;
+}
+
+void TMainForm::closeEvent(QCloseEvent* event)
+{
+  if (Closed || FormCloseQuery()) {
+    if (!Closed)
+      FormClose();
+    event->accept();
+  } else {
+    event->ignore();
+  }
+}
+
+void TMainForm::FormClose()
+{
+  Closed = true;
+  if (Scene)
+    Scene->Stop();
+  if (!PreviewFile.empty()) {
+    std::error_code ec;
+    std::filesystem::remove(PreviewFile, ec);
+    PreviewFile.clear();
+  }
+  Scene.reset();
+  delete CoordinateHint;
+  CoordinateHint = nullptr;
+}
+
+void TMainForm::keyPressEvent(QKeyEvent* event)
+{
+  if (event->key() == Qt::Key_Escape)
+    CancelRequested = 1;
+  QMainWindow::keyPressEvent(event);
+}
+
+void TMainForm::dragEnterEvent(QDragEnterEvent* event)
+{
+  if (event->mimeData()->hasUrls())
+    event->acceptProposedAction();
+}
+
+void TMainForm::dropEvent(QDropEvent* event)
+{
+  // Only the first file of a drop counts; the animation area decides what it becomes.
+  event->acceptProposedAction();
+}
+
+void TMainForm::ClipboardChanged()
+{
+  // The sprite clipboard's paste enabling follows the clipboard from here.
+}
+
+intptr_t TMainForm::HandleMessage(uint32_t, intptr_t, intptr_t)
+{
+  return 0;
+}
+
+} // namespace vm

@@ -1,0 +1,149 @@
+#pragma once
+
+#include "editor/BuilderSettings.h"
+#include "engine/Text3DRecords.h"
+#include "platform/Messages.h"
+#include "platform/Timer.h"
+
+#include <QMainWindow>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+class QFileDialog;
+class QLabel;
+
+namespace vm {
+
+class TMsgDialog;
+class TVistamorScene_VM;
+
+inline const std::string ProductName = "Vistamor";
+
+// The builder's main window: it holds the current scene and the builder-wide settings, makes
+// the first scene when shown, prepares the desktop (association, clipboard, drops, leftover
+// temporary files) and saves the settings when it closes.
+class TMainForm : public QMainWindow, public TMessageTarget {
+  Q_OBJECT
+
+public:
+  // commandLineFile: the first program argument, opened by the start timer when not empty.
+  explicit TMainForm(std::string commandLineFile = {}, QWidget* parent = nullptr);
+  ~TMainForm() override;
+
+  // The builder's long-lived message box, made after this window; not owned.
+  TMsgDialog* MsgDialog = nullptr;
+
+  // Document.
+  std::unique_ptr<TVistamorScene_VM> Scene;
+  std::string DocumentFileName;
+  uint8_t Modified = 0;
+  int32_t BlockSize = 65000;
+  // Packing of scene files, screensavers, EXE greetings and free gifts, distribution packages.
+  uint8_t WritePacking = 0;
+  uint8_t CreatePacking = 0;
+  uint8_t CreatePackedGift = 1;
+  uint8_t CompressDistrib = 1;
+  uint8_t Autosave = 0;
+  int32_t AutosaveInterval = 10; // minutes
+  uint8_t ShowCursorCoordinates = 0;
+  int32_t LastChosenStep = 1;
+  int32_t TypeOfResize = 1;
+  int32_t JpegCompression = 25;
+  uint8_t CheckNewVersion = 1;
+  uint8_t ShowWizardAtStartup = 0; // set when the settings are loaded
+  uint8_t PanelSpriteVisible = 0;
+  int32_t SpritePanelWidth = 300;
+  uint8_t NeverAskAboutColors = 0;
+  uint8_t NeverAskAbout24BitColors = 0;
+  uint8_t NeverAskAboutComCtlVersion = 0;
+  uint8_t NeverAskAboutSizeConsultant = 0;
+  uint8_t CreateBackup = 0;
+  uint8_t AutocreateEffect = 0;
+  // Default folders; each ends in "/".
+  std::string DataDirectory;
+  std::string ScrSavDirectory;
+  std::string ExeDirectory;
+  std::string SoundDirectory;
+  std::string PicturesDirectory;
+  std::string SSDistributives;
+  std::string HelpFile;
+  std::vector<std::string> RecentFiles; // most recent first
+  int32_t MaxLastOpened = 4;
+  uint8_t LastOpenedEnabled = 1;
+  QFileDialog* OpenDialog = nullptr; // scene files; owned through the window
+  std::string SceneClipFormat;       // "" when it could not be registered
+  int32_t EditTarget = 1;
+  int32_t PaletteColorCount = 256;
+  int32_t PaletteKind = 1;
+  uint8_t OpenSequenceWhole = 1;
+  int32_t AviFirstStep = 1;
+  int32_t AviStepCount = 1;
+  int32_t SavedFileSize = 0;
+  std::string PreviewFile;
+  bool ClipboardViewerJoined = false; // the clipboard viewer chain
+  QLabel* CoordinateHint = nullptr;
+  int32_t HintCountdown = 0;
+  int32_t StepRateStart = 0;
+  int32_t StepRateCount = 0;
+  int32_t MediaErrorTicks = 0;
+  int32_t MuteToggleCount = 0;
+  uint8_t CreateDone = 0;
+  T3DTextOptionsRecord OptionsRecord;
+  // Values of windows and controls that keep their settings here until they exist.
+  TBuilderSettings OtherSettings;
+
+  TTimer TimerStart;
+  TTimer TimerRunCheckUpdate;
+  TTimer AutosaveTimer;
+  TTimer HideValueWindow;
+  TTimer SetStepTimer;
+  TTimer HideProgressTimer;
+  TTimer ResizeTimer;
+  TTimer ClearScreenTimer;
+  TTimer TimerHidePropPanel;
+
+  void FormShow();
+  void TimerStartTimer();
+  bool FormCloseQuery();
+  void FormClose();
+  void Exit1Click() { close(); }
+  void UpdateCaption();
+  void SetDialogFolders();
+  void LoadSettings();
+  void SaveSettings();
+  void SetModified(bool modified) { Modified = modified ? 1 : 0; }
+
+  // The document commands that the start timer and the close question run.
+  virtual void OpenScene(const std::string& fileName);
+  virtual void Wizard1Click();
+  virtual void WriteBtnClick();
+
+  intptr_t HandleMessage(uint32_t msg, intptr_t wParam, intptr_t lParam) override;
+
+protected:
+  void showEvent(QShowEvent* event) override;
+  void closeEvent(QCloseEvent* event) override;
+  void keyPressEvent(QKeyEvent* event) override;
+  void dragEnterEvent(QDragEnterEvent* event) override;
+  void dropEvent(QDropEvent* event) override;
+
+private:
+  void FormCreate();
+  void NewScene();
+  void ShowDisplayWarnings();
+  void ClipboardChanged();
+  void ApplyDialogFont(const TFont& font);
+
+  std::string CommandLineFile;
+  bool Shown = false;
+  bool Closed = false;
+  TFont DialogFont;
+};
+
+// Texts of the start-up warnings.
+std::string LowColorWarningText();
+std::string ComCtlWarningText();
+
+} // namespace vm

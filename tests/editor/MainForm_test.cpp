@@ -1,0 +1,316 @@
+#include "editor/MainForm.h"
+
+#include "editor/ProgramEntry.h"
+#include "editor/controls/MsgDialog.h"
+#include "engine/Scene.h"
+#include "engine/codecs/Cancel.h"
+#include "engine/codecs/Lzw_old.h"
+#include "engine/utils/Utils.h"
+#include "platform/DataFolders.h"
+#include "platform/Display.h"
+#include "platform/FileAssociation.h"
+#include "platform/MessageBox.h"
+#include "platform/Registry.h"
+#include "platform/Shell.h"
+#include "platform/TempFolder.h"
+
+#include <QCheckBox>
+#include <QDir>
+#include <QFile>
+#include <QPlainTextEdit>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+#include <cstdlib>
+#include <gtest/gtest.h>
+
+namespace vm {
+namespace {
+
+// Records the document commands that the start timer and the close question run.
+class TTestMainForm : public TMainForm {
+public:
+  using TMainForm::TMainForm;
+  void OpenScene(const std::string& fileName) override { Opened.push_back(fileName); }
+  void Wizard1Click() override { ++WizardRuns; }
+  void WriteBtnClick() override
+  {
+    ++Saves;
+    if (SaveClears)
+      SetModified(false);
+  }
+  std::vector<std::string> Opened;
+  int WizardRuns = 0;
+  int Saves = 0;
+  bool SaveClears = true;
+};
+
+// Every outside thing the window touches points into one temporary folder.
+class MainFormTest : public testing::Test {
+protected:
+  void SetUp() override
+  {
+    for (const char* v : {"XDG_DATA_HOME", "XDG_DATA_DIRS"}) {
+      const char* old = std::getenv(v);
+      Saved.emplace_back(v, old ? old : "");
+      setenv(v, Path(v).c_str(), 1);
+    }
+    SetRegistryFolder(Path("registry"));
+    SetProgramFolderForTests(Path("program"));
+    QDir().mkpath(QString::fromStdString(Path("program")));
+    TempFolder::SetRootForTests(Path("temp"));
+    SetShellHandler(&Shell);
+    SetMessageBoxHandler(&Boxes);
+    Display::SetForTests(&DisplayInfo);
+  }
+  void TearDown() override
+  {
+    Display::SetForTests(nullptr);
+    SetMessageBoxHandler(nullptr);
+    SetShellHandler(nullptr);
+    TempFolder::SetRootForTests("");
+    SetProgramFolderForTests("");
+    SetRegistryFolder("");
+    for (const auto& [name, value] : Saved)
+      value.empty() ? unsetenv(name.c_str()) : setenv(name.c_str(), value.c_str(), 1);
+  }
+
+  std::string Path(const std::string& sub) const { return Dir.path().toStdString() + "/" + sub; }
+  static void Store(const std::string& name, const std::string& text)
+  {
+    TRegistry r;
+    ASSERT_TRUE(r.OpenKey(BuilderSettingsKey, true));
+    r.WriteString(name, text);
+  }
+  static std::string Stored(const std::string& name)
+  {
+    TRegistry r;
+    return r.OpenKey(BuilderSettingsKey, false) && r.ValueExists(name) ? r.ReadString(name)
+                                                                       : "<absent>";
+  }
+  // Shows the window with a start timer that fires at once.
+  void Show(TTestMainForm& form)
+  {
+    form.TimerStart.SetInterval(1);
+    form.show();
+  }
+
+  QTemporaryDir Dir;
+  TRecordingShell Shell;
+  TRecordingMessageBox Boxes;
+  TDisplayInfo DisplayInfo;
+  std::vector<std::pair<std::string, std::string>> Saved;
+};
+
+TEST_F(MainFormTest, FreeResourcesGate)
+{
+  SetFreeResourcesQueryForTests([](int) { return 49; });
+  EXPECT_FALSE(EnoughFreeResources());
+  ASSERT_EQ(Boxes.Shown.size(), 1u);
+  EXPECT_EQ(Boxes.Shown[0].Caption, "Vistamor");
+  EXPECT_EQ(Boxes.Shown[0].Icon(), unsigned(MB_ICONERROR));
+  EXPECT_EQ(Boxes.Shown[0].Text,
+            "Out of system resources. Please close one or more unused applications or run the "
+            "program under Windows NT.\r\rNow - 49%, must be at least - 50%");
+  EXPECT_EQ(RunBuilder({}), 1); // no window is made
+
+  SetFreeResourcesQueryForTests([](int) { return 50; });
+  EXPECT_TRUE(EnoughFreeResources());
+  SetFreeResourcesQueryForTests(nullptr);
+  EXPECT_EQ(Boxes.Shown.size(), 2u);
+}
+
+TEST_F(MainFormTest, CreationDefaults)
+{
+  TTestMainForm form;
+  TMsgDialog msg;
+  form.MsgDialog = &msg;
+  EXPECT_EQ(form.Scene, nullptr);
+  EXPECT_EQ(form.DataDirectory, Path("program") + "/Animations/");
+  EXPECT_EQ(form.SSDistributives, Path("program") + "/Screen Savers/");
+  EXPECT_TRUE(QDir(QString::fromStdString(form.SoundDirectory)).exists());
+  EXPECT_EQ(form.HelpFile, Path("program") + "/VISTAMOR.HLP");
+  EXPECT_EQ(form.SceneClipFormat, "application/x-vistamor-scene-v.1.10");
+  EXPECT_EQ(StringBufferSize, 128);
+  EXPECT_EQ(LookAheadBufferSize, 64);
+  EXPECT_EQ(form.OptionsRecord.WindowLeft, (1024 - 600) / 2);
+  EXPECT_EQ(form.OptionsRecord.LastSelectionWidth, -1);
+  EXPECT_EQ(form.CreateDone, 1);
+  EXPECT_FALSE(form.TimerStart.Enabled());
+  EXPECT_TRUE(form.HideValueWindow.Enabled());
+}
+
+TEST_F(MainFormTest, ShowMakesTheSceneAndPreparesTheDesktopThenOpensTheCommandLineFile)
+{
+  // A leftover folder of a process that is gone, holding a marked file.
+  QDir().mkpath(QString::fromStdString(Path("temp/2147483000-1")));
+  QFile marked(QString::fromStdString(Path("temp/2147483000-1/a(QX_temporary).avi")));
+  ASSERT_TRUE(marked.open(QIODevice::WriteOnly));
+  marked.close();
+
+  TTestMainForm form("/docs/start.vmd");
+  TMsgDialog msg;
+  form.MsgDialog = &msg;
+  Show(form);
+  ASSERT_NE(form.Scene, nullptr);
+  EXPECT_EQ(form.Scene->NotifyWindow, &form);
+  EXPECT_EQ(form.Scene->TempFolder, form.SoundDirectory);
+  EXPECT_EQ(form.windowTitle(), QStringLiteral("Vistamor"));
+  EXPECT_TRUE(form.ShowWizardAtStartup);
+  EXPECT_TRUE(form.acceptDrops());
+  EXPECT_TRUE(form.ClipboardViewerJoined);
+  EXPECT_NE(form.CoordinateHint, nullptr);
+  EXPECT_FALSE(QFile::exists(marked.fileName()));
+  EXPECT_TRUE(
+      QFile::exists(QString::fromStdString(Path("XDG_DATA_HOME/applications/") + VmdDesktopFile)));
+  EXPECT_TRUE(Boxes.Shown.empty());
+  EXPECT_TRUE(form.isMaximized()); // first run
+
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !form.Opened.empty(); }, 5000));
+  EXPECT_EQ(form.Opened, std::vector<std::string>{"/docs/start.vmd"});
+  EXPECT_EQ(form.WizardRuns, 0);
+  EXPECT_FALSE(form.TimerStart.Enabled());
+  EXPECT_TRUE(form.TimerRunCheckUpdate.Enabled());
+  form.SetModified(false);
+  form.close();
+}
+
+TEST_F(MainFormTest, WithoutAFileTheWizardRunsWhenAsked)
+{
+  for (const char* stored : {"1", "0"}) {
+    Store("ShowWizardAtStartup", stored);
+    TTestMainForm form;
+    TMsgDialog msg;
+    form.MsgDialog = &msg;
+    Show(form);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !form.TimerStart.Enabled(); }, 5000));
+    EXPECT_EQ(form.WizardRuns, stored[0] == '1' ? 1 : 0) << stored;
+    EXPECT_TRUE(form.Opened.empty());
+    form.close();
+  }
+}
+
+TEST_F(MainFormTest, StoredSettingsAreAppliedAtShow)
+{
+  Store("WindowState", "0");
+  Store("Left", "-50");
+  Store("Top", "40");
+  Store("Width", "500");
+  Store("Height", "400");
+  Store("AutosaveInterval", "3");
+  Store("Autosave", "1");
+  Store("StringBufferSize", "256");
+  TTestMainForm form;
+  TMsgDialog msg;
+  form.MsgDialog = &msg;
+  Show(form);
+  EXPECT_FALSE(form.isMaximized());
+  EXPECT_EQ(form.geometry(), QRect(0, 40, 500, 400));
+  EXPECT_TRUE(form.AutosaveTimer.Enabled());
+  EXPECT_EQ(form.AutosaveTimer.Interval(), 3 * 60000);
+  EXPECT_EQ(StringBufferSize, 256);
+  form.close();
+  EXPECT_EQ(Stored("Left"), "0");
+  EXPECT_EQ(Stored("AutosaveInterval"), "3");
+}
+
+// Closes the message box once it is up, ticking its option as asked.
+void AnswerMessageBox(TMsgDialog& msg, bool tick, QString& shownText)
+{
+  QTimer::singleShot(0, [&msg, tick, &shownText] {
+    shownText = msg.MessageTxt->toPlainText();
+    msg.NeverAsk->setChecked(tick);
+    msg.done(mrOk);
+  });
+}
+
+TEST_F(MainFormTest, LowColourWarningUnlessSilencedAndPaletteDisplayEitherWay)
+{
+  DisplayInfo.BitsPerPixel = 8;
+  Display::SetForTests(&DisplayInfo);
+  {
+    Store("NeverAskAboutColors", "0");
+    TTestMainForm form;
+    TMsgDialog msg;
+    form.MsgDialog = &msg;
+    QString shown;
+    AnswerMessageBox(msg, true, shown);
+    PaletteDisplay = false;
+    Show(form);
+    EXPECT_TRUE(shown.startsWith(QStringLiteral("Your display supports less than 32768 colors.")));
+    EXPECT_TRUE(form.NeverAskAboutColors);
+    EXPECT_TRUE(PaletteDisplay);
+    form.close();
+    EXPECT_EQ(Stored("NeverAskAboutColors"), "1");
+  }
+  {
+    TTestMainForm form;
+    TMsgDialog msg;
+    form.MsgDialog = &msg;
+    QString shown;
+    PaletteDisplay = false;
+    Show(form); // silenced now: a box would stay open and hang here
+    EXPECT_TRUE(shown.isEmpty());
+    EXPECT_TRUE(PaletteDisplay);
+    form.close();
+  }
+  PaletteDisplay = false;
+}
+
+TEST_F(MainFormTest, CloseQuestion)
+{
+  TTestMainForm form;
+  TMsgDialog msg;
+  form.MsgDialog = &msg;
+  Show(form);
+  form.SetModified(true);
+
+  Boxes.Answers = {IDCANCEL};
+  EXPECT_FALSE(form.close());
+  EXPECT_TRUE(form.isVisible());
+  EXPECT_TRUE(form.ClipboardViewerJoined);
+  EXPECT_EQ(Stored("WindowState"), "<absent>");
+  ASSERT_EQ(Boxes.Shown.size(), 1u);
+  EXPECT_EQ(Boxes.Shown[0].Text, "The data has been modified. Do you want to save it?");
+  EXPECT_EQ(Boxes.Shown[0].Caption, "Vistamor");
+  EXPECT_EQ(Boxes.Shown[0].Buttons(), unsigned(MB_YESNOCANCEL));
+
+  // Yes with a save that leaves the document modified (failed or cancelled) keeps it open.
+  form.SaveClears = false;
+  Boxes.Answers = {IDYES};
+  EXPECT_FALSE(form.close());
+  EXPECT_EQ(form.Saves, 1);
+
+  form.SaveClears = true;
+  Boxes.Answers = {IDYES};
+  EXPECT_TRUE(form.close());
+  EXPECT_EQ(form.Saves, 2);
+  EXPECT_FALSE(form.ClipboardViewerJoined);
+  EXPECT_EQ(form.Scene, nullptr);
+  EXPECT_EQ(Stored("WindowState"), "2");
+}
+
+TEST_F(MainFormTest, EscapeAsksLongLoopsToStop)
+{
+  TTestMainForm form;
+  CancelRequested = 0;
+  QTest::keyClick(&form, Qt::Key_Escape);
+  EXPECT_EQ(CancelRequested, 1);
+  CancelRequested = 0;
+}
+
+TEST_F(MainFormTest, CaptionNamesTheDocumentFile)
+{
+  TTestMainForm form;
+  TMsgDialog msg;
+  form.MsgDialog = &msg;
+  form.DocumentFileName = "/home/u/Animations/birds.vmd";
+  form.UpdateCaption();
+  EXPECT_EQ(form.windowTitle(), QStringLiteral("Vistamor - birds.vmd"));
+  form.DocumentFileName.clear();
+  form.UpdateCaption();
+  EXPECT_EQ(form.windowTitle(), QStringLiteral("Vistamor"));
+}
+
+} // namespace
+} // namespace vm
