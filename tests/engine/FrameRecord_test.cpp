@@ -1,0 +1,123 @@
+// Frame records without picture bytes (undo states), whose pictures the reader draws again,
+// and frames whose kept source is gone.
+#include "engine/Frame.h"
+#include "engine/FrameSource.h"
+#include "engine/SceneVersion.h"
+#include "platform/Exceptions.h"
+#include "platform/Streams.h"
+
+#include <gtest/gtest.h>
+
+using namespace vm;
+
+namespace {
+
+TMemoryStream UndoStateOf(TFrame& frame)
+{
+  TMemoryStream state;
+  UndoStreaming = true;
+  frame.WriteUndoState(state);
+  UndoStreaming = false;
+  state.SetPosition(0);
+  return state;
+}
+
+void ReadUndoState(TFrame& frame, TStream& state)
+{
+  UndoStreaming = true;
+  try {
+    frame.ReadFromStream(state);
+  } catch (...) {
+    UndoStreaming = false;
+    throw;
+  }
+  UndoStreaming = false;
+}
+
+TEST(FrameRecord, PicturesLeftOutOfUndoStatesAreDrawnAgain)
+{
+  for (int32_t kind : {fkText, fkRectangle, fkEllipse, fkLine}) {
+    SCOPED_TRACE(kind);
+    TFrame frame;
+    TBitmap picture(20, 12);
+    frame.SetPicture(picture, 1, 0, 0, 0);
+    frame.Kind = kind;
+    frame.Text = "Ab";
+    frame.FontName = "Arial";
+    frame.FontHeight = -12;
+    frame.TextColor = clBlack;
+    frame.TextBackColor = clWhite;
+    frame.BackColor = RGB(10, 200, 30);
+    frame.FillColor1 = clRed;
+    frame.FillColor2 = clBlue;
+    frame.OutlineWidth = 1;
+    frame.OutlineColor = clBlack;
+    frame.LineStart = {0, 0};
+    frame.LineEnd = {19, 11};
+    frame.TransparentPoint = {0, 0};
+    TMemoryStream state = UndoStateOf(frame);
+    EXPECT_EQ(frame.KeepData, 1);
+
+    TFrame read;
+    ReadUndoState(read, state);
+    EXPECT_EQ(state.Remaining(), 0);
+    EXPECT_EQ(read.Id, frame.Id);
+    read.Image->RestoreImage();
+    ASSERT_FALSE(read.Image->Empty());
+    if (kind != fkText) {
+      EXPECT_EQ(read.Image->Width(), 20);
+      EXPECT_EQ(read.Image->Height(), 12);
+    }
+    // The key colour is what the new picture shows at the transparent point.
+    read.Display->RestoreImage();
+    EXPECT_EQ(read.KeyColorValid, 1);
+    EXPECT_EQ(read.KeyColor, read.Display->Pixel(0, 0) & 0xFFFFFF);
+  }
+}
+
+TEST(FrameRecord, AbsurdSizesForRedrawnPicturesFailTheRead)
+{
+  struct TCase {
+    int32_t Kind;
+    int32_t Width, Height, FontHeight;
+  } cases[] = {
+      {fkRectangle, 100000, 100000, 0},
+      {fkLine, -5, 10, 0},
+      {fkText3D, 40000, 40000, 0},
+      {fkText, 1, 1, 2000000000},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Kind);
+    TFrame frame;
+    frame.Kind = c.Kind;
+    frame.Width = c.Width;
+    frame.Height = c.Height;
+    frame.FontHeight = c.FontHeight;
+    frame.Text = "text";
+    TMemoryStream state = UndoStateOf(frame);
+    TFrame read;
+    EXPECT_THROW(ReadUndoState(read, state), EReadError);
+  }
+}
+
+TEST(FrameRecord, AFrameWhoseSourceIsGoneKeepsItsPicture)
+{
+  TFrame frame;
+  TBitmap picture(3, 2);
+  picture.SetPixel(2, 1, clRed);
+  frame.SetPicture(picture, 0, 0, 0, 0);
+  frame.HasSource = 1;
+  frame.SourceKind = skAvi; // and no AVI object
+  TMemoryStream record;
+  frame.WriteToStream(record);
+  record.SetPosition(0);
+  TFrame read;
+  read.ReadFromStream(record);
+  EXPECT_EQ(record.Remaining(), 0);
+  EXPECT_EQ(read.HasSource, 1);
+  read.Image->RestoreImage();
+  ASSERT_EQ(read.Image->Width(), 3);
+  EXPECT_EQ(read.Image->Pixel(2, 1) & 0xFFFFFF, clRed);
+}
+
+} // namespace
