@@ -15,9 +15,11 @@ namespace vm {
 
 namespace {
 
-// Smallest records, for checking counts against the bytes left.
+// Smallest records, for checking counts against the bytes left. A frame record of the oldest
+// versions with empty texts, picture and mask: 7 int32 and 8 more int32 text values, 4 bytes
+// and 3 empty ShortStrings.
 constexpr int64_t MinAppearanceRecord = 8;
-constexpr int64_t MinFrameRecord = 71;
+constexpr int64_t MinFrameRecord = 15 * 4 + 4 + 3;
 
 // A file name without folder (either separator) and extension.
 std::string BareName(const std::string& fileName)

@@ -449,6 +449,24 @@ TEST_F(SceneStreamTest, AbsurdCountsAndSizesFailTheLoad)
   }
 }
 
+TEST_F(SceneStreamTest, CountsOfTheSmallestRecordsStillFit)
+{
+  // Empty frames, no steps, no texts: every record as short as the oldest version makes it.
+  TVistamorScene_VM original;
+  original.WritePreview = 0;
+  int index = 0;
+  TSprite* sprite = original.AddSprite(index);
+  for (int i = 0; i < 12; ++i)
+    sprite->AddFrame();
+  for (int v : {1, 16}) {
+    TVistamorScene_VM read;
+    Load(read, Save(original, v, 0));
+    EXPECT_EQ(read.Failed, 0) << v;
+    ASSERT_EQ(read.Sprites.Count(), 1);
+    EXPECT_EQ(read.Sprites[0]->Frames().Count(), 12);
+  }
+}
+
 TEST_F(SceneStreamTest, EveryCutOfAStreamFailsCleanly)
 {
   TVistamorScene_VM original;
