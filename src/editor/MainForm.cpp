@@ -5,12 +5,14 @@
 #include "engine/SceneFile.h"
 #include "engine/codecs/Cancel.h"
 #include "engine/codecs/Lzw_old.h"
+#include "engine/utils/Checksum.h"
 #include "engine/utils/Utils.h"
 #include "platform/ClipboardFormat.h"
 #include "platform/DataFolders.h"
 #include "platform/Display.h"
 #include "platform/FileAssociation.h"
 #include "platform/MessageBox.h"
+#include "platform/Streams.h"
 #include "platform/TempFolder.h"
 
 #include <QApplication>
@@ -208,9 +210,102 @@ void TMainForm::TimerStartTimer()
     Wizard1Click();
 }
 
-void TMainForm::OpenScene(const std::string&)
+bool TMainForm::AskToSave()
 {
-  // The document commands replace this.
+  if (!Modified)
+    return true;
+  const int answer = MessageBox("The data has been modified. Do you want to save it?",
+                                ProductName, MB_YESNOCANCEL | MB_ICONQUESTION);
+  if (answer == IDCANCEL)
+    return false;
+  if (answer == IDYES) {
+    WriteBtnClick();
+    return !Modified;
+  }
+  return true;
+}
+
+void TMainForm::New1Click()
+{
+  if (Scene)
+    Scene->Stop();
+  if (!AskToSave())
+    return;
+  NewScene();
+  UpdateCaption();
+  SetModified(false);
+}
+
+void TMainForm::AddRecentFile(const std::string& fileName)
+{
+  AddRecentFileEntry(RecentFiles, fileName, LastOpenedEnabled != 0, MaxLastOpened);
+}
+
+void TMainForm::OpenScene(const std::string& fileName)
+{
+  if (!AskToSave())
+    return;
+  const bool wasPlaying = Scene && Scene->Timer.Enabled();
+  if (Scene)
+    Scene->Stop();
+  QApplication::setOverrideCursor(Qt::WaitCursor);
+  auto resume = [&] {
+    QApplication::restoreOverrideCursor();
+    if (wasPlaying && Scene)
+      Scene->Play();
+  };
+  if (!CheckFileChecksum(fileName, 1)) {
+    resume();
+    return;
+  }
+  AddRecentFile(fileName);
+
+  auto scene = std::make_unique<TVistamorScene_VM>(this);
+  scene->TempFolder = SoundDirectory;
+  scene->NotifyWindow = this;
+  scene->Width = FirstSceneWidth;
+  scene->Height = FirstSceneHeight;
+  // A read that ends early counts as failed.
+  scene->Failed = 1;
+  scene->AnimationName = UpperCaseShort(std::filesystem::path(fileName).stem().string());
+  try {
+    TFileStream file(fileName, fmOpenRead | fmShareDenyNone);
+    scene->LoadFromStream(file);
+  } catch (const std::exception& e) {
+    scene->Failed = 1;
+    if (scene->ErrorText.empty())
+      scene->ErrorText = e.what();
+  }
+  if (scene->Failed) {
+    if (!scene->ErrorText.empty())
+      MessageBox(scene->ErrorText, "Error", MB_OK | MB_ICONERROR);
+    resume();
+    return;
+  }
+  Scene = std::move(scene);
+  QApplication::restoreOverrideCursor();
+  AfterSceneLoad(fileName);
+}
+
+void TMainForm::AfterSceneLoad(const std::string& fileName)
+{
+  if (fileName.empty())
+    DocumentFileName = "noname.vmd";
+  else
+    DocumentFileName = (std::filesystem::path(fileName).parent_path() /
+                        (std::filesystem::path(fileName).stem().string() + ".vmd"))
+                           .string();
+  Scene->SoundOn = OtherSettings.Mute ? 0 : 1;
+  UpdateCaption();
+  AviStepCount = Scene->StepsPerPass;
+  SavedFileSize = 0;
+  SetModified(false);
+  if (!fileName.empty()) {
+    const int64_t size = FileSizeOf(fileName);
+    if (size >= 0)
+      SavedFileSize = static_cast<int32_t>(std::min<int64_t>(size, INT32_MAX));
+  }
+  Scene->Rewind();
 }
 
 void TMainForm::Wizard1Click()

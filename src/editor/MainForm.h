@@ -115,8 +115,16 @@ public:
   void SaveSettings();
   void SetModified(bool modified) { Modified = modified ? 1 : 0; }
 
-  // The document commands that the start timer and the close question run.
+  // Document commands.
+  void New1Click();
+  // Replaces the document by the scene in the file; the document stays as it was when the file
+  // is damaged or cannot be read.
   virtual void OpenScene(const std::string& fileName);
+  void AfterSceneLoad(const std::string& fileName);
+  // Puts the path at the top of the recent files (empty: only trims the list).
+  void AddRecentFile(const std::string& fileName);
+  // The save question of New, Open and Import: false when the command is to stop.
+  bool AskToSave();
   virtual void Wizard1Click();
   virtual void WriteBtnClick();
 
