@@ -1,7 +1,10 @@
 #include "editor/MainForm.h"
 
+#include "editor/PicturesGrid.h"
 #include "editor/controls/MsgDialog.h"
+#include "engine/Frame.h"
 #include "engine/Scene.h"
+#include "engine/Sprite.h"
 #include "engine/SceneFile.h"
 #include "engine/codecs/Cancel.h"
 #include "engine/codecs/Lzw_old.h"
@@ -25,6 +28,7 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QMimeData>
+#include <QPainter>
 #include <QScreen>
 #include <QStyle>
 #include <QUrl>
@@ -67,6 +71,12 @@ TMainForm::TMainForm(std::string commandLineFile, QWidget* parent)
 {
   setWindowTitle(QString::fromStdString(ProductName));
   resize(800, 600);
+  PicturesGrid = new TPicturesGrid(this);
+  PicturesGrid->setMinimumWidth(96);
+  PicturesGrid->OnDrawCell = [this](QPainter& p, int row, const QRect& r, bool selected) {
+    PicturesGridDrawCell(p, row, r, selected);
+  };
+  setCentralWidget(PicturesGrid);
   FormCreate();
 }
 
@@ -179,6 +189,61 @@ void TMainForm::NewScene()
   DocumentFileName.clear();
   AviStepCount = Scene->StepsPerPass;
   SavedFileSize = 0;
+  RefreshSpriteRows();
+}
+
+void TMainForm::RefreshSpriteRows()
+{
+  if (PicturesGrid)
+    PicturesGrid->SetSpriteCount(Scene ? Scene->Sprites.Count() : 0);
+}
+
+void TMainForm::PicturesGridDrawCell(QPainter& painter, int row, const QRect& rect, bool selected)
+{
+  if (!Scene)
+    return;
+  const int line = PicturesGrid->GridLineWidth;
+  const QColor gridColor = PicturesGrid->GridColor;
+  const int headerHeight = painter.fontMetrics().height() + 2 * line + 6;
+  if (PicturesGrid->rowHeight(0) != headerHeight)
+    PicturesGrid->setRowHeight(0, headerHeight);
+  // Drawing a thumbnail must not race the player.
+  const bool playing = Scene->Timer.Enabled();
+  if (playing)
+    Scene->Stop();
+  if (row == 0) {
+    const QRect r = rect.adjusted(0, 0, -1, -1);
+    painter.fillRect(r, gridColor);
+    painter.setPen(Qt::black);
+    painter.drawText(QPoint(r.left() + line, r.top() + 2 * line + painter.fontMetrics().ascent()),
+                     QStringLiteral("Sprites:"));
+  } else {
+    QRect picture = rect;
+    if (selected) {
+      painter.fillRect(rect, Qt::white);
+      const QRect inner = rect.adjusted(line, line, -line, -line);
+      painter.fillRect(inner, gridColor);
+      painter.fillRect(QRect(inner.left(), inner.top(), inner.width(), line), Qt::gray);
+      painter.fillRect(QRect(inner.left(), inner.top(), line, inner.height()), Qt::gray);
+      painter.setPen(Qt::black);
+      painter.drawRect(inner.adjusted(0, 0, -1, -1));
+      picture = rect.adjusted(2, 2, -2, -2);
+    } else {
+      painter.fillRect(rect, gridColor);
+      picture = rect.adjusted(1, 1, -1, -1);
+    }
+    const int index = Scene->Sprites.Count() - row;
+    if (FreeResourcesPercent() > 11 && index >= 0 && index < Scene->Sprites.Count()) {
+      TSprite* sprite = Scene->Sprites[index];
+      if (sprite->Frames().Count() > 0) {
+        TMinGDIBitmap& display = *sprite->Frames()[0]->Display;
+        painter.drawImage(picture, display.ToImage());
+        display.StoreAndRelease();
+      }
+    }
+  }
+  if (playing)
+    Scene->Play();
 }
 
 void TMainForm::ShowDisplayWarnings()
@@ -285,6 +350,7 @@ void TMainForm::OpenScene(const std::string& fileName)
   Scene = std::move(scene);
   QApplication::restoreOverrideCursor();
   AfterSceneLoad(fileName);
+  RefreshSpriteRows();
 }
 
 void TMainForm::AfterSceneLoad(const std::string& fileName)

@@ -17,6 +17,7 @@ class QLabel;
 namespace vm {
 
 class TMsgDialog;
+class TPicturesGrid;
 class TVistamorScene_VM;
 
 inline const std::string ProductName = "Vistamor";
@@ -129,6 +130,13 @@ public:
   virtual void WriteBtnClick();
 
   intptr_t HandleMessage(uint32_t msg, intptr_t wParam, intptr_t lParam) override;
+
+  // The sprite list: row r shows sprite n - r; row 0 is the "Sprites:" header.
+  TPicturesGrid* PicturesGrid = nullptr;
+  int32_t CurrentSpriteIndex = -1;
+  void PicturesGridDrawCell(QPainter& painter, int row, const QRect& rect, bool selected);
+  // Row count from the scene's sprites.
+  void RefreshSpriteRows();
 
 protected:
   void showEvent(QShowEvent* event) override;

@@ -1,8 +1,11 @@
 #include "editor/MainForm.h"
 
+#include "editor/PicturesGrid.h"
 #include "editor/ProgramEntry.h"
 #include "editor/controls/MsgDialog.h"
+#include "engine/Frame.h"
 #include "engine/Scene.h"
+#include "engine/Sprite.h"
 #include "engine/codecs/Cancel.h"
 #include "engine/codecs/Lzw_old.h"
 #include "engine/utils/Checksum.h"
@@ -400,6 +403,45 @@ TEST_F(MainFormTest, NewAsksToSaveAModifiedDocument)
   EXPECT_EQ(form.Saves, 1);
   EXPECT_NE(form.Scene.get(), before);
   EXPECT_FALSE(form.Modified);
+  form.close();
+}
+
+} // namespace
+} // namespace vm
+
+namespace vm {
+namespace {
+
+TEST_F(MainFormTest, SpriteListShowsTheFrontmostSpriteFirst)
+{
+  TTestMainForm form;
+  TMsgDialog msg;
+  form.MsgDialog = &msg;
+  Show(form);
+  form.resize(300, 400);
+  for (TColor c : {clRed, clBlue}) {
+    int32_t index = 0;
+    TSprite* sprite = form.Scene->AddSprite(index);
+    TBitmap picture(16, 16, pf24bit);
+    picture.Canvas().Brush.Color = c;
+    picture.Canvas().FillRect(Rect(0, 0, 16, 16));
+    sprite->AddFrame()->SetPicture(picture, 0, clWhite, -1, -1);
+  }
+  form.RefreshSpriteRows();
+  TPicturesGrid& grid = *form.PicturesGrid;
+  ASSERT_EQ(grid.rowCount(), 3);
+  grid.setRowHeight(1, 40);
+  grid.setRowHeight(2, 40);
+  grid.setCurrentCell(2, 0);
+  const QImage shot = grid.viewport()->grab().toImage();
+  auto centre = [&](int row) {
+    const QRect r = grid.visualItemRect(grid.item(row, 0));
+    return shot.pixelColor(r.center());
+  };
+  EXPECT_EQ(centre(1), QColor(0, 0, 255)); // sprite 1, drawn last, at the top
+  EXPECT_EQ(centre(2), QColor(255, 0, 0));
+  EXPECT_EQ(shot.pixelColor(grid.visualItemRect(grid.item(0, 0)).topLeft() + QPoint(1, 1)),
+            grid.GridColor); // the header row
   form.close();
 }
 
