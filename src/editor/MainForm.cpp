@@ -410,24 +410,8 @@ void TMainForm::ApplyDialogFont(const TFont& font)
 
 void TMainForm::LoadSettings()
 {
-  TBuilderSettings s = OtherSettings;
-  s.MainBounds = BoundsOf(*this);
-  s.WindowState = isMaximized() ? wsMaximized : isMinimized() ? wsMinimized : wsNormal;
-  s.WritePacking = WritePacking;
-  s.CreatePacking = CreatePacking;
-  s.CreatePackedGift = CreatePackedGift;
-  s.CompressDistrib = CompressDistrib;
-  s.DialogFont = DialogFont;
-  s.DataDirectory = DataDirectory;
-  s.ExeDirectory = ExeDirectory;
-  s.PicturesDirectory = PicturesDirectory;
-  s.ScrSavDirectory = ScrSavDirectory;
-  s.SoundDirectory = SoundDirectory;
-  s.SSDistributives = SSDistributives;
-  s.SpritePanelWidth = SpritePanelWidth;
-  s.PanelSpriteVisible = PanelSpriteVisible;
-  s.RecentFiles = RecentFiles;
-
+  // Values that are absent keep what the fields hold now.
+  TBuilderSettings s = CurrentSettings();
   const TDisplayInfo display = Display::Current();
   s.Load({display.PrimaryScreen, display.VirtualScreen});
 
@@ -472,7 +456,7 @@ void TMainForm::LoadSettings()
   OtherSettings = s;
 }
 
-void TMainForm::SaveSettings()
+TBuilderSettings TMainForm::CurrentSettings() const
 {
   TBuilderSettings s = OtherSettings;
   s.MainBounds = BoundsOf(*this);
@@ -507,22 +491,19 @@ void TMainForm::SaveSettings()
   s.RecentFiles = RecentFiles;
   s.LastOpenedEnabled = LastOpenedEnabled;
   s.MaxLastOpened = MaxLastOpened;
+  return s;
+}
+
+void TMainForm::SaveSettings()
+{
+  TBuilderSettings s = CurrentSettings();
   s.Save();
 }
 
 bool TMainForm::FormCloseQuery()
 {
-  if (Modified) {
-    const int answer = MessageBox("The data has been modified. Do you want to save it?",
-                                  ProductName, MB_YESNOCANCEL | MB_ICONQUESTION);
-    if (answer == IDCANCEL)
-      return false;
-    if (answer == IDYES) {
-      WriteBtnClick();
-      if (Modified)
-        return false;
-    }
-  }
+  if (!AskToSave())
+    return false;
   if (ClipboardViewerJoined) {
     if (QClipboard* clipboard = QGuiApplication::clipboard())
       disconnect(clipboard, &QClipboard::dataChanged, this, &TMainForm::ClipboardChanged);

@@ -114,6 +114,8 @@ public:
   void SetDialogFolders();
   void LoadSettings();
   void SaveSettings();
+  // The settings as the windows and fields hold them now.
+  TBuilderSettings CurrentSettings() const;
   void SetModified(bool modified) { Modified = modified ? 1 : 0; }
 
   // Document commands.
