@@ -51,4 +51,28 @@ std::vector<uint8_t> Hex(const std::string& text)
   return out;
 }
 
+Bytes LE16(uint16_t v)
+{
+  return {static_cast<uint8_t>(v), static_cast<uint8_t>(v >> 8)};
+}
+
+Bytes LE32(uint32_t v)
+{
+  return {static_cast<uint8_t>(v), static_cast<uint8_t>(v >> 8), static_cast<uint8_t>(v >> 16),
+          static_cast<uint8_t>(v >> 24)};
+}
+
+Bytes Cat(std::initializer_list<Bytes> parts)
+{
+  Bytes out;
+  for (const auto& p : parts)
+    out.insert(out.end(), p.begin(), p.end());
+  return out;
+}
+
+Bytes Str(const std::string& s)
+{
+  return Bytes(s.begin(), s.end());
+}
+
 } // namespace vmtest

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <initializer_list>
 #include <string>
 #include <vector>
 
@@ -16,5 +17,12 @@ void WriteFileBytes(const std::string& path, const std::vector<uint8_t>& bytes);
 
 // Bytes from a hex text such as "01 02 ff"; blanks and newlines are ignored.
 std::vector<uint8_t> Hex(const std::string& text);
+
+// Little byte builders for hand-made fixtures.
+using Bytes = std::vector<uint8_t>;
+Bytes LE16(uint16_t v);
+Bytes LE32(uint32_t v);
+Bytes Cat(std::initializer_list<Bytes> parts);
+Bytes Str(const std::string& s);
 
 } // namespace vmtest

@@ -1,16 +1,21 @@
 #include "editor/MainForm.h"
 
+#include "editor/PicturesGrid.h"
 #include "editor/controls/MsgDialog.h"
+#include "engine/Frame.h"
 #include "engine/Scene.h"
+#include "engine/Sprite.h"
 #include "engine/SceneFile.h"
 #include "engine/codecs/Cancel.h"
 #include "engine/codecs/Lzw_old.h"
+#include "engine/utils/Checksum.h"
 #include "engine/utils/Utils.h"
 #include "platform/ClipboardFormat.h"
 #include "platform/DataFolders.h"
 #include "platform/Display.h"
 #include "platform/FileAssociation.h"
 #include "platform/MessageBox.h"
+#include "platform/Streams.h"
 #include "platform/TempFolder.h"
 
 #include <QApplication>
@@ -23,6 +28,7 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QMimeData>
+#include <QPainter>
 #include <QScreen>
 #include <QStyle>
 #include <QUrl>
@@ -65,6 +71,12 @@ TMainForm::TMainForm(std::string commandLineFile, QWidget* parent)
 {
   setWindowTitle(QString::fromStdString(ProductName));
   resize(800, 600);
+  PicturesGrid = new TPicturesGrid(this);
+  PicturesGrid->setMinimumWidth(96);
+  PicturesGrid->OnDrawCell = [this](QPainter& p, int row, const QRect& r, bool selected) {
+    PicturesGridDrawCell(p, row, r, selected);
+  };
+  setCentralWidget(PicturesGrid);
   FormCreate();
 }
 
@@ -177,6 +189,61 @@ void TMainForm::NewScene()
   DocumentFileName.clear();
   AviStepCount = Scene->StepsPerPass;
   SavedFileSize = 0;
+  RefreshSpriteRows();
+}
+
+void TMainForm::RefreshSpriteRows()
+{
+  if (PicturesGrid)
+    PicturesGrid->SetSpriteCount(Scene ? Scene->Sprites.Count() : 0);
+}
+
+void TMainForm::PicturesGridDrawCell(QPainter& painter, int row, const QRect& rect, bool selected)
+{
+  if (!Scene)
+    return;
+  const int line = PicturesGrid->GridLineWidth;
+  const QColor gridColor = PicturesGrid->GridColor;
+  const int headerHeight = painter.fontMetrics().height() + 2 * line + 6;
+  if (PicturesGrid->rowHeight(0) != headerHeight)
+    PicturesGrid->setRowHeight(0, headerHeight);
+  // Drawing a thumbnail must not race the player.
+  const bool playing = Scene->Timer.Enabled();
+  if (playing)
+    Scene->Stop();
+  if (row == 0) {
+    const QRect r = rect.adjusted(0, 0, -1, -1);
+    painter.fillRect(r, gridColor);
+    painter.setPen(Qt::black);
+    painter.drawText(QPoint(r.left() + line, r.top() + 2 * line + painter.fontMetrics().ascent()),
+                     QStringLiteral("Sprites:"));
+  } else {
+    QRect picture = rect;
+    if (selected) {
+      painter.fillRect(rect, Qt::white);
+      const QRect inner = rect.adjusted(line, line, -line, -line);
+      painter.fillRect(inner, gridColor);
+      painter.fillRect(QRect(inner.left(), inner.top(), inner.width(), line), Qt::gray);
+      painter.fillRect(QRect(inner.left(), inner.top(), line, inner.height()), Qt::gray);
+      painter.setPen(Qt::black);
+      painter.drawRect(inner.adjusted(0, 0, -1, -1));
+      picture = rect.adjusted(2, 2, -2, -2);
+    } else {
+      painter.fillRect(rect, gridColor);
+      picture = rect.adjusted(1, 1, -1, -1);
+    }
+    const int index = Scene->Sprites.Count() - row;
+    if (FreeResourcesPercent() > 11 && index >= 0 && index < Scene->Sprites.Count()) {
+      TSprite* sprite = Scene->Sprites[index];
+      if (sprite->Frames().Count() > 0) {
+        TMinGDIBitmap& display = *sprite->Frames()[0]->Display;
+        painter.drawImage(picture, display.ToImage());
+        display.StoreAndRelease();
+      }
+    }
+  }
+  if (playing)
+    Scene->Play();
 }
 
 void TMainForm::ShowDisplayWarnings()
@@ -208,9 +275,103 @@ void TMainForm::TimerStartTimer()
     Wizard1Click();
 }
 
-void TMainForm::OpenScene(const std::string&)
+bool TMainForm::AskToSave()
 {
-  // The document commands replace this.
+  if (!Modified)
+    return true;
+  const int answer = MessageBox("The data has been modified. Do you want to save it?",
+                                ProductName, MB_YESNOCANCEL | MB_ICONQUESTION);
+  if (answer == IDCANCEL)
+    return false;
+  if (answer == IDYES) {
+    WriteBtnClick();
+    return !Modified;
+  }
+  return true;
+}
+
+void TMainForm::New1Click()
+{
+  if (Scene)
+    Scene->Stop();
+  if (!AskToSave())
+    return;
+  NewScene();
+  UpdateCaption();
+  SetModified(false);
+}
+
+void TMainForm::AddRecentFile(const std::string& fileName)
+{
+  AddRecentFileEntry(RecentFiles, fileName, LastOpenedEnabled != 0, MaxLastOpened);
+}
+
+void TMainForm::OpenScene(const std::string& fileName)
+{
+  if (!AskToSave())
+    return;
+  const bool wasPlaying = Scene && Scene->Timer.Enabled();
+  if (Scene)
+    Scene->Stop();
+  QApplication::setOverrideCursor(Qt::WaitCursor);
+  auto resume = [&] {
+    QApplication::restoreOverrideCursor();
+    if (wasPlaying && Scene)
+      Scene->Play();
+  };
+  if (!CheckFileChecksum(fileName, 1)) {
+    resume();
+    return;
+  }
+  AddRecentFile(fileName);
+
+  auto scene = std::make_unique<TVistamorScene_VM>(this);
+  scene->TempFolder = SoundDirectory;
+  scene->NotifyWindow = this;
+  scene->Width = FirstSceneWidth;
+  scene->Height = FirstSceneHeight;
+  // A read that ends early counts as failed.
+  scene->Failed = 1;
+  scene->AnimationName = UpperCaseShort(std::filesystem::path(fileName).stem().string());
+  try {
+    TFileStream file(fileName, fmOpenRead | fmShareDenyNone);
+    scene->LoadFromStream(file);
+  } catch (const std::exception& e) {
+    scene->Failed = 1;
+    if (scene->ErrorText.empty())
+      scene->ErrorText = e.what();
+  }
+  if (scene->Failed) {
+    if (!scene->ErrorText.empty())
+      MessageBox(scene->ErrorText, "Error", MB_OK | MB_ICONERROR);
+    resume();
+    return;
+  }
+  Scene = std::move(scene);
+  QApplication::restoreOverrideCursor();
+  AfterSceneLoad(fileName);
+  RefreshSpriteRows();
+}
+
+void TMainForm::AfterSceneLoad(const std::string& fileName)
+{
+  if (fileName.empty())
+    DocumentFileName = "noname.vmd";
+  else
+    DocumentFileName = (std::filesystem::path(fileName).parent_path() /
+                        (std::filesystem::path(fileName).stem().string() + ".vmd"))
+                           .string();
+  Scene->SoundOn = OtherSettings.Mute ? 0 : 1;
+  UpdateCaption();
+  AviStepCount = Scene->StepsPerPass;
+  SavedFileSize = 0;
+  SetModified(false);
+  if (!fileName.empty()) {
+    const int64_t size = FileSizeOf(fileName);
+    if (size >= 0)
+      SavedFileSize = static_cast<int32_t>(std::min<int64_t>(size, INT32_MAX));
+  }
+  Scene->Rewind();
 }
 
 void TMainForm::Wizard1Click()
@@ -249,24 +410,8 @@ void TMainForm::ApplyDialogFont(const TFont& font)
 
 void TMainForm::LoadSettings()
 {
-  TBuilderSettings s = OtherSettings;
-  s.MainBounds = BoundsOf(*this);
-  s.WindowState = isMaximized() ? wsMaximized : isMinimized() ? wsMinimized : wsNormal;
-  s.WritePacking = WritePacking;
-  s.CreatePacking = CreatePacking;
-  s.CreatePackedGift = CreatePackedGift;
-  s.CompressDistrib = CompressDistrib;
-  s.DialogFont = DialogFont;
-  s.DataDirectory = DataDirectory;
-  s.ExeDirectory = ExeDirectory;
-  s.PicturesDirectory = PicturesDirectory;
-  s.ScrSavDirectory = ScrSavDirectory;
-  s.SoundDirectory = SoundDirectory;
-  s.SSDistributives = SSDistributives;
-  s.SpritePanelWidth = SpritePanelWidth;
-  s.PanelSpriteVisible = PanelSpriteVisible;
-  s.RecentFiles = RecentFiles;
-
+  // Values that are absent keep what the fields hold now.
+  TBuilderSettings s = CurrentSettings();
   const TDisplayInfo display = Display::Current();
   s.Load({display.PrimaryScreen, display.VirtualScreen});
 
@@ -311,7 +456,7 @@ void TMainForm::LoadSettings()
   OtherSettings = s;
 }
 
-void TMainForm::SaveSettings()
+TBuilderSettings TMainForm::CurrentSettings() const
 {
   TBuilderSettings s = OtherSettings;
   s.MainBounds = BoundsOf(*this);
@@ -346,22 +491,19 @@ void TMainForm::SaveSettings()
   s.RecentFiles = RecentFiles;
   s.LastOpenedEnabled = LastOpenedEnabled;
   s.MaxLastOpened = MaxLastOpened;
+  return s;
+}
+
+void TMainForm::SaveSettings()
+{
+  TBuilderSettings s = CurrentSettings();
   s.Save();
 }
 
 bool TMainForm::FormCloseQuery()
 {
-  if (Modified) {
-    const int answer = MessageBox("The data has been modified. Do you want to save it?",
-                                  ProductName, MB_YESNOCANCEL | MB_ICONQUESTION);
-    if (answer == IDCANCEL)
-      return false;
-    if (answer == IDYES) {
-      WriteBtnClick();
-      if (Modified)
-        return false;
-    }
-  }
+  if (!AskToSave())
+    return false;
   if (ClipboardViewerJoined) {
     if (QClipboard* clipboard = QGuiApplication::clipboard())
       disconnect(clipboard, &QClipboard::dataChanged, this, &TMainForm::ClipboardChanged);

@@ -17,6 +17,7 @@ class QLabel;
 namespace vm {
 
 class TMsgDialog;
+class TPicturesGrid;
 class TVistamorScene_VM;
 
 inline const std::string ProductName = "Vistamor";
@@ -113,14 +114,31 @@ public:
   void SetDialogFolders();
   void LoadSettings();
   void SaveSettings();
+  // The settings as the windows and fields hold them now.
+  TBuilderSettings CurrentSettings() const;
   void SetModified(bool modified) { Modified = modified ? 1 : 0; }
 
-  // The document commands that the start timer and the close question run.
+  // Document commands.
+  void New1Click();
+  // Replaces the document by the scene in the file; the document stays as it was when the file
+  // is damaged or cannot be read.
   virtual void OpenScene(const std::string& fileName);
+  void AfterSceneLoad(const std::string& fileName);
+  // Puts the path at the top of the recent files (empty: only trims the list).
+  void AddRecentFile(const std::string& fileName);
+  // The save question of New, Open and Import: false when the command is to stop.
+  bool AskToSave();
   virtual void Wizard1Click();
   virtual void WriteBtnClick();
 
   intptr_t HandleMessage(uint32_t msg, intptr_t wParam, intptr_t lParam) override;
+
+  // The sprite list: row r shows sprite n - r; row 0 is the "Sprites:" header.
+  TPicturesGrid* PicturesGrid = nullptr;
+  int32_t CurrentSpriteIndex = -1;
+  void PicturesGridDrawCell(QPainter& painter, int row, const QRect& rect, bool selected);
+  // Row count from the scene's sprites.
+  void RefreshSpriteRows();
 
 protected:
   void showEvent(QShowEvent* event) override;

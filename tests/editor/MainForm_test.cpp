@@ -1,10 +1,14 @@
 #include "editor/MainForm.h"
 
+#include "editor/PicturesGrid.h"
 #include "editor/ProgramEntry.h"
 #include "editor/controls/MsgDialog.h"
+#include "engine/Frame.h"
 #include "engine/Scene.h"
+#include "engine/Sprite.h"
 #include "engine/codecs/Cancel.h"
 #include "engine/codecs/Lzw_old.h"
+#include "engine/utils/Checksum.h"
 #include "engine/utils/Utils.h"
 #include "platform/DataFolders.h"
 #include "platform/Display.h"
@@ -12,6 +16,7 @@
 #include "platform/MessageBox.h"
 #include "platform/Registry.h"
 #include "platform/Shell.h"
+#include "platform/Streams.h"
 #include "platform/TempFolder.h"
 
 #include <QCheckBox>
@@ -89,7 +94,7 @@ protected:
                                                                        : "<absent>";
   }
   // Shows the window with a start timer that fires at once.
-  void Show(TTestMainForm& form)
+  void Show(TMainForm& form)
   {
     form.TimerStart.SetInterval(1);
     form.show();
@@ -310,6 +315,134 @@ TEST_F(MainFormTest, CaptionNamesTheDocumentFile)
   form.DocumentFileName.clear();
   form.UpdateCaption();
   EXPECT_EQ(form.windowTitle(), QStringLiteral("Vistamor"));
+}
+
+} // namespace
+} // namespace vm
+
+namespace vm {
+namespace {
+
+// A scene file of the given size, with its checksum trailer.
+void WriteSceneFile(const std::string& path, int width, int height)
+{
+  TVistamorScene_VM scene;
+  scene.Width = width;
+  scene.Height = height;
+  {
+    TFileStream f(path, fmCreate);
+    scene.SaveToStream(f, 0, 65000);
+    ASSERT_EQ(scene.Failed, 0);
+  }
+  ASSERT_TRUE(AppendChecksumTrailer(path));
+}
+
+TEST_F(MainFormTest, TheCommandLineSceneOpensAfterTheStartTimer)
+{
+  const std::string file = Path("docs/Garden.vmd");
+  QDir().mkpath(QString::fromStdString(Path("docs")));
+  WriteSceneFile(file, 123, 77);
+  TMainForm form(file);
+  TMsgDialog msg;
+  form.MsgDialog = &msg;
+  Show(form);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return form.Scene && form.Scene->Width == 123; }, 5000));
+  EXPECT_EQ(form.Scene->Height, 77);
+  EXPECT_EQ(form.DocumentFileName, file);
+  EXPECT_EQ(form.windowTitle(), QStringLiteral("Vistamor - Garden.vmd"));
+  EXPECT_EQ(form.RecentFiles, std::vector<std::string>{file});
+  EXPECT_GT(form.SavedFileSize, 0);
+  EXPECT_FALSE(form.Modified);
+  EXPECT_TRUE(Boxes.Shown.empty());
+  form.close();
+}
+
+TEST_F(MainFormTest, ADamagedSceneLeavesTheDocumentWithTheChecksumMessage)
+{
+  const std::string file = Path("Broken.vmd");
+  WriteSceneFile(file, 123, 77);
+  {
+    // One byte of the body changed after the trailer was made.
+    std::FILE* f = std::fopen(file.c_str(), "r+b");
+    ASSERT_TRUE(f);
+    std::fseek(f, 10, SEEK_SET);
+    const int c = std::fgetc(f);
+    std::fseek(f, 10, SEEK_SET);
+    std::fputc(c ^ 0x55, f);
+    std::fclose(f);
+  }
+  TMainForm form(file);
+  TMsgDialog msg;
+  form.MsgDialog = &msg;
+  Show(form);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !form.TimerStart.Enabled(); }, 5000));
+  ASSERT_NE(form.Scene, nullptr);
+  EXPECT_NE(form.Scene->Width, 123);
+  EXPECT_TRUE(form.DocumentFileName.empty());
+  ASSERT_EQ(Boxes.Shown.size(), 1u);
+  EXPECT_EQ(Boxes.Shown[0].Caption, "Error");
+  EXPECT_EQ(Boxes.Shown[0].Text.rfind("File Broken.vmd is corrupted.", 0), 0u);
+  form.close();
+}
+
+TEST_F(MainFormTest, NewAsksToSaveAModifiedDocument)
+{
+  TTestMainForm form;
+  TMsgDialog msg;
+  form.MsgDialog = &msg;
+  Show(form);
+  TVistamorScene_VM* before = form.Scene.get();
+  form.SetModified(true);
+  Boxes.Answers = {IDCANCEL};
+  form.New1Click();
+  EXPECT_EQ(form.Scene.get(), before); // cancelled
+  ASSERT_EQ(Boxes.Shown.size(), 1u);
+  EXPECT_EQ(Boxes.Shown[0].Text, "The data has been modified. Do you want to save it?");
+  Boxes.Answers = {IDYES};
+  form.New1Click();
+  EXPECT_EQ(form.Saves, 1);
+  EXPECT_NE(form.Scene.get(), before);
+  EXPECT_FALSE(form.Modified);
+  form.close();
+}
+
+} // namespace
+} // namespace vm
+
+namespace vm {
+namespace {
+
+TEST_F(MainFormTest, SpriteListShowsTheFrontmostSpriteFirst)
+{
+  TTestMainForm form;
+  TMsgDialog msg;
+  form.MsgDialog = &msg;
+  Show(form);
+  form.resize(300, 400);
+  for (TColor c : {clRed, clBlue}) {
+    int32_t index = 0;
+    TSprite* sprite = form.Scene->AddSprite(index);
+    TBitmap picture(16, 16, pf24bit);
+    picture.Canvas().Brush.Color = c;
+    picture.Canvas().FillRect(Rect(0, 0, 16, 16));
+    sprite->AddFrame()->SetPicture(picture, 0, clWhite, -1, -1);
+  }
+  form.RefreshSpriteRows();
+  TPicturesGrid& grid = *form.PicturesGrid;
+  ASSERT_EQ(grid.rowCount(), 3);
+  grid.setRowHeight(1, 40);
+  grid.setRowHeight(2, 40);
+  grid.setCurrentCell(2, 0);
+  const QImage shot = grid.viewport()->grab().toImage();
+  auto centre = [&](int row) {
+    const QRect r = grid.visualItemRect(grid.item(row, 0));
+    return shot.pixelColor(r.center());
+  };
+  EXPECT_EQ(centre(1), QColor(0, 0, 255)); // sprite 1, drawn last, at the top
+  EXPECT_EQ(centre(2), QColor(255, 0, 0));
+  EXPECT_EQ(shot.pixelColor(grid.visualItemRect(grid.item(0, 0)).topLeft() + QPoint(1, 1)),
+            grid.GridColor); // the header row
+  form.close();
 }
 
 } // namespace

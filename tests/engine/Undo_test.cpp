@@ -24,7 +24,7 @@ using namespace vmtest;
 
 namespace {
 
-std::vector<uint8_t> Bytes(const TMemoryStream& s)
+std::vector<uint8_t> StreamBytes(const TMemoryStream& s)
 {
   return s.Bytes();
 }
@@ -85,7 +85,7 @@ public:
     TMemoryStream s;
     Scene.SaveUncompressed(s);
     EXPECT_FALSE(Scene.Failed);
-    return Bytes(s);
+    return StreamBytes(s);
   }
 
   TSprite& Sprite(int i) { return *Scene.Sprites[i]; }
@@ -126,7 +126,7 @@ TEST(UndoRecordHeader, IsOneFixedBlockOfLittleEndianFields)
   const std::vector<uint8_t> tail = Hex("be 02 00 00  fe ff ff ff  03 00 00 00  01");
   expected.insert(expected.end(), tail.begin(), tail.end());
   ASSERT_EQ(TUndoRecordHeader::Size, 281);
-  EXPECT_EQ(Bytes(s), expected);
+  EXPECT_EQ(StreamBytes(s), expected);
 
   s.SetPosition(0);
   TUndoRecordHeader back;

@@ -15,19 +15,6 @@ using namespace vm;
 
 namespace vmtest {
 
-Bytes LE16(uint16_t v) { return {static_cast<uint8_t>(v), static_cast<uint8_t>(v >> 8)}; }
-Bytes LE32(uint32_t v)
-{
-  return {static_cast<uint8_t>(v), static_cast<uint8_t>(v >> 8), static_cast<uint8_t>(v >> 16),
-          static_cast<uint8_t>(v >> 24)};
-}
-Bytes Cat(std::initializer_list<Bytes> parts)
-{
-  Bytes out;
-  for (const auto& p : parts)
-    out.insert(out.end(), p.begin(), p.end());
-  return out;
-}
 Bytes Text(const std::string& s) { return Bytes(s.begin(), s.end()); }
 Bytes Chunk(const std::string& id, const Bytes& data)
 {

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "TestSupport.h"
+
 // Helpers of the AVI and media player tests: bytes put together by hand, and the independent
 // readers (libavformat, the ffprobe and ffmpeg programs) that check what we write.
 
@@ -12,11 +14,7 @@
 
 namespace vmtest {
 
-using Bytes = std::vector<uint8_t>;
 
-Bytes LE16(uint16_t v);
-Bytes LE32(uint32_t v);
-Bytes Cat(std::initializer_list<Bytes> parts);
 Bytes Text(const std::string& s);
 // A chunk (id, size, data, pad byte) and a list (LIST, size, type, body).
 Bytes Chunk(const std::string& id, const Bytes& data);

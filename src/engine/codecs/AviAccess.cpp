@@ -112,18 +112,10 @@ const bool LibraryBound = (BindAVILibrary(), true);
 
 std::array<uint8_t, 40> DibHeaderBytes(const TDibInfoHeader& h)
 {
+  std::vector<uint8_t> bytes;
+  AppendDibHeader(bytes, h);
   std::array<uint8_t, 40> b{};
-  PutLE32(&b[0], h.Size);
-  PutLE32(&b[4], static_cast<uint32_t>(h.Width));
-  PutLE32(&b[8], static_cast<uint32_t>(h.Height));
-  PutLE16(&b[12], h.Planes);
-  PutLE16(&b[14], h.BitCount);
-  PutLE32(&b[16], h.Compression);
-  PutLE32(&b[20], h.SizeImage);
-  PutLE32(&b[24], static_cast<uint32_t>(h.XPelsPerMeter));
-  PutLE32(&b[28], static_cast<uint32_t>(h.YPelsPerMeter));
-  PutLE32(&b[32], h.ClrUsed);
-  PutLE32(&b[36], h.ClrImportant);
+  std::copy_n(bytes.begin(), std::min<std::size_t>(bytes.size(), b.size()), b.begin());
   return b;
 }
 

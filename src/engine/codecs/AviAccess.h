@@ -11,6 +11,7 @@
 // A read: OpenFile, OpenVideoStream, GetFrameBitmap for FirstFrame .. FirstFrame + FrameCount - 1,
 // CloseVideoStream, CloseFile.
 
+#include "platform/AviCodec.h"
 #include "platform/AviFile.h"
 #include "platform/Exceptions.h"
 #include "platform/Graphics.h"
@@ -36,19 +37,7 @@ const TAviLibrary* AVILibrary();
 // ---- Device-independent bitmaps ----
 
 // The 40-byte BITMAPINFOHEADER fields.
-struct TDibInfoHeader {
-  uint32_t Size = 40;
-  int32_t Width = 0;
-  int32_t Height = 0;
-  uint16_t Planes = 1;
-  uint16_t BitCount = 0;
-  uint32_t Compression = 0;
-  uint32_t SizeImage = 0;
-  int32_t XPelsPerMeter = 0;
-  int32_t YPelsPerMeter = 0;
-  uint32_t ClrUsed = 0;
-  uint32_t ClrImportant = 0;
-};
+using TDibInfoHeader = TDibHeader;
 // The header as the 40 little-endian bytes the library takes.
 std::array<uint8_t, 40> DibHeaderBytes(const TDibInfoHeader& h);
 

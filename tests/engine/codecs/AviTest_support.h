@@ -1,5 +1,7 @@
 #pragma once
 
+#include "TestSupport.h"
+
 // Helpers of the AVI access and AVI picture tests: AVI files written through TAVIObject,
 // WAV files put together by hand, and AVIs of other codecs made by the ffmpeg program.
 
@@ -13,12 +15,7 @@
 
 namespace vmtest {
 
-using Bytes = std::vector<uint8_t>;
 
-Bytes LE16(uint16_t v);
-Bytes LE32(uint32_t v);
-Bytes Cat(std::initializer_list<Bytes> parts);
-Bytes Str(const std::string& s);
 
 std::string PathIn(const QTemporaryDir& dir, const std::string& name);
 
