@@ -5,6 +5,7 @@
 #include <QFont>
 #include <QFontMetrics>
 #include <algorithm>
+#include <new>
 #include <cmath>
 #include <cstring>
 #include <limits>
@@ -518,8 +519,14 @@ void TBitmap::Impl::Allocate(int w, int h, TPixelFormat pf)
   // Allocated before anything changes, so a size that cannot be had leaves the bitmap as it
   // was.
   std::vector<uint8_t> bits;
-  if (nw != 0 && nh != 0)
-    bits.assign(static_cast<std::size_t>(stride) * nh, 0);
+  if (nw != 0 && nh != 0) {
+    // No picture of this system comes near 2 GB; a size beyond it is a damaged value and is
+    // refused before the allocator is asked.
+    const std::size_t bytes = static_cast<std::size_t>(stride) * static_cast<std::size_t>(nh);
+    if (stride < 0 || bytes > (std::size_t{1} << 31))
+      throw std::bad_alloc();
+    bits.assign(bytes, 0);
+  }
   Pf = pf;
   Bpp = bpp;
   W = nw;
