@@ -375,23 +375,66 @@ const std::vector<TColor>& DefaultPalette(int bpp)
   return full;
 }
 
-int NearestIndex(const std::vector<TColor>& palette, TColor rgb)
+TNearestColorSearch::TNearestColorSearch(const std::vector<TColor>& palette)
 {
-  int best = 0;
-  int bestDist = std::numeric_limits<int>::max();
-  const int r = GetRValue(rgb), g = GetGValue(rgb), b = GetBValue(rgb);
-  for (std::size_t i = 0; i < palette.size(); ++i) {
-    const int dr = r - GetRValue(palette[i]), dg = g - GetGValue(palette[i]),
-              db = b - GetBValue(palette[i]);
-    const int d = dr * dr + dg * dg + db * db;
-    if (d < bestDist) {
+  // Entries ordered by red: a search walks outwards from the red of the colour and stops on a
+  // side once the red difference alone is farther than the best match.
+  std::vector<int32_t> order(palette.size());
+  for (std::size_t i = 0; i < palette.size(); ++i)
+    order[i] = static_cast<int32_t>(i);
+  std::stable_sort(order.begin(), order.end(), [&](int32_t a, int32_t b) {
+    return GetRValue(palette[static_cast<std::size_t>(a)]) <
+           GetRValue(palette[static_cast<std::size_t>(b)]);
+  });
+  for (int32_t i : order) {
+    const TColor c = palette[static_cast<std::size_t>(i)];
+    R.push_back(GetRValue(c));
+    G.push_back(GetGValue(c));
+    B.push_back(GetBValue(c));
+    Index.push_back(i);
+  }
+}
+
+int TNearestColorSearch::Find(TColor rgb) const
+{
+  const int32_t r = GetRValue(rgb), g = GetGValue(rgb), b = GetBValue(rgb);
+  const int32_t n = static_cast<int32_t>(R.size());
+  int32_t best = n > 0 ? Index[0] : 0;
+  int32_t bestDist = std::numeric_limits<int32_t>::max();
+  // The first of equally near entries (lowest palette index) wins, as a plain scan gives.
+  auto consider = [&](int32_t k) {
+    const int32_t dr = r - R[k], dg = g - G[k], db = b - B[k];
+    const int32_t d = dr * dr + dg * dg + db * db;
+    if (d < bestDist || (d == bestDist && Index[k] < best)) {
       bestDist = d;
-      best = static_cast<int>(i);
-      if (d == 0)
-        break;
+      best = Index[k];
+    }
+  };
+  const int32_t start =
+      static_cast<int32_t>(std::lower_bound(R.begin(), R.end(), r) - R.begin());
+  int32_t up = start, down = start - 1;
+  while (up < n || down >= 0) {
+    if (up < n) {
+      const int32_t dr = R[up] - r;
+      if (dr * dr > bestDist)
+        up = n;
+      else
+        consider(up++);
+    }
+    if (down >= 0) {
+      const int32_t dr = r - R[down];
+      if (dr * dr > bestDist)
+        down = -1;
+      else
+        consider(down--);
     }
   }
   return best;
+}
+
+int NearestIndex(const std::vector<TColor>& palette, TColor rgb)
+{
+  return TNearestColorSearch(palette).Find(rgb);
 }
 
 // --- bitmap storage

@@ -62,6 +62,17 @@ TColor FromQRgb(QRgb rgb);
 // 0 for an empty palette.
 int NearestIndex(const std::vector<TColor>& palette, TColor rgb);
 
+// The same search for many colours against one palette, with the same results, without
+// visiting every entry for every colour.
+class TNearestColorSearch {
+public:
+  explicit TNearestColorSearch(const std::vector<TColor>& palette);
+  int Find(TColor rgb) const;
+
+private:
+  std::vector<int32_t> R, G, B, Index; // ordered by red
+};
+
 // The framework's colour names ("clBtnText") and back; the settings store colours so.
 bool ColorToIdent(TColor c, std::string& name);
 bool IdentToColor(const std::string& name, TColor& c);

@@ -238,6 +238,7 @@ void MapToPalette(TBitmap& source, TBitmap& destination, const std::vector<TColo
   destination.SetPalette(palette.empty() ? std::vector<TColor>{clBlack} : palette);
   destination.SetSize(w, h);
   std::unordered_map<uint32_t, uint8_t> cache;
+  const TNearestColorSearch search(palette);
   for (int y = 0; y < h; ++y) {
     const uint8_t* in = src.ScanLine(y);
     uint8_t* out = destination.ScanLine(y);
@@ -246,8 +247,8 @@ void MapToPalette(TBitmap& source, TBitmap& destination, const std::vector<TColo
       const uint32_t key = PackRgb(r, g, b);
       auto it = cache.find(key);
       if (it == cache.end()) {
-        const int best = NearestIndex(palette, RGB(static_cast<uint8_t>(r), static_cast<uint8_t>(g),
-                                                   static_cast<uint8_t>(b)));
+        const int best = search.Find(
+            RGB(static_cast<uint8_t>(r), static_cast<uint8_t>(g), static_cast<uint8_t>(b)));
         it = cache.emplace(key, static_cast<uint8_t>(best)).first;
       }
       out[x] = it->second;
