@@ -4,8 +4,8 @@
 #include "editor/controls/MsgDialog.h"
 #include "engine/Frame.h"
 #include "engine/Scene.h"
-#include "engine/Sprite.h"
 #include "engine/SceneFile.h"
+#include "engine/Sprite.h"
 #include "engine/codecs/Cancel.h"
 #include "engine/codecs/Lzw_old.h"
 #include "engine/utils/Checksum.h"
@@ -279,8 +279,8 @@ bool TMainForm::AskToSave()
 {
   if (!Modified)
     return true;
-  const int answer = MessageBox("The data has been modified. Do you want to save it?",
-                                ProductName, MB_YESNOCANCEL | MB_ICONQUESTION);
+  const int answer = MessageBox("The data has been modified. Do you want to save it?", ProductName,
+                                MB_YESNOCANCEL | MB_ICONQUESTION);
   if (answer == IDCANCEL)
     return false;
   if (answer == IDYES) {

@@ -5,10 +5,10 @@
 #include <QFont>
 #include <QFontMetrics>
 #include <algorithm>
-#include <new>
 #include <cmath>
 #include <cstring>
 #include <limits>
+#include <new>
 #include <strings.h>
 
 namespace vm {
@@ -410,8 +410,7 @@ int TNearestColorSearch::Find(TColor rgb) const
       best = Index[k];
     }
   };
-  const int32_t start =
-      static_cast<int32_t>(std::lower_bound(R.begin(), R.end(), r) - R.begin());
+  const int32_t start = static_cast<int32_t>(std::lower_bound(R.begin(), R.end(), r) - R.begin());
   int32_t up = start, down = start - 1;
   while (up < n || down >= 0) {
     if (up < n) {

@@ -11,7 +11,9 @@ const QEvent::Type PostedMessageEvent = static_cast<QEvent::Type>(QEvent::regist
 
 class MessageEvent : public QEvent {
 public:
-  MessageEvent(uint32_t m, intptr_t w, intptr_t l) : QEvent(PostedMessageEvent), Msg(m), W(w), L(l) {}
+  MessageEvent(uint32_t m, intptr_t w, intptr_t l) : QEvent(PostedMessageEvent), Msg(m), W(w), L(l)
+  {
+  }
   uint32_t Msg;
   intptr_t W;
   intptr_t L;

@@ -70,7 +70,7 @@ struct Value {
 };
 
 struct Key {
-  std::string Name; // as first written
+  std::string Name;                                            // as first written
   std::map<std::string, std::pair<std::string, Value>> Values; // lower name -> (name, value)
 };
 
@@ -173,7 +173,8 @@ void EnsureKey(Hive& h, const std::string& path)
   std::size_t start = 0;
   while (start <= path.size() && !path.empty()) {
     const std::size_t end = path.find('\\', start);
-    const std::string part = path.substr(start, end == std::string::npos ? std::string::npos : end - start);
+    const std::string part =
+        path.substr(start, end == std::string::npos ? std::string::npos : end - start);
     sofar = sofar.empty() ? part : sofar + "\\" + part;
     Key& k = h[Lower(sofar)];
     if (k.Name.empty())
@@ -348,7 +349,8 @@ std::string TRegistry::ReadString(const std::string& name) const
   auto v = it->second.Values.find(Lower(name));
   if (v == it->second.Values.end())
     return {};
-  return v->second.second.IsInteger ? std::to_string(v->second.second.Integer) : v->second.second.Text;
+  return v->second.second.IsInteger ? std::to_string(v->second.second.Integer)
+                                    : v->second.second.Text;
 }
 
 std::optional<int> TRegistry::ReadInteger(const std::string& name) const

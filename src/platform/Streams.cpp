@@ -178,7 +178,9 @@ int64_t TMemoryStream::Write(const void* buffer, int64_t count)
 
 int64_t TMemoryStream::Seek(int64_t offset, TSeekOrigin origin)
 {
-  int64_t base = origin == TSeekOrigin::soBeginning ? 0 : origin == TSeekOrigin::soCurrent ? Pos : Size();
+  int64_t base = origin == TSeekOrigin::soBeginning ? 0
+                 : origin == TSeekOrigin::soCurrent ? Pos
+                                                    : Size();
   Pos = std::max<int64_t>(0, base + offset);
   return Pos;
 }
@@ -249,7 +251,9 @@ int64_t TReadOnlyMemoryStream::Write(const void*, int64_t)
 
 int64_t TReadOnlyMemoryStream::Seek(int64_t offset, TSeekOrigin origin)
 {
-  int64_t base = origin == TSeekOrigin::soBeginning ? 0 : origin == TSeekOrigin::soCurrent ? Pos : Len;
+  int64_t base = origin == TSeekOrigin::soBeginning ? 0
+                 : origin == TSeekOrigin::soCurrent ? Pos
+                                                    : Len;
   Pos = std::max<int64_t>(0, base + offset);
   return Pos;
 }
@@ -371,7 +375,8 @@ std::vector<uint8_t> ReadWholeFile(const std::string& fileName)
   return out;
 }
 
-void WriteWholeFileAtomic(const std::string& fileName, const void* data, int64_t size, unsigned mode)
+void WriteWholeFileAtomic(const std::string& fileName, const void* data, int64_t size,
+                          unsigned mode)
 {
   std::string tmp = fileName + ".XXXXXX";
   const int fd = ::mkstemp(tmp.data());

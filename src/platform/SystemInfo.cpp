@@ -33,7 +33,8 @@ int64_t MonotonicMicroseconds()
 uint32_t TickCount()
 {
   using namespace std::chrono;
-  return static_cast<uint32_t>(duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count());
+  return static_cast<uint32_t>(
+      duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count());
 }
 
 } // namespace vm

@@ -77,7 +77,8 @@ std::string Root()
   if (!RootOverride.empty())
     return RootOverride;
   std::string base;
-  if (const char* rt = std::getenv("XDG_RUNTIME_DIR"); rt && *rt && std::filesystem::is_directory(rt))
+  if (const char* rt = std::getenv("XDG_RUNTIME_DIR");
+      rt && *rt && std::filesystem::is_directory(rt))
     base = rt;
   else if (const char* t = std::getenv("TMPDIR"); t && *t)
     base = t;

@@ -11,7 +11,9 @@ using namespace vm;
 TEST(NearestColor, OrderedSearchEqualsAPlainScan)
 {
   std::mt19937 rng(7);
-  auto channel = [&](int levels) { return static_cast<uint8_t>(rng() % levels * (255 / (levels - 1))); };
+  auto channel = [&](int levels) {
+    return static_cast<uint8_t>(rng() % levels * (255 / (levels - 1)));
+  };
   for (int levels : {2, 4, 256}) {
     std::vector<TColor> palette;
     for (int i = 0; i < 256; ++i)

@@ -20,12 +20,22 @@ int RoundHalfEven(double v)
 
 uint32_t PackRgb(int r, int g, int b)
 {
-  return static_cast<uint32_t>(r) | (static_cast<uint32_t>(g) << 8) | (static_cast<uint32_t>(b) << 16);
+  return static_cast<uint32_t>(r) | (static_cast<uint32_t>(g) << 8) |
+         (static_cast<uint32_t>(b) << 16);
 }
 
-int R(uint32_t c) { return static_cast<int>(c & 0xFF); }
-int G(uint32_t c) { return static_cast<int>((c >> 8) & 0xFF); }
-int B(uint32_t c) { return static_cast<int>((c >> 16) & 0xFF); }
+int R(uint32_t c)
+{
+  return static_cast<int>(c & 0xFF);
+}
+int G(uint32_t c)
+{
+  return static_cast<int>((c >> 8) & 0xFF);
+}
+int B(uint32_t c)
+{
+  return static_cast<int>((c >> 16) & 0xFF);
+}
 
 // Appends to the palette; the 256th and later colours land in entry 255, outside the count.
 void Append(TLogPalette& p, TColor c)
@@ -75,10 +85,12 @@ std::unique_ptr<TLogPalette> CreateStandardPalette(int kind)
     break;
   }
   case 1: {
-    const TColor vga[16] = {clBlack,  RGB(128, 0, 0),   RGB(0, 128, 0),   RGB(128, 128, 0),
-                            RGB(0, 0, 128), RGB(128, 0, 128), RGB(0, 128, 128), RGB(128, 128, 128),
-                            RGB(192, 192, 192), RGB(255, 0, 0), RGB(0, 255, 0), RGB(255, 255, 0),
-                            RGB(0, 0, 255), RGB(255, 0, 255), RGB(0, 255, 255), clWhite};
+    const TColor vga[16] = {clBlack,          RGB(128, 0, 0),     RGB(0, 128, 0),
+                            RGB(128, 128, 0), RGB(0, 0, 128),     RGB(128, 0, 128),
+                            RGB(0, 128, 128), RGB(128, 128, 128), RGB(192, 192, 192),
+                            RGB(255, 0, 0),   RGB(0, 255, 0),     RGB(255, 255, 0),
+                            RGB(0, 0, 255),   RGB(255, 0, 255),   RGB(0, 255, 255),
+                            clWhite};
     std::copy(std::begin(vga), std::end(vga), p->Entries.begin());
     break;
   }

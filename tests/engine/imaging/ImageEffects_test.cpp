@@ -108,11 +108,11 @@ TEST(ImageEffects, DilateErodeAndMedianPickNeighbours)
 
   Parameters p = OneByThree(1, 1, 1, 1);
   p.Mode = 5;
-  TBitmap m = vmtest::MakeBitmap(4, 2, {clBlack, clWhite, clGray, clBlack, clBlack, clBlack,
-                                        clBlack, clBlack});
+  TBitmap m = vmtest::MakeBitmap(
+      4, 2, {clBlack, clWhite, clGray, clBlack, clBlack, clBlack, clBlack, clBlack});
   ASSERT_EQ(ApplyFilter(&m, p), FilterDone);
-  EXPECT_EQ(m.Pixel(1, 0), clGray);  // median of black, white, grey
-  EXPECT_EQ(m.Pixel(2, 0), clGray);  // of white, grey, black
+  EXPECT_EQ(m.Pixel(1, 0), clGray); // median of black, white, grey
+  EXPECT_EQ(m.Pixel(2, 0), clGray); // of white, grey, black
 }
 
 TEST(ImageEffects, EmbossDirectionAndDepth)
