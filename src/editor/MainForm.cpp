@@ -27,7 +27,9 @@
 #include <QFileDialog>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QHBoxLayout>
 #include <QMimeData>
+#include <QPalette>
 #include <QPainter>
 #include <QScreen>
 #include <QStyle>
@@ -71,12 +73,24 @@ TMainForm::TMainForm(std::string commandLineFile, QWidget* parent)
 {
   setWindowTitle(QString::fromStdString(ProductName));
   resize(800, 600);
-  PicturesGrid = new TPicturesGrid(this);
-  PicturesGrid->setMinimumWidth(96);
+  // The sprite list is the left column; the rest is the workspace around the animation.
+  auto* body = new QWidget(this);
+  auto* layout = new QHBoxLayout(body);
+  layout->setContentsMargins(0, 0, 0, 0);
+  layout->setSpacing(0);
+  PicturesGrid = new TPicturesGrid(body);
+  PicturesGrid->setFixedWidth(112);
   PicturesGrid->OnDrawCell = [this](QPainter& p, int row, const QRect& r, bool selected) {
     PicturesGridDrawCell(p, row, r, selected);
   };
-  setCentralWidget(PicturesGrid);
+  layout->addWidget(PicturesGrid);
+  Workspace = new QWidget(body);
+  Workspace->setAutoFillBackground(true);
+  QPalette workspacePalette = Workspace->palette();
+  workspacePalette.setColor(QPalette::Window, ToQColor(clAppWorkSpace));
+  Workspace->setPalette(workspacePalette);
+  layout->addWidget(Workspace, 1);
+  setCentralWidget(body);
   FormCreate();
 }
 

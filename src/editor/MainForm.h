@@ -135,6 +135,7 @@ public:
 
   // The sprite list: row r shows sprite n - r; row 0 is the "Sprites:" header.
   TPicturesGrid* PicturesGrid = nullptr;
+  QWidget* Workspace = nullptr; // the area around the animation
   int32_t CurrentSpriteIndex = -1;
   void PicturesGridDrawCell(QPainter& painter, int row, const QRect& rect, bool selected);
   // Row count from the scene's sprites.
