@@ -24,18 +24,8 @@ const char* const HandBuilt = "47 49 46 38 39 61  02 00 02 00 91 00 00"
                               "21 FE 05 68 65 6C 6C 6F 00"
                               "3B";
 
-std::vector<uint8_t> Save(TGifFile& gif)
-{
-  TMemoryStream s;
-  gif.SaveToStream(s);
-  return s.Bytes();
-}
-
-void Load(TGifFile& gif, const std::vector<uint8_t>& bytes)
-{
-  TMemoryStream s(bytes);
-  gif.LoadFromStream(s);
-}
+using vmtest::Load;
+using vmtest::Save;
 
 std::string LoadError(const std::vector<uint8_t>& bytes)
 {

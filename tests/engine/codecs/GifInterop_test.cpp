@@ -12,18 +12,8 @@ using namespace vm;
 
 namespace {
 
-std::vector<uint8_t> Save(TGifFile& gif)
-{
-  TMemoryStream s;
-  gif.SaveToStream(s);
-  return s.Bytes();
-}
-
-void Load(TGifFile& gif, const std::vector<uint8_t>& bytes)
-{
-  TMemoryStream s(bytes);
-  gif.LoadFromStream(s);
-}
+using vmtest::Load;
+using vmtest::Save;
 
 std::vector<uint8_t> DataOf(const TGifSubImage& f)
 {

@@ -1,5 +1,7 @@
 #include "GifTest_support.h"
 
+#include "platform/Streams.h"
+
 #include <gif_lib.h>
 #include <gtest/gtest.h>
 
@@ -164,6 +166,19 @@ void ExpectSameAsReference(vm::TGifFile& ours, const RefGif& ref)
   }
   for (std::size_t k = 0; k < ref.GlobalTable.size(); ++k)
     EXPECT_EQ(ours.GlobalTable->Triples[k], ref.GlobalTable[k]) << "global colour " << k;
+}
+
+std::vector<uint8_t> Save(vm::TGifFile& gif)
+{
+  vm::TMemoryStream s;
+  gif.SaveToStream(s);
+  return s.Bytes();
+}
+
+void Load(vm::TGifFile& gif, const std::vector<uint8_t>& bytes)
+{
+  vm::TMemoryStream s(bytes);
+  gif.LoadFromStream(s);
 }
 
 } // namespace vmtest

@@ -60,4 +60,8 @@ private:
 // Compares our loaded frames (image-less ones skipped) with giflib's.
 void ExpectSameAsReference(vm::TGifFile& ours, const RefGif& ref);
 
+// The GIF's stream bytes, and a GIF read from bytes.
+std::vector<uint8_t> Save(vm::TGifFile& gif);
+void Load(vm::TGifFile& gif, const std::vector<uint8_t>& bytes);
+
 } // namespace vmtest
