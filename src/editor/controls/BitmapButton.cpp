@@ -11,7 +11,7 @@
 namespace vm {
 
 TBitmapButton::TBitmapButton(QWidget* parent)
-    : QWidget(parent), GlyphObj(std::make_unique<TButtonGlyph>())
+    : TMnemonicWidget(parent), GlyphObj(std::make_unique<TButtonGlyph>())
 {
   setGeometry(0, 0, 25, 25);
   setAttribute(Qt::WA_OpaquePaintEvent);
@@ -139,19 +139,8 @@ void TBitmapButton::SetSpacing(int spacing)
 void TBitmapButton::SetCaption(const QString& caption)
 {
   CaptionText = caption;
-  UpdateShortcut();
+  SetMnemonic(CaptionText);
   update();
-}
-
-void TBitmapButton::UpdateShortcut()
-{
-  if (ShortcutId != 0) {
-    releaseShortcut(ShortcutId);
-    ShortcutId = 0;
-  }
-  const QKeySequence key = QKeySequence::mnemonic(CaptionText);
-  if (!key.isEmpty())
-    ShortcutId = grabShortcut(key);
 }
 
 void TBitmapButton::UpdateExclusive()
@@ -315,19 +304,6 @@ void TBitmapButton::changeEvent(QEvent* event)
     break;
   }
   QWidget::changeEvent(event);
-}
-
-bool TBitmapButton::event(QEvent* event)
-{
-  if (event->type() == QEvent::Shortcut) {
-    auto* se = static_cast<QShortcutEvent*>(event);
-    if (ShortcutId != 0 && se->shortcutId() == ShortcutId) {
-      if (isEnabled())
-        Click();
-      return true;
-    }
-  }
-  return QWidget::event(event);
 }
 
 } // namespace vm

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "editor/controls/ButtonGlyph.h"
+#include "editor/controls/MnemonicWidget.h"
 
 #include <QWidget>
 
@@ -11,7 +12,7 @@ namespace vm {
 // shadow so that it stays readable on any face colour. Otherwise it behaves as a speed
 // button: glyph strip per state, grouping by GroupIndex (one button of a group down),
 // Down and AllowAllUp, and glyph/caption layout.
-class TBitmapButton : public QWidget {
+class TBitmapButton : public TMnemonicWidget {
   Q_OBJECT
 
 public:
@@ -75,12 +76,11 @@ protected:
   void mouseReleaseEvent(QMouseEvent* event) override;
   void mouseDoubleClickEvent(QMouseEvent* event) override;
   void changeEvent(QEvent* event) override;
-  bool event(QEvent* event) override;
+  void MnemonicPressed() override { Click(); }
 
 private:
   void ColorsChanged();
   void UpdateExclusive();
-  void UpdateShortcut();
   QRect ContentRect() const;
   bool Inside(const QPoint& pos) const;
   void Click();
@@ -95,7 +95,6 @@ private:
   int SpacingValue = 4;
   int StateValue = bsUp;
   bool Dragging = false;
-  int ShortcutId = 0;
 };
 
 } // namespace vm

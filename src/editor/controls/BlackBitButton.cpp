@@ -31,7 +31,7 @@ void Polyline(QPainter& p, const QColor& color, std::initializer_list<QPoint> po
 
 } // namespace
 
-TBlackBitButton::TBlackBitButton(QWidget* parent) : QWidget(parent)
+TBlackBitButton::TBlackBitButton(QWidget* parent) : TMnemonicWidget(parent)
 {
   resize(65, 35);
   setAttribute(Qt::WA_OpaquePaintEvent);
@@ -40,7 +40,7 @@ TBlackBitButton::TBlackBitButton(QWidget* parent) : QWidget(parent)
 void TBlackBitButton::SetCaption(const QString& caption)
 {
   CaptionText = caption;
-  UpdateShortcut();
+  SetMnemonic(CaptionText);
   update();
 }
 
@@ -92,17 +92,6 @@ void TBlackBitButton::SetLightHeight(int h)
 {
   LampHeight = h;
   update();
-}
-
-void TBlackBitButton::UpdateShortcut()
-{
-  if (ShortcutId != 0) {
-    releaseShortcut(ShortcutId);
-    ShortcutId = 0;
-  }
-  const QKeySequence key = QKeySequence::mnemonic(CaptionText);
-  if (!key.isEmpty())
-    ShortcutId = grabShortcut(key);
 }
 
 void TBlackBitButton::Click()
@@ -219,19 +208,6 @@ void TBlackBitButton::changeEvent(QEvent* event)
     break;
   }
   QWidget::changeEvent(event);
-}
-
-bool TBlackBitButton::event(QEvent* event)
-{
-  if (event->type() == QEvent::Shortcut) {
-    auto* se = static_cast<QShortcutEvent*>(event);
-    if (se->shortcutId() == ShortcutId && ShortcutId != 0) {
-      if (isEnabled())
-        Click();
-      return true;
-    }
-  }
-  return QWidget::event(event);
 }
 
 } // namespace vm

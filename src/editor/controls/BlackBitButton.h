@@ -1,5 +1,6 @@
 #pragma once
 
+#include "editor/controls/MnemonicWidget.h"
 #include "platform/Graphics.h"
 
 #include <QString>
@@ -9,7 +10,7 @@ namespace vm {
 
 // A push button with a small coloured lamp above its caption. A `Fixed` button toggles
 // `Down` on each press; an ordinary one is pressed only while the mouse holds it.
-class TBlackBitButton : public QWidget {
+class TBlackBitButton : public TMnemonicWidget {
   Q_OBJECT
 
 public:
@@ -50,11 +51,9 @@ protected:
   void mouseMoveEvent(QMouseEvent* event) override;
   void mouseReleaseEvent(QMouseEvent* event) override;
   void changeEvent(QEvent* event) override;
-  bool event(QEvent* event) override;
+  void MnemonicPressed() override { Click(); }
 
 private:
-  void UpdateShortcut();
-
   QString CaptionText;
   TColor FaceColor = clBtnFace;
   TColor LampOn = clLime;
@@ -66,7 +65,6 @@ private:
   int LampHeight = 8;
   int State = StateUp;
   bool Tracking = false;
-  int ShortcutId = 0;
 };
 
 } // namespace vm

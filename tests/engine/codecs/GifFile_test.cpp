@@ -143,19 +143,19 @@ TEST(GifFile, DamagedFilesStopCleanly)
   const Case cases[] = {
       {"global table flag with its bytes missing", "47 49 46 38 39 61 02 00 02 00 87 00 00 01 02",
        "", 0},
-      {"huge frame with a few bytes of data", head + "2C 00 00 00 00 FF FF FF FF 00 02 02 4C 01 00 3B",
+      {"huge frame with a few bytes of data",
+       head + "2C 00 00 00 00 FF FF FF FF 00 02 02 4C 01 00 3B",
        "Image size does not match its data", 0},
       {"zero-size frame", head + "2C 00 00 00 00 00 00 05 00 00 02 02 4C 01 00 3B", "", 1},
       {"code size byte out of range", head + "2C 00 00 00 00 01 00 01 00 00 0C 01 00 00 3B",
        "Bad code Size", 0},
-      {"code above the table", head + "2C 00 00 00 00 02 00 01 00 00 02 02 CC 01 00 3B",
-       "Bad code", 0},
-      {"local table flag with its bytes missing", head + "2C 00 00 00 00 01 00 01 00 87 00 00",
-       "", 0},
-      {"sub-block longer than the file", head + "2C 00 00 00 00 01 00 01 00 00 02 40 4C 01", "",
+      {"code above the table", head + "2C 00 00 00 00 02 00 01 00 00 02 02 CC 01 00 3B", "Bad code",
+       0},
+      {"local table flag with its bytes missing", head + "2C 00 00 00 00 01 00 01 00 87 00 00", "",
+       0},
+      {"sub-block longer than the file", head + "2C 00 00 00 00 01 00 01 00 00 02 40 4C 01", "", 1},
+      {"unknown block introducer", head + "2C 00 00 00 00 01 00 01 00 00 02 02 4C 01 00 99 2C", "",
        1},
-      {"unknown block introducer", head + "2C 00 00 00 00 01 00 01 00 00 02 02 4C 01 00 99 2C",
-       "", 1},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.Name);

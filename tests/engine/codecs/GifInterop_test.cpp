@@ -102,7 +102,8 @@ TBitmap MakePicture(int w, int h, const std::vector<TColor>& colors, int shift)
   b.SetPalette(colors);
   for (int y = 0; y < h; ++y)
     for (int x = 0; x < w; ++x)
-      b.ScanLine(y)[x] = static_cast<uint8_t>((x / 3 + y + shift) % static_cast<int>(colors.size()));
+      b.ScanLine(y)[x] =
+          static_cast<uint8_t>((x / 3 + y + shift) % static_cast<int>(colors.size()));
   return b;
 }
 
@@ -151,13 +152,12 @@ TEST_F(GifInterop, WrittenAnimationsDecodeInGiflib)
       const vmtest::RefFrame& f = ref.Frames[std::size_t(i)];
       EXPECT_EQ(f.Delay, (i + 1) * 12 + i * 10);
       EXPECT_EQ(f.Disposal, i == 0 ? 2 : i + 1); // a new control block starts with disposal 2
-      EXPECT_EQ(f.HasLocalTable, local); // the first build of frame 1 set the global table
+      EXPECT_EQ(f.HasLocalTable, local);         // the first build of frame 1 set the global table
       EXPECT_EQ(f.Interlaced, i == 2);
       ASSERT_EQ(f.Width, pictures[std::size_t(i)].Width());
       for (int y = 0; y < f.Height; ++y)
         for (int x = 0; x < f.Width; ++x)
-          ASSERT_EQ(RefColor(ref, f, x, y), pictures[std::size_t(i)].Pixel(x, y))
-              << x << "," << y;
+          ASSERT_EQ(RefColor(ref, f, x, y), pictures[std::size_t(i)].Pixel(x, y)) << x << "," << y;
     }
     ASSERT_GE(ref.Frames[1].TransparentIndex, 0);
     const auto& table = ref.Frames[1].HasLocalTable ? ref.Frames[1].LocalTable : ref.GlobalTable;
@@ -187,7 +187,8 @@ TEST(GifCompose, FramesComposeWithDisposalAndLoop)
   struct Patch {
     int L, T, W, H, Index, Disposal;
   };
-  for (const Patch s : {Patch{0, 0, 6, 4, 1, 0}, Patch{1, 1, 2, 2, 2, 2}, Patch{4, 2, 1, 1, 3, 0}}) {
+  for (const Patch s :
+       {Patch{0, 0, 6, 4, 1, 0}, Patch{1, 1, 2, 2, 2, 2}, Patch{4, 2, 1, 1, 3, 0}}) {
     auto f = std::make_unique<TGifSubImage>(4, &gif);
     f->Left = uint16_t(s.L);
     f->Top = uint16_t(s.T);
