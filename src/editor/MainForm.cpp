@@ -191,13 +191,19 @@ void TMainForm::FormShow()
   TempFolder::SweepLeftovers();
 }
 
+std::unique_ptr<TVistamorScene_VM> TMainForm::MakeScene()
+{
+  auto scene = std::make_unique<TVistamorScene_VM>(this);
+  scene->TempFolder = SoundDirectory;
+  scene->NotifyWindow = this;
+  scene->Width = FirstSceneWidth;
+  scene->Height = FirstSceneHeight;
+  return scene;
+}
+
 void TMainForm::NewScene()
 {
-  Scene = std::make_unique<TVistamorScene_VM>(this);
-  Scene->TempFolder = SoundDirectory;
-  Scene->NotifyWindow = this;
-  Scene->Width = FirstSceneWidth;
-  Scene->Height = FirstSceneHeight;
+  Scene = MakeScene();
   Scene->SetBackground(false, 2, nullptr, 1, RGB(255, 255, 255), RGB(255, 255, 255), "");
   Scene->SoundOn = OtherSettings.Mute ? 0 : 1;
   DocumentFileName.clear();
@@ -339,11 +345,7 @@ void TMainForm::OpenScene(const std::string& fileName)
   }
   AddRecentFile(fileName);
 
-  auto scene = std::make_unique<TVistamorScene_VM>(this);
-  scene->TempFolder = SoundDirectory;
-  scene->NotifyWindow = this;
-  scene->Width = FirstSceneWidth;
-  scene->Height = FirstSceneHeight;
+  auto scene = MakeScene();
   // A read that ends early counts as failed.
   scene->Failed = 1;
   scene->AnimationName = UpperCaseShort(std::filesystem::path(fileName).stem().string());

@@ -150,6 +150,8 @@ protected:
 
 private:
   void FormCreate();
+  // A scene of this window: its sound folder, its messages here, the first size.
+  std::unique_ptr<TVistamorScene_VM> MakeScene();
   void NewScene();
   void ShowDisplayWarnings();
   void ClipboardChanged();
