@@ -70,6 +70,11 @@ bool ShellOpenAddress(const std::string& address)
   return Handler().Execute({TShellRequest::TKind::OpenAddress, address, {}, {}});
 }
 
+bool OpenWithShell(const std::string& pathOrAddress)
+{
+  return ShellOpenAddress(pathOrAddress) || ShellOpenFile(pathOrAddress);
+}
+
 bool ShellStartDetached(const std::string& program, const std::vector<std::string>& arguments,
                         const std::string& folder)
 {

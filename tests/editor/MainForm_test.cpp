@@ -135,6 +135,7 @@ TEST_F(MainFormTest, CreationDefaults)
   EXPECT_EQ(form.SSDistributives, Path("program") + "/Screen Savers/");
   EXPECT_TRUE(QDir(QString::fromStdString(form.SoundDirectory)).exists());
   EXPECT_EQ(form.HelpFile, Path("program") + "/VISTAMOR.HLP");
+  EXPECT_TRUE(QDir(QString::fromStdString(Path("program") + "/Reports")).exists());
   EXPECT_EQ(form.SceneClipFormat, "application/x-vistamor-scene-v.1.10");
   EXPECT_EQ(StringBufferSize, 128);
   EXPECT_EQ(LookAheadBufferSize, 64);
@@ -205,6 +206,7 @@ TEST_F(MainFormTest, StoredSettingsAreAppliedAtShow)
   Store("AutosaveInterval", "3");
   Store("Autosave", "1");
   Store("StringBufferSize", "256");
+  Store("WorkspaceColor", "$00123456");
   TTestMainForm form;
   TMsgDialog msg;
   form.MsgDialog = &msg;
@@ -214,6 +216,7 @@ TEST_F(MainFormTest, StoredSettingsAreAppliedAtShow)
   EXPECT_TRUE(form.AutosaveTimer.Enabled());
   EXPECT_EQ(form.AutosaveTimer.Interval(), 3 * 60000);
   EXPECT_EQ(StringBufferSize, 256);
+  EXPECT_EQ(form.Workspace->palette().color(QPalette::Window), ToQColor(0x00123456));
   form.close();
   EXPECT_EQ(Stored("Left"), "0");
   EXPECT_EQ(Stored("AutosaveInterval"), "3");
@@ -260,6 +263,38 @@ TEST_F(MainFormTest, LowColourWarningUnlessSilencedAndPaletteDisplayEitherWay)
     form.close();
   }
   PaletteDisplay = false;
+}
+
+// The desktop ends the program while the start-up warning waits for an answer: the box ends and
+// the close sequence runs once the show handler is done.
+TEST_F(MainFormTest, EndRequestDuringAStartUpBoxRunsTheCloseSequence)
+{
+  DisplayInfo.BitsPerPixel = 8;
+  Display::SetForTests(&DisplayInfo);
+  TTestMainForm form;
+  TMsgDialog msg;
+  form.MsgDialog = &msg;
+  bool boxWasUp = false;
+  QTimer::singleShot(0, [&] {
+    boxWasUp = msg.isVisible();
+    CloseProgramWindows();
+  });
+  Show(form);
+  EXPECT_TRUE(boxWasUp);
+  EXPECT_FALSE(msg.isVisible());
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !form.isVisible(); }, 5000));
+  EXPECT_NE(Stored("WindowState"), "<absent>"); // settings saved on the way out
+  EXPECT_EQ(form.Scene, nullptr);
+  PaletteDisplay = false;
+}
+
+TEST(ProgramEntry, CommandLineFileIsMadeAbsolute)
+{
+  const QString cwd = QDir::currentPath();
+  EXPECT_EQ(CommandLineSceneFile({"docs/../Garden.vmd", "ignored"}),
+            (cwd + QStringLiteral("/Garden.vmd")).toStdString());
+  EXPECT_EQ(CommandLineSceneFile({"/a/b.vmd"}), "/a/b.vmd");
+  EXPECT_EQ(CommandLineSceneFile({}), "");
 }
 
 TEST_F(MainFormTest, CloseQuestion)
