@@ -19,6 +19,7 @@
 #include "platform/Streams.h"
 #include "platform/TempFolder.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QDir>
 #include <QFile>
@@ -265,26 +266,25 @@ TEST_F(MainFormTest, LowColourWarningUnlessSilencedAndPaletteDisplayEitherWay)
   PaletteDisplay = false;
 }
 
-// The desktop ends the program while the start-up warning waits for an answer: the box ends and
-// the close sequence runs once the show handler is done.
-TEST_F(MainFormTest, EndRequestDuringAStartUpBoxRunsTheCloseSequence)
+// The desktop ends the program while the start-up warning waits for an answer: the box ends,
+// the close sequence runs once the show handler is done, and the message loop ends with it.
+TEST_F(MainFormTest, EndRequestDuringAStartUpBoxEndsTheProgram)
 {
   DisplayInfo.BitsPerPixel = 8;
   Display::SetForTests(&DisplayInfo);
-  TTestMainForm form;
-  TMsgDialog msg;
-  form.MsgDialog = &msg;
   bool boxWasUp = false;
   QTimer::singleShot(0, [&] {
-    boxWasUp = msg.isVisible();
+    const QWidget* box = QApplication::activeModalWidget();
+    boxWasUp = box && dynamic_cast<const TMsgDialog*>(box);
     CloseProgramWindows();
   });
-  Show(form);
+  QTimer watchdog; // a loop left running with no window would never end on its own
+  watchdog.setSingleShot(true);
+  QObject::connect(&watchdog, &QTimer::timeout, [] { QCoreApplication::exit(99); });
+  watchdog.start(10000);
+  EXPECT_EQ(RunBuilder({}), 0);
   EXPECT_TRUE(boxWasUp);
-  EXPECT_FALSE(msg.isVisible());
-  ASSERT_TRUE(QTest::qWaitFor([&] { return !form.isVisible(); }, 5000));
   EXPECT_NE(Stored("WindowState"), "<absent>"); // settings saved on the way out
-  EXPECT_EQ(form.Scene, nullptr);
   PaletteDisplay = false;
 }
 
