@@ -16,6 +16,7 @@
 #include <QProgressBar>
 #include <QTemporaryDir>
 #include <QThread>
+#include <QTimer>
 #include <filesystem>
 #include <fstream>
 #include <gtest/gtest.h>
@@ -274,6 +275,24 @@ TEST_F(CardStub, WindowShowsWhileUnpacking)
   EXPECT_TRUE(seen);
   ASSERT_EQ(Boxes.Shown.size(), 1u);
   EXPECT_EQ(Boxes.Shown[0].Text, vm::CardUnpackError);
+}
+
+// The file that passed the checksum test is the one unpacked, even when another file takes its
+// name in between (the window's first paint runs the event loop once).
+TEST_F(CardStub, TheCheckedFileIsTheUnpackedFile)
+{
+  Bytes checked = Package(Text("STUB"), {Pack(Text("abc"))});
+  checked.resize(checked.size() - 4);
+  SetWord(checked, 16, 3); // passes the checksum test, fails to unpack
+  const std::string own = Root + "/card";
+  vmtest::WriteFileBytes(own, checked);
+  ASSERT_TRUE(vm::AppendChecksumTrailer(own));
+  vmtest::WriteFileBytes(Root + "/other", Package(Text("STUB"), {Pack(Text("not a program"))}));
+  QTimer::singleShot(0, [&] { fs::rename(Root + "/other", own); });
+  EXPECT_EQ(vm::PostlingParceloMain(own), 0);
+  ASSERT_EQ(Boxes.Shown.size(), 1u);
+  EXPECT_EQ(Boxes.Shown[0].Text, vm::CardUnpackError);
+  EXPECT_TRUE(Runs().empty());
 }
 
 TEST_F(CardStub, SweepRemovesOnlyRunFoldersNobodyHolds)
