@@ -25,12 +25,12 @@
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QFileDialog>
-#include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QHBoxLayout>
 #include <QMimeData>
-#include <QPainter>
 #include <QPalette>
+#include <QPainter>
 #include <QScreen>
 #include <QStyle>
 #include <QTimer>
