@@ -57,30 +57,6 @@ struct THandAvi {
   }
 };
 
-struct TOpened {
-  PAVIFILE File = 0;
-  PAVISTREAM Video = 0;
-  PGETFRAME Frames = 0;
-  int32_t OpenResult = AVIERR_ERROR;
-  explicit TOpened(const std::string& path)
-  {
-    OpenResult = AVIFileOpen(&File, path, OF_READ | OF_SHARE_DENY_NONE);
-    if (OpenResult == AVIERR_OK && AVIFileGetStream(File, &Video, streamtypeVIDEO, 0) == AVIERR_OK)
-      Frames = AVIStreamGetFrameOpen(Video, nullptr);
-  }
-  ~TOpened()
-  {
-    AVIStreamGetFrameClose(Frames);
-    AVIStreamRelease(Video);
-    AVIFileRelease(File);
-  }
-  Bytes Frame(int n) const
-  {
-    const uint8_t* p = AVIStreamGetFrame(Frames, n);
-    return p ? Bytes(p, p + AVIStreamGetFrameSize(Frames)) : Bytes();
-  }
-};
-
 // The pixel at (x, y from the top) of a packed 24-bit bitmap, as B, G, R.
 std::array<int, 3> Pixel24(const Bytes& dib, int x, int y)
 {
