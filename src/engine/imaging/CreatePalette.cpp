@@ -5,7 +5,9 @@
 #include "platform/Streams.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
+#include <cstring>
 #include <limits>
 #include <unordered_map>
 
@@ -44,6 +46,79 @@ void Append(TLogPalette& p, TColor c)
     p.Entries[static_cast<std::size_t>(p.NumEntries++)] = c;
   else
     p.Entries[255] = c;
+}
+
+// Merging compares an entry with every other one; the distances are worked out eight at a time
+// (vector instructions where the machine has them) and the choice is made afterwards.
+using TInt8 = int32_t __attribute__((vector_size(32)));
+constexpr int32_t kNoCandidate = std::numeric_limits<int32_t>::max();
+
+// Distance (30 dr)^2 + (59 dg)^2 + (11 db)^2 of the colour to every entry whose count is above 0
+// and not above count; kNoCandidate for the others. The largest distance fits 29 bits.
+void MergeDistances(int r, int g, int b, int count, const std::vector<int32_t>& lr,
+                    const std::vector<int32_t>& lg, const std::vector<int32_t>& lb,
+                    const std::vector<int32_t>& lc, std::vector<int32_t>& dist)
+{
+  const TInt8 none = TInt8{} + kNoCandidate;
+  const TInt8 most = TInt8{} + count;
+  for (std::size_t k = 0; k < dist.size(); k += 8) {
+    TInt8 vr, vg, vb, vc;
+    std::memcpy(&vr, &lr[k], sizeof vr);
+    std::memcpy(&vg, &lg[k], sizeof vg);
+    std::memcpy(&vb, &lb[k], sizeof vb);
+    std::memcpy(&vc, &lc[k], sizeof vc);
+    const TInt8 dr = (r - vr) * 30, dg = (g - vg) * 59, db = (b - vb) * 11;
+    const TInt8 d = dr * dr + dg * dg + db * db;
+    const TInt8 ok = (vc > TInt8{}) & (vc <= most);
+    const TInt8 out = (d & ok) | (none & ~ok);
+    std::memcpy(&dist[k], &out, sizeof out);
+  }
+}
+
+// Smallest distance from position from on; kNoCandidate when there is none.
+int32_t SmallestFrom(const std::vector<int32_t>& dist, std::size_t from)
+{
+  int32_t least = kNoCandidate;
+  std::size_t k = from;
+  for (; k < dist.size() && k % 8 != 0; ++k)
+    least = std::min(least, dist[k]);
+  TInt8 m = TInt8{} + kNoCandidate;
+  for (; k < dist.size(); k += 8) {
+    TInt8 v;
+    std::memcpy(&v, &dist[k], sizeof v);
+    const TInt8 lt = v < m;
+    m = (v & lt) | (m & ~lt);
+  }
+  for (int i = 0; i < 8; ++i)
+    least = std::min(least, m[i]);
+  return least;
+}
+
+// The candidate the merge's scan picks: scanning in order, a candidate becomes the best when it
+// is nearer than the best so far or when the best so far is at distance 0. So after the last
+// candidate at distance 0 the next candidate is taken whatever its distance, and from there the
+// first of the nearest wins. -1 when there is no candidate.
+std::ptrdiff_t NearestOfScan(const std::vector<int32_t>& dist)
+{
+  const int32_t least = SmallestFrom(dist, 0);
+  if (least == kNoCandidate)
+    return -1;
+  std::size_t from = 0;
+  if (least == 0) {
+    std::size_t z = dist.size();
+    while (dist[z - 1] != 0)
+      --z;
+    from = z; // just past the last candidate at distance 0
+    const int32_t after = SmallestFrom(dist, from);
+    if (after == kNoCandidate)
+      return static_cast<std::ptrdiff_t>(z - 1);
+    for (std::size_t k = from;; ++k)
+      if (dist[k] == after)
+        return static_cast<std::ptrdiff_t>(k);
+  }
+  for (std::size_t k = 0;; ++k)
+    if (dist[k] == least)
+      return static_cast<std::ptrdiff_t>(k);
 }
 
 bool InUse(const TLogPalette& p, TColor c)
@@ -120,30 +195,38 @@ void BuildColorHistogram(TBitmap& picture, TColorHistogram& histogram, int& coun
     histogram.resize(HistogramSize);
   TBitmap small(100, 100, pf24bit);
   small.Canvas().StretchDraw(Rect(0, 0, 100, 100), picture);
+  // The exact list is searched from its start, so a colour's first entry is the one found: a
+  // map from colour to that entry finds the same one without the walk.
+  std::unordered_map<uint32_t, int> first;
+  if (exact) {
+    count = std::clamp(count, 0, 32767);
+    first.reserve(static_cast<std::size_t>(count) + 10000);
+    for (int i = 0; i < count; ++i)
+      first.emplace(histogram[static_cast<std::size_t>(i)].Color, i);
+  }
+  std::array<int, 256> level{};
+  for (int v = 0; v < 256; ++v)
+    level[static_cast<std::size_t>(v)] = std::min(RoundHalfEven(v / 8.0), 31);
   for (int y = 0; y < 100; ++y) {
     const uint8_t* row = small.ScanLine(y);
     for (int x = 0; x < 100; ++x) {
       const int b = row[x * 3], g = row[x * 3 + 1], r = row[x * 3 + 2];
       if (exact) {
         const uint32_t c = PackRgb(r, g, b);
-        bool found = false;
-        for (int i = 0; i < count; ++i)
-          if (histogram[static_cast<std::size_t>(i)].Color == c) {
-            ++histogram[static_cast<std::size_t>(i)].Count;
-            found = true;
-            break;
-          }
-        if (!found) {
-          if (count < 32767) {
-            histogram[static_cast<std::size_t>(count)] = {c, 1};
-            ++count;
-          } else {
-            histogram[32767] = {c, 1};
-          }
+        const auto it = first.find(c);
+        if (it != first.end()) {
+          ++histogram[static_cast<std::size_t>(it->second)].Count;
+        } else if (count < 32767) {
+          histogram[static_cast<std::size_t>(count)] = {c, 1};
+          first.emplace(c, count);
+          ++count;
+        } else {
+          histogram[32767] = {c, 1};
         }
       } else {
-        auto level = [](int v) { return std::min(RoundHalfEven(v / 8.0), 31); };
-        auto& e = histogram[static_cast<std::size_t>(level(r) * 1024 + level(g) * 32 + level(b))];
+        auto& e = histogram[static_cast<std::size_t>(level[static_cast<std::size_t>(r)] * 1024 +
+                                                     level[static_cast<std::size_t>(g)] * 32 +
+                                                     level[static_cast<std::size_t>(b)])];
         if (e.Count < std::numeric_limits<int32_t>::max())
           ++e.Count;
       }
@@ -166,36 +249,43 @@ std::unique_ptr<TLogPalette> CreateOptimizedPalette(TColorHistogram& histogram, 
   int used = static_cast<int>(live.size());
 
   if (merge) {
+    // The live entries' colours and counts side by side, padded to whole blocks, for the scan.
+    std::vector<int32_t> lr, lg, lb, lc, dist;
     while (target < used) {
       const int before = used;
-      for (std::size_t li = 0; li < live.size() && target < used; ++li) {
+      const std::size_t n = live.size();
+      const std::size_t padded = (n + 7) / 8 * 8;
+      lr.assign(padded, 0);
+      lg.assign(padded, 0);
+      lb.assign(padded, 0);
+      lc.assign(padded, 0);
+      dist.assign(padded, kNoCandidate);
+      for (std::size_t k = 0; k < n; ++k) {
+        const auto& e = histogram[static_cast<std::size_t>(live[k])];
+        lr[k] = R(e.Color);
+        lg[k] = G(e.Color);
+        lb[k] = B(e.Color);
+        lc[k] = e.Count;
+      }
+      for (std::size_t li = 0; li < n && target < used; ++li) {
         auto& ei = histogram[static_cast<std::size_t>(live[li])];
         if (ei.Count <= 0)
           continue;
-        int best = -1;
-        int64_t bestDist = 0;
-        for (int j : live) {
-          if (j == live[li])
-            continue;
-          const auto& ej = histogram[static_cast<std::size_t>(j)];
-          if (ej.Count <= 0 || ej.Count > ei.Count)
-            continue;
-          const int64_t dr = 30 * (R(ei.Color) - R(ej.Color));
-          const int64_t dg = 59 * (G(ei.Color) - G(ej.Color));
-          const int64_t db = 11 * (B(ei.Color) - B(ej.Color));
-          const int64_t d = dr * dr + dg * dg + db * db;
-          if (d < bestDist || bestDist == 0) {
-            bestDist = d;
-            best = j;
-          }
-        }
-        if (best >= 0) {
-          auto& en = histogram[static_cast<std::size_t>(best)];
-          if (en.Count == ei.Count)
+        MergeDistances(lr[li], lg[li], lb[li], ei.Count, lr, lg, lb, lc, dist);
+        dist[li] = kNoCandidate;
+        const std::ptrdiff_t k = NearestOfScan(dist);
+        if (k >= 0) {
+          auto& en = histogram[static_cast<std::size_t>(live[static_cast<std::size_t>(k)])];
+          if (en.Count == ei.Count) {
             ei.Color = PackRgb(RoundHalfEven((R(ei.Color) + R(en.Color)) * 0.5),
                                RoundHalfEven((G(ei.Color) + G(en.Color)) * 0.5),
                                RoundHalfEven((B(ei.Color) + B(en.Color)) * 0.5));
+            lr[li] = R(ei.Color);
+            lg[li] = G(ei.Color);
+            lb[li] = B(ei.Color);
+          }
           en.Count = 0;
+          lc[static_cast<std::size_t>(k)] = 0;
           --used;
         }
       }
@@ -249,7 +339,10 @@ void MapToPalette(TBitmap& source, TBitmap& destination, const std::vector<TColo
   destination.SetPixelFormat(pf8bit);
   destination.SetPalette(palette.empty() ? std::vector<TColor>{clBlack} : palette);
   destination.SetSize(w, h);
-  std::unordered_map<uint32_t, uint8_t> cache;
+  // Neighbouring pixels often share a colour: the answers of the search are kept in a table
+  // indexed by a hash of the colour, each slot holding its colour and palette index.
+  constexpr int kCacheBits = 16;
+  std::vector<uint32_t> cache(std::size_t{1} << kCacheBits, 0xFFFFFFFFu);
   const TNearestColorSearch search(palette);
   for (int y = 0; y < h; ++y) {
     const uint8_t* in = src.ScanLine(y);
@@ -257,13 +350,13 @@ void MapToPalette(TBitmap& source, TBitmap& destination, const std::vector<TColo
     for (int x = 0; x < w; ++x) {
       const int b = in[x * 3], g = in[x * 3 + 1], r = in[x * 3 + 2];
       const uint32_t key = PackRgb(r, g, b);
-      auto it = cache.find(key);
-      if (it == cache.end()) {
+      uint32_t& slot = cache[(key * 2654435761u) >> (32 - kCacheBits)];
+      if ((slot & 0xFFFFFFu) != key || slot == 0xFFFFFFFFu) {
         const int best = search.Find(
             RGB(static_cast<uint8_t>(r), static_cast<uint8_t>(g), static_cast<uint8_t>(b)));
-        it = cache.emplace(key, static_cast<uint8_t>(best)).first;
+        slot = key | (static_cast<uint32_t>(best & 0xFF) << 24);
       }
-      out[x] = it->second;
+      out[x] = static_cast<uint8_t>(slot >> 24);
     }
   }
   destination.Modified = true;
