@@ -8,6 +8,9 @@
 #include <array>
 #include <cmath>
 #include <cstring>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 #include <limits>
 #include <unordered_map>
 
@@ -48,59 +51,87 @@ void Append(TLogPalette& p, TColor c)
     p.Entries[255] = c;
 }
 
-// Merging compares an entry with every other one; the distances are worked out eight at a time
-// (vector instructions where the machine has them) and the choice is made afterwards.
-using TInt8 = int32_t __attribute__((vector_size(32)));
+// Merging compares an entry with every other one. The table holds the live entries' weighted
+// channels (30 R, 59 G, 11 B, each fits 16 bits) and counts, padded to whole blocks of four, so
+// that the distances (30 dr)^2 + (59 dg)^2 + (11 db)^2 are worked out four at a time with
+// 16-bit multiply-adds where the machine has them; the choice is made afterwards.
 constexpr int32_t kNoCandidate = std::numeric_limits<int32_t>::max();
 
-// Distance (30 dr)^2 + (59 dg)^2 + (11 db)^2 of the colour to every entry whose count is above 0
-// and not above count; kNoCandidate for the others. The largest distance fits 29 bits.
-void MergeDistances(int r, int g, int b, int count, const std::vector<int32_t>& lr,
-                    const std::vector<int32_t>& lg, const std::vector<int32_t>& lb,
-                    const std::vector<int32_t>& lc, std::vector<int32_t>& dist)
+class TMergeTable
 {
-  const TInt8 none = TInt8{} + kNoCandidate;
-  const TInt8 most = TInt8{} + count;
-  for (std::size_t k = 0; k < dist.size(); k += 8) {
-    TInt8 vr, vg, vb, vc;
-    std::memcpy(&vr, &lr[k], sizeof vr);
-    std::memcpy(&vg, &lg[k], sizeof vg);
-    std::memcpy(&vb, &lb[k], sizeof vb);
-    std::memcpy(&vc, &lc[k], sizeof vc);
-    const TInt8 dr = (r - vr) * 30, dg = (g - vg) * 59, db = (b - vb) * 11;
-    const TInt8 d = dr * dr + dg * dg + db * db;
-    const TInt8 ok = (vc > TInt8{}) & (vc <= most);
-    const TInt8 out = (d & ok) | (none & ~ok);
-    std::memcpy(&dist[k], &out, sizeof out);
+public:
+  explicit TMergeTable(std::size_t n)
+      : Padded((n + 3) / 4 * 4), Rg(2 * Padded, 0), B0(2 * Padded, 0), Counts(Padded, 0),
+        Dist(Padded, kNoCandidate)
+  {
   }
-}
+  void Set(std::size_t k, uint32_t color, int32_t count)
+  {
+    Rg[2 * k] = static_cast<int16_t>(30 * R(color));
+    Rg[2 * k + 1] = static_cast<int16_t>(59 * G(color));
+    B0[2 * k] = static_cast<int16_t>(11 * B(color));
+    Counts[k] = count;
+  }
+  void Remove(std::size_t k) { Counts[k] = 0; }
+  const std::vector<int32_t>& Distances() const { return Dist; }
 
-// Smallest distance from position from on; kNoCandidate when there is none.
-int32_t SmallestFrom(const std::vector<int32_t>& dist, std::size_t from)
-{
-  int32_t least = kNoCandidate;
-  std::size_t k = from;
-  for (; k < dist.size() && k % 8 != 0; ++k)
-    least = std::min(least, dist[k]);
-  TInt8 m = TInt8{} + kNoCandidate;
-  for (; k < dist.size(); k += 8) {
-    TInt8 v;
-    std::memcpy(&v, &dist[k], sizeof v);
-    const TInt8 lt = v < m;
-    m = (v & lt) | (m & ~lt);
+  // Distances from entry self to every other entry whose count is above 0 and not above
+  // self's; kNoCandidate for the others. Returns the smallest.
+  int32_t Scan(std::size_t self)
+  {
+    const int32_t count = Counts[self];
+    Counts[self] = 0;
+    int32_t least = kNoCandidate;
+#if defined(__SSE2__)
+    const __m128i rg = _mm_set1_epi32(static_cast<int32_t>(
+        (uint32_t(uint16_t(Rg[2 * self + 1])) << 16) | uint16_t(Rg[2 * self])));
+    const __m128i b0 = _mm_set1_epi32(uint16_t(B0[2 * self]));
+    const __m128i most = _mm_set1_epi32(count);
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i none = _mm_set1_epi32(kNoCandidate);
+    __m128i m = none;
+    for (std::size_t k = 0; k < Padded; k += 4) {
+      const __m128i drg =
+          _mm_sub_epi16(rg, _mm_loadu_si128(reinterpret_cast<const __m128i*>(&Rg[2 * k])));
+      const __m128i db =
+          _mm_sub_epi16(b0, _mm_loadu_si128(reinterpret_cast<const __m128i*>(&B0[2 * k])));
+      const __m128i d = _mm_add_epi32(_mm_madd_epi16(drg, drg), _mm_madd_epi16(db, db));
+      const __m128i c = _mm_loadu_si128(reinterpret_cast<const __m128i*>(&Counts[k]));
+      const __m128i ok = _mm_andnot_si128(_mm_cmpgt_epi32(c, most), _mm_cmpgt_epi32(c, zero));
+      const __m128i out = _mm_or_si128(_mm_and_si128(ok, d), _mm_andnot_si128(ok, none));
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(&Dist[k]), out);
+      const __m128i lt = _mm_cmplt_epi32(out, m);
+      m = _mm_or_si128(_mm_and_si128(lt, out), _mm_andnot_si128(lt, m));
+    }
+    alignas(16) int32_t lanes[4];
+    _mm_store_si128(reinterpret_cast<__m128i*>(lanes), m);
+    for (int32_t v : lanes)
+      least = std::min(least, v);
+#else
+    for (std::size_t k = 0; k < Padded; ++k) {
+      const int32_t dr = Rg[2 * self] - Rg[2 * k], dg = Rg[2 * self + 1] - Rg[2 * k + 1];
+      const int32_t db = B0[2 * self] - B0[2 * k];
+      const bool ok = Counts[k] > 0 && Counts[k] <= count;
+      Dist[k] = ok ? dr * dr + dg * dg + db * db : kNoCandidate;
+      least = std::min(least, Dist[k]);
+    }
+#endif
+    Counts[self] = count;
+    return least;
   }
-  for (int i = 0; i < 8; ++i)
-    least = std::min(least, m[i]);
-  return least;
-}
+
+private:
+  std::size_t Padded;
+  std::vector<int16_t> Rg, B0;
+  std::vector<int32_t> Counts, Dist;
+};
 
 // The candidate the merge's scan picks: scanning in order, a candidate becomes the best when it
 // is nearer than the best so far or when the best so far is at distance 0. So after the last
 // candidate at distance 0 the next candidate is taken whatever its distance, and from there the
 // first of the nearest wins. -1 when there is no candidate.
-std::ptrdiff_t NearestOfScan(const std::vector<int32_t>& dist)
+std::ptrdiff_t NearestOfScan(const std::vector<int32_t>& dist, int32_t least)
 {
-  const int32_t least = SmallestFrom(dist, 0);
   if (least == kNoCandidate)
     return -1;
   std::size_t from = 0;
@@ -109,14 +140,13 @@ std::ptrdiff_t NearestOfScan(const std::vector<int32_t>& dist)
     while (dist[z - 1] != 0)
       --z;
     from = z; // just past the last candidate at distance 0
-    const int32_t after = SmallestFrom(dist, from);
-    if (after == kNoCandidate)
+    least = kNoCandidate;
+    for (std::size_t k = from; k < dist.size(); ++k)
+      least = std::min(least, dist[k]);
+    if (least == kNoCandidate)
       return static_cast<std::ptrdiff_t>(z - 1);
-    for (std::size_t k = from;; ++k)
-      if (dist[k] == after)
-        return static_cast<std::ptrdiff_t>(k);
   }
-  for (std::size_t k = 0;; ++k)
+  for (std::size_t k = from;; ++k)
     if (dist[k] == least)
       return static_cast<std::ptrdiff_t>(k);
 }
@@ -249,43 +279,30 @@ std::unique_ptr<TLogPalette> CreateOptimizedPalette(TColorHistogram& histogram, 
   int used = static_cast<int>(live.size());
 
   if (merge) {
-    // The live entries' colours and counts side by side, padded to whole blocks, for the scan.
-    std::vector<int32_t> lr, lg, lb, lc, dist;
     while (target < used) {
       const int before = used;
       const std::size_t n = live.size();
-      const std::size_t padded = (n + 7) / 8 * 8;
-      lr.assign(padded, 0);
-      lg.assign(padded, 0);
-      lb.assign(padded, 0);
-      lc.assign(padded, 0);
-      dist.assign(padded, kNoCandidate);
+      TMergeTable table(n);
       for (std::size_t k = 0; k < n; ++k) {
         const auto& e = histogram[static_cast<std::size_t>(live[k])];
-        lr[k] = R(e.Color);
-        lg[k] = G(e.Color);
-        lb[k] = B(e.Color);
-        lc[k] = e.Count;
+        table.Set(k, e.Color, e.Count);
       }
       for (std::size_t li = 0; li < n && target < used; ++li) {
         auto& ei = histogram[static_cast<std::size_t>(live[li])];
         if (ei.Count <= 0)
           continue;
-        MergeDistances(lr[li], lg[li], lb[li], ei.Count, lr, lg, lb, lc, dist);
-        dist[li] = kNoCandidate;
-        const std::ptrdiff_t k = NearestOfScan(dist);
+        const int32_t least = table.Scan(li);
+        const std::ptrdiff_t k = NearestOfScan(table.Distances(), least);
         if (k >= 0) {
           auto& en = histogram[static_cast<std::size_t>(live[static_cast<std::size_t>(k)])];
           if (en.Count == ei.Count) {
             ei.Color = PackRgb(RoundHalfEven((R(ei.Color) + R(en.Color)) * 0.5),
                                RoundHalfEven((G(ei.Color) + G(en.Color)) * 0.5),
                                RoundHalfEven((B(ei.Color) + B(en.Color)) * 0.5));
-            lr[li] = R(ei.Color);
-            lg[li] = G(ei.Color);
-            lb[li] = B(ei.Color);
+            table.Set(li, ei.Color, ei.Count);
           }
           en.Count = 0;
-          lc[static_cast<std::size_t>(k)] = 0;
+          table.Remove(static_cast<std::size_t>(k));
           --used;
         }
       }
