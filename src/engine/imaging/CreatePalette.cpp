@@ -57,8 +57,7 @@ void Append(TLogPalette& p, TColor c)
 // 16-bit multiply-adds where the machine has them; the choice is made afterwards.
 constexpr int32_t kNoCandidate = std::numeric_limits<int32_t>::max();
 
-class TMergeTable
-{
+class TMergeTable {
 public:
   explicit TMergeTable(std::size_t n)
       : Padded((n + 3) / 4 * 4), Rg(2 * Padded, 0), B0(2 * Padded, 0), Counts(Padded, 0),
