@@ -5,16 +5,16 @@
 // frames per second and, as a counter, the ffmpeg program's frames per second for the same job:
 // the same pixel formats, the same fixed quantiser and conversion flags, and both sides on one
 // core (this process is pinned to the first core it may use, ffmpeg to the same core with one
-// thread).
+// thread). Both sides are timed in processor time, ffmpeg's including its start.
 #include "platform/AviFile.h"
 
 #include <benchmark/benchmark.h>
-#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <sched.h>
 #include <string>
+#include <sys/resource.h>
 #include <unistd.h>
 #include <vector>
 
@@ -54,12 +54,20 @@ struct TWork {
         Input);
   }
   ~TWork() { std::system(("rm -rf '" + Dir + "'").c_str()); }
+  // Runs a command; returns the processor time (user and system) it took, which other load
+  // on the shared core does not inflate.
   static double Run(const std::string& cmd)
   {
-    const auto t0 = std::chrono::steady_clock::now();
+    auto used = [] {
+      rusage u{};
+      getrusage(RUSAGE_CHILDREN, &u);
+      return double(u.ru_utime.tv_sec + u.ru_stime.tv_sec) +
+             double(u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e6;
+    };
+    const double t0 = used();
     if (std::system(cmd.c_str()) != 0)
       std::fprintf(stderr, "failed: %s\n", cmd.c_str());
-    return std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+    return used() - t0;
   }
 };
 
@@ -144,16 +152,16 @@ void BM_Encode(benchmark::State& state, FOURCC handler, const char* ffmpegArgs)
 
 } // namespace
 
-BENCHMARK(BM_DecodeMjpeg)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
+BENCHMARK(BM_DecodeMjpeg)->Unit(benchmark::kMillisecond)->Iterations(3)->MeasureProcessCPUTime();
 BENCHMARK_CAPTURE(BM_Encode, mjpeg, MakeFourCC('M', 'J', 'P', 'G'), "-c:v mjpeg -pix_fmt yuvj420p")
     ->Unit(benchmark::kMillisecond)
     ->Iterations(3)
-    ->UseRealTime();
+    ->MeasureProcessCPUTime();
 BENCHMARK_CAPTURE(BM_Encode, mpeg4, MakeFourCC('F', 'M', 'P', '4'),
                   "-c:v mpeg4 -pix_fmt yuv420p -bf 0")
     ->Unit(benchmark::kMillisecond)
     ->Iterations(3)
-    ->UseRealTime();
+    ->MeasureProcessCPUTime();
 
 int main(int argc, char** argv)
 {

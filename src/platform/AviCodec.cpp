@@ -176,7 +176,6 @@ struct TAviVideoDecoder::TState {
   int64_t LastShown = -1; // display index of the last frame placed since the restart
   // Decoded frames with their display index, in display order, not yet taken.
   std::deque<std::pair<AVFrame*, int64_t>> Ready;
-  std::vector<uint8_t> LastDib;
 
   ~TState()
   {
@@ -378,10 +377,8 @@ void TAviVideoDecoder::TState::Flushed()
 
 bool TAviVideoDecoder::TState::DecodeCoded(int32_t target, std::vector<uint8_t>& out)
 {
-  if (target == LastPts && !LastDib.empty()) {
-    out = LastDib;
-    return true;
-  }
+  if (target == LastPts && Best->data[0])
+    return FrameToDib(Best, out);
   const auto& chunks = Stream->Chunks;
   int64_t key = target;
   while (key > 0 && !chunks[static_cast<std::size_t>(key)].Key)
@@ -462,12 +459,7 @@ bool TAviVideoDecoder::TState::DecodeCoded(int32_t target, std::vector<uint8_t>&
   }
   if (LastPts < 0 || !Best->data[0])
     return false;
-  if (!FrameToDib(Best, LastDib)) {
-    LastDib.clear();
-    return false;
-  }
-  out = LastDib;
-  return true;
+  return FrameToDib(Best, out);
 }
 
 bool TAviVideoDecoder::TState::FrameToDib(const AVFrame* f, std::vector<uint8_t>& out)
@@ -498,30 +490,39 @@ bool TAviVideoDecoder::TState::FrameToDib(const AVFrame* f, std::vector<uint8_t>
   o.SizeImage = stride * static_cast<uint32_t>(h);
   o.ClrUsed = bits == 8 ? 256 : 0;
   ChargePictureBytes(int64_t{40} + (bits == 8 ? 1024 : 0) + o.SizeImage);
-  out.clear();
-  out.reserve(40 + (bits == 8 ? 1024 : 0) + o.SizeImage);
-  AppendDibHeader(out, o);
+  // The buffer is reused from frame to frame: every byte of it is written below, so it is not
+  // cleared first.
+  std::vector<uint8_t> header;
+  AppendDibHeader(header, o);
   if (bits == 8) {
     const auto* pal = reinterpret_cast<const uint32_t*>(f->data[1]);
     for (int i = 0; i < 256; ++i) {
       const uint32_t v = pal ? pal[i] : 0;
-      out.push_back(static_cast<uint8_t>(v));
-      out.push_back(static_cast<uint8_t>(v >> 8));
-      out.push_back(static_cast<uint8_t>(v >> 16));
-      out.push_back(0);
+      header.push_back(static_cast<uint8_t>(v));
+      header.push_back(static_cast<uint8_t>(v >> 8));
+      header.push_back(static_cast<uint8_t>(v >> 16));
+      header.push_back(0);
     }
   }
-  const std::size_t bitsAt = out.size();
+  const std::size_t bitsAt = header.size();
   // The converter may write a little past a row's end; the bottom row is the last in memory.
   constexpr std::size_t kSlack = 64;
   out.resize(bitsAt + o.SizeImage + kSlack);
+  std::memcpy(out.data(), header.data(), bitsAt);
   uint8_t* bottom = out.data() + bitsAt + std::size_t(h - 1) * stride;
+  const std::size_t rowBytes = std::size_t(w) * (bits / 8);
+  // Row padding is zero, whatever the converter left there.
+  auto finish = [&]() {
+    if (stride > rowBytes)
+      for (int y = 0; y < h; ++y)
+        std::memset(bottom - std::size_t(y) * stride + rowBytes, 0, stride - rowBytes);
+    out.resize(bitsAt + o.SizeImage);
+  };
   if (target == fmt) {
-    const int rowBytes = w * (bits / 8);
     for (int y = 0; y < h; ++y)
       std::memcpy(bottom - std::size_t(y) * stride, f->data[0] + std::ptrdiff_t(y) * f->linesize[0],
-                  static_cast<std::size_t>(rowBytes));
-    out.resize(bitsAt + o.SizeImage);
+                  rowBytes);
+    finish();
     return true;
   }
   // The "J" formats are the plain ones with full-range levels; say so instead of using them.
@@ -555,7 +556,7 @@ bool TAviVideoDecoder::TState::FrameToDib(const AVFrame* f, std::vector<uint8_t>
   uint8_t* dst[4] = {bottom, nullptr, nullptr, nullptr};
   const int dstStride[4] = {-static_cast<int>(stride), 0, 0, 0};
   const bool ok = sws_scale(Sws, f->data, f->linesize, 0, h, dst, dstStride) == h;
-  out.resize(bitsAt + o.SizeImage);
+  finish();
   return ok;
 }
 
