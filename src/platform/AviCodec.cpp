@@ -528,25 +528,17 @@ bool TAviVideoDecoder::TState::FrameToDib(const AVFrame* f, std::vector<uint8_t>
   // The "J" formats are the plain ones with full-range levels; say so instead of using them.
   AVPixelFormat src = fmt;
   bool fullRange = f->color_range == AVCOL_RANGE_JPEG;
-  switch (fmt) {
-  case AV_PIX_FMT_YUVJ420P:
-    src = AV_PIX_FMT_YUV420P, fullRange = true;
-    break;
-  case AV_PIX_FMT_YUVJ422P:
-    src = AV_PIX_FMT_YUV422P, fullRange = true;
-    break;
-  case AV_PIX_FMT_YUVJ444P:
-    src = AV_PIX_FMT_YUV444P, fullRange = true;
-    break;
-  case AV_PIX_FMT_YUVJ440P:
-    src = AV_PIX_FMT_YUV440P, fullRange = true;
-    break;
-  case AV_PIX_FMT_YUVJ411P:
-    src = AV_PIX_FMT_YUV411P, fullRange = true;
-    break;
-  default:
-    break;
-  }
+  static const std::pair<AVPixelFormat, AVPixelFormat> kFullRange[] = {
+      {AV_PIX_FMT_YUVJ420P, AV_PIX_FMT_YUV420P},
+      {AV_PIX_FMT_YUVJ422P, AV_PIX_FMT_YUV422P},
+      {AV_PIX_FMT_YUVJ444P, AV_PIX_FMT_YUV444P},
+      {AV_PIX_FMT_YUVJ440P, AV_PIX_FMT_YUV440P},
+      {AV_PIX_FMT_YUVJ411P, AV_PIX_FMT_YUV411P}};
+  for (const auto& [full, plain] : kFullRange)
+    if (fmt == full) {
+      src = plain;
+      fullRange = true;
+    }
   Sws = sws_getCachedContext(Sws, w, h, src, w, h, target, SWS_POINT, nullptr, nullptr, nullptr);
   if (!Sws)
     return false;

@@ -14,11 +14,6 @@ using namespace vmtest;
 
 namespace {
 
-std::string PathIn(const QTemporaryDir& dir, const char* name)
-{
-  return dir.filePath(QString::fromLatin1(name)).toStdString();
-}
-
 // Rows top-down as B, G, R bytes.
 struct TPicture {
   int Width = 0, Height = 0;

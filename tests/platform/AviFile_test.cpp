@@ -15,11 +15,6 @@ using namespace vmtest;
 
 namespace {
 
-std::string PathIn(const QTemporaryDir& dir, const char* name)
-{
-  return dir.filePath(QString::fromLatin1(name)).toStdString();
-}
-
 // A small AVI put together by hand: one video stream of 2 x 2 pixels at 5 frames per second,
 // two frames, an idx1 index and a "DISP" chunk.
 struct THandAvi {

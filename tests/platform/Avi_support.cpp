@@ -17,6 +17,11 @@ using namespace vm;
 
 namespace vmtest {
 
+std::string PathIn(const QTemporaryDir& dir, const char* name)
+{
+  return dir.filePath(QString::fromLatin1(name)).toStdString();
+}
+
 Bytes Text(const std::string& s) { return Bytes(s.begin(), s.end()); }
 Bytes Chunk(const std::string& id, const Bytes& data)
 {

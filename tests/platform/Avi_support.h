@@ -8,12 +8,16 @@
 #include "platform/AviFile.h"
 
 #include <QStringList>
+#include <QTemporaryDir>
 #include <cstdint>
 #include <string>
 #include <vector>
 
 namespace vmtest {
 
+
+// A file name inside a temporary folder.
+std::string PathIn(const QTemporaryDir& dir, const char* name);
 
 Bytes Text(const std::string& s);
 // A chunk (id, size, data, pad byte) and a list (LIST, size, type, body).
