@@ -2,6 +2,7 @@
 #include "TestSupport.h"
 #include "platform/AviCodec.h"
 #include "platform/AviReader.h"
+#include "platform/PictureBudget.h"
 
 #include <QDir>
 #include <QFile>
@@ -220,6 +221,8 @@ TEST(AviFile, DamagedFilesFailTheCallWithoutCrashing)
        true, false, 2},
       {"absurd width", with([](THandAvi& a) { a.Width = 100000; }), true, false, 2},
       {"absurd height", with([](THandAvi& a) { a.Height = INT32_MIN; }), true, false, 2},
+      {"more pixels than one frame may have",
+       with([](THandAvi& a) { a.Width = 8192, a.Height = 4097; }), true, false, 2},
       {"index entry beyond the file", with([](THandAvi& a) { a.BadIndexOffset = 0x7FFFFFF0; }), true, true, 1},
       {"header claims a million frames", with([](THandAvi& a) { a.HeaderLength = 1000000; }), true, true, 2},
       {"zero scale", with([](THandAvi& a) { a.Scale = 0; }), true, true, 2},
@@ -248,6 +251,22 @@ TEST(AviFile, DamagedFilesFailTheCallWithoutCrashing)
   TOpened avi(path);
   EXPECT_TRUE(avi.Frame(0).empty());
   EXPECT_FALSE(avi.Frame(1).empty());
+}
+
+// Decoded frames are picture memory of the file being read.
+TEST(AviFile, DecodedFramesCountAgainstThePictureBudget)
+{
+  QTemporaryDir dir;
+  const std::string path = PathIn(dir, "budget.avi");
+  WriteFileBytes(path, THandAvi().Build());
+  TOpened avi(path);
+  {
+    TPictureBudgetScope budget(1 << 20);
+    EXPECT_FALSE(avi.Frame(0).empty());
+    EXPECT_GT(budget.Used(), 0);
+  }
+  TPictureBudgetScope budget(40); // less than one 2 x 2 bitmap
+  EXPECT_TRUE(avi.Frame(1).empty());
 }
 
 TEST(AviFile, WaveFileOpensAsOneAudioStream)
