@@ -168,8 +168,62 @@ TEST_F(GifInterop, WrittenAnimationsDecodeInGiflib)
     TGifFile back;
     Load(back, bytes);
     vmtest::ExpectSameAsReference(back, ref);
-    gif.SaveToFile(Path("out.gif"));
+    EXPECT_TRUE(gif.SaveToFile(Path("out.gif")));
     EXPECT_EQ(vmtest::ReadFileBytes(Path("out.gif")), Save(gif));
+  }
+}
+
+TEST_F(GifInterop, ComposesAsImageMagickCoalesces)
+{
+  // Screen 8 x 6; white, red, green, blue. Frame 1: 6 x 4 red at the origin. Frame 2: 4 x 3
+  // green at (3, 2), reaching past frame 1, with a transparent middle (index 0) and disposal 3.
+  // Frame 3: 2 x 2 blue at (1, 1), drawn after frame 2 was taken away again.
+  TGifFile gif;
+  gif.GlobalTable = std::make_unique<TColorTable>(4);
+  gif.GlobalTable->Triples[0] = {255, 255, 255};
+  gif.GlobalTable->Triples[1] = {255, 0, 0};
+  gif.GlobalTable->Triples[2] = {0, 255, 0};
+  gif.GlobalTable->Triples[3] = {0, 0, 255};
+  gif.ColorBits = 2;
+  gif.ScreenWidth = 8;
+  gif.ScreenHeight = 6;
+  struct Patch {
+    int L, T, W, H, Index;
+  };
+  for (const Patch p : {Patch{0, 0, 6, 4, 1}, Patch{3, 2, 4, 3, 2}, Patch{1, 1, 2, 2, 3}}) {
+    auto f = std::make_unique<TGifSubImage>(4, &gif);
+    f->Left = uint16_t(p.L);
+    f->Top = uint16_t(p.T);
+    f->Width = uint16_t(p.W);
+    f->Height = uint16_t(p.H);
+    f->Raster = std::make_unique<TByteArray2D>(p.W, p.H);
+    std::fill_n(f->Raster->Data(), p.W * p.H, uint8_t(p.Index));
+    gif.Frames.push_back(std::move(f));
+  }
+  TGifSubImage& second = *gif.Frames[1];
+  second.Raster->Set(2, 2, 0);
+  second.Raster->Set(3, 2, 0);
+  second.SetTransparentIndex(0);
+  second.SetDisposal(3);
+  ASSERT_TRUE(gif.SaveToFile(Path("x.gif")));
+
+  Make("convert x.gif -coalesce -background white -alpha remove -alpha off -depth 8 rgb:x.rgb");
+  const std::vector<uint8_t> ref = vmtest::ReadFileBytes(Path("x.rgb"));
+  ASSERT_EQ(ref.size(), 3u * 8 * 6 * 3);
+
+  TGifFile loaded;
+  loaded.LoadFromFile(Path("x.gif"));
+  TBitmap target;
+  for (int i = 0; i < 3; ++i) {
+    SCOPED_TRACE("frame " + std::to_string(i + 1));
+    loaded.DrawNextFrame(target);
+    ASSERT_EQ(target.Width(), 8);
+    ASSERT_EQ(target.Height(), 6);
+    for (int y = 0; y < 6; ++y)
+      for (int x = 0; x < 8; ++x) {
+        const uint8_t* p = &ref[std::size_t(((i * 6 + y) * 8 + x) * 3)];
+        ASSERT_EQ(target.Pixel(x, y) & 0xFFFFFF, RGB(p[0], p[1], p[2])) << x << "," << y;
+      }
   }
 }
 
