@@ -2,6 +2,7 @@
 // and the composition of an animation.
 #include "engine/codecs/GifFile.h"
 
+#include "platform/PictureBudget.h"
 #include "platform/Streams.h"
 
 #include <algorithm>
@@ -233,6 +234,7 @@ void TGifFile::DrawNextFrame(TBitmap& bitmap)
 
 void TGifBitmap::LoadFromStream(TStream& stream)
 {
+  TPictureBudgetScope budget; // the file and the picture made of it share one budget
   TGifFile gif;
   gif.LoadFromStream(stream);
   TGifSubImage* first = gif.GetSubImage(1);
