@@ -137,7 +137,12 @@ TColorPicker::TColorPicker(QObject* owner) : QObject(owner)
   Dialog = new QColorDialog(popup); // a window of its own: its keys are its own
 }
 
-TColorPicker::~TColorPicker() = default;
+TColorPicker::~TColorPicker()
+{
+  // No report from a pop-up that goes away with its picker.
+  OnColorChange = nullptr;
+  PopupWindow.reset();
+}
 
 QWidget* TColorPicker::Popup() const
 {
