@@ -208,11 +208,17 @@ public:
   virtual ~TBitmap();
   TBitmap(const TBitmap& other);
   TBitmap& operator=(const TBitmap& other);
+  // Moving hands over the pixels without a copy; the source is left empty.
+  TBitmap(TBitmap&& other);
+  TBitmap& operator=(TBitmap&& other);
+  // A bitmap whose pixels are left undefined, for a caller that writes every one of them.
+  static TBitmap ForOverwrite(int width, int height, TPixelFormat format);
 
   int Width() const;
   int Height() const;
   // Growing keeps the old pixels in the top-left corner; new pixels are white (0 for
-  // paletted formats); a zero size makes the bitmap empty.
+  // paletted formats); a zero size makes the bitmap empty. Pixel memory is charged to the
+  // picture budget (PictureBudget.h); a size that cannot be had raises std::bad_alloc.
   void SetWidth(int w);
   void SetHeight(int h);
   void SetSize(int w, int h);
