@@ -1,7 +1,8 @@
 // BMP file images. Reading accepts the layouts met in practice (core and info headers up to
 // the 124-byte one, and the short 16-byte form of the later OS/2 header; 1, 4, 8, 16, 24 and
-// 32 bits; bottom-up and top-down rows; RLE4, RLE8 and bit-field masks); writing always produces the plain layout: the 14-byte file header, the
-// 40-byte info header, the colour table and bottom-up rows in the bitmap's own format.
+// 32 bits; bottom-up and top-down rows; RLE4, RLE8 and bit-field masks); writing always produces
+// the plain layout: the 14-byte file header, the 40-byte info header, the colour table and
+// bottom-up rows in the bitmap's own format.
 //
 // Every count in a header is checked against the bytes really present before anything is
 // allocated, so a damaged file raises EInvalidGraphic instead of reading past its end.

@@ -32,8 +32,8 @@ QImage DecodeEntry(const uint8_t* data, std::size_t size)
 {
   static const uint8_t png[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
   if (size >= 8 && std::equal(png, png + 8, data)) {
-    QByteArray bytes = QByteArray::fromRawData(reinterpret_cast<const char*>(data),
-                                               static_cast<qsizetype>(size));
+    QByteArray bytes =
+        QByteArray::fromRawData(reinterpret_cast<const char*>(data), static_cast<qsizetype>(size));
     QBuffer buffer(&bytes);
     QImageReader reader(&buffer, "PNG");
     const QSize announced = reader.size();

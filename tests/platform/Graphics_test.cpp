@@ -6,7 +6,12 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <filesystem>
+#include <new>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 using namespace vm;
 using vmtest::Hex;
@@ -166,6 +171,48 @@ TEST(Bitmap, ImageRoundTrip)
   EXPECT_EQ(c.ScanLine(0)[1], 1);
   EXPECT_EQ(c.Pixel(1, 0), RGB(1, 2, 3));
 }
+
+// Under AddressSanitizer the shadow memory leaves no sense in an address-space limit.
+#if defined(__SANITIZE_ADDRESS__)
+#define VM_ADDRESS_SANITIZER 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define VM_ADDRESS_SANITIZER 1
+#endif
+#endif
+
+#ifndef VM_ADDRESS_SANITIZER
+TEST(Bitmap, ImageThatCannotBeHadRaisesBadAlloc)
+{
+  // Qt answers a failed allocation with a null image. A child process whose address space
+  // has 64 MB left asks for the 144 MB display copy of a 36 MB picture.
+  TBitmap b(6000, 6000, pf8bit);
+  const pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    long pages = 0;
+    if (FILE* f = std::fopen("/proc/self/statm", "r")) {
+      if (std::fscanf(f, "%ld", &pages) != 1)
+        pages = 0;
+      std::fclose(f);
+    }
+    const rlim_t limit = rlim_t(pages) * rlim_t(sysconf(_SC_PAGESIZE)) + (rlim_t{64} << 20);
+    const rlimit r{limit, limit};
+    if (pages == 0 || setrlimit(RLIMIT_AS, &r) != 0)
+      _exit(2);
+    try {
+      const QImage img = b.ToImage();
+      _exit(img.isNull() ? 3 : 4);
+    } catch (const std::bad_alloc&) {
+      _exit(0);
+    }
+  }
+  int status = 0;
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 0); // 3: a null image came back
+}
+#endif
 
 // A 2 x 2 24-bit file: top row red, green; bottom row blue, white.
 const char* const Bmp24Hex = "42 4D 46 00 00 00 00 00 00 00 36 00 00 00"
@@ -410,8 +457,7 @@ TEST(IconFile, DamagedFilesAreRefused)
 std::string SeedDir(const char* name)
 {
   // Beside the fixtures folder; __FILE__ may be relative to wherever the compiler ran.
-  return (std::filesystem::path(VM_TEST_FIXTURES_DIR).parent_path() / "fuzz" / name).string() +
-         "/";
+  return (std::filesystem::path(VM_TEST_FIXTURES_DIR).parent_path() / "fuzz" / name).string() + "/";
 }
 
 TEST(BmpFile, SeedFilesOfEveryLayoutLoad)

@@ -15,10 +15,14 @@ TEST(PictureBudget, OnePictureAtMostMaxPicturePixels)
     bool Allowed;
   };
   const Case cases[] = {
-      {8192, 8192, true},  {8193, 8192, false}, {1, MaxPicturePixels, true},
-      {1, MaxPicturePixels + 1, false}, {MaxPicturePixels + 1, 1, false},
+      {8192, 8192, true},
+      {8193, 8192, false},
+      {1, MaxPicturePixels, true},
+      {1, MaxPicturePixels + 1, false},
+      {MaxPicturePixels + 1, 1, false},
       {int64_t{1} << 40, int64_t{1} << 40, false}, // the product would overflow 64 bits
-      {0, 10, false},      {10, -1, false},
+      {0, 10, false},
+      {10, -1, false},
   };
   for (const Case& c : cases)
     EXPECT_EQ(PictureSizeAllowed(c.W, c.H), c.Allowed) << c.W << " x " << c.H;
@@ -59,6 +63,6 @@ TEST(PictureBudget, BitmapsChargeTheirPixelsOnce)
   c.SetPixelFormat(pf8bit); // 12-byte rows
   EXPECT_EQ(scope.Used(), 760);
   EXPECT_THROW(c.SetSize(20, 20), std::bad_alloc); // 480 more than is left
-  EXPECT_EQ(c.Width(), 10); // the bitmap keeps its picture
+  EXPECT_EQ(c.Width(), 10);                        // the bitmap keeps its picture
   EXPECT_THROW(TBitmap::ForOverwrite(16, 16, pf8bit), std::bad_alloc);
 }

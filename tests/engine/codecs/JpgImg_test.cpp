@@ -297,7 +297,7 @@ TEST(JpgImg, FramesLargerThanTheirDataAreRefusedBeforeDecoding)
     const char* Message;
   };
   const Case cases[] = {
-      {13000, 13000, "JPEG picture too large"},          // over 2^26 pixels
+      {13000, 13000, "JPEG picture too large"},         // over 2^26 pixels
       {64, 60000, "JPEG picture larger than its data"}, // 90,000 blocks in a few KB
   };
   for (const Case& c : cases) {
