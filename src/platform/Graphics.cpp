@@ -584,10 +584,11 @@ void TBitmap::Impl::Allocate(int w, int h, TPixelFormat pf, bool blank)
     return;
   if (!blank) {
     // The caller writes every pixel; the padding is cleared so that saved rows are defined.
-    const int used = W * Bpp / 8;
-    if (used < Stride)
+    const auto used = static_cast<std::size_t>(int64_t{W} * Bpp / 8);
+    const auto stride = static_cast<std::size_t>(Stride);
+    if (used < stride)
       for (int y = 0; y < H; ++y)
-        std::memset(Row(y) + used, 0, static_cast<std::size_t>(Stride - used));
+        std::memset(Row(y) + used, 0, stride - used);
     return;
   }
   // Blank pixels are white (index 0 for paletted formats); row padding stays 0.
