@@ -1,13 +1,11 @@
-// Packing and unpacking a 10 MB mixed corpus (text, program code, already-compressed bytes) in
-// 65,000-byte blocks, as the scene writer does, with both coders.
+// Packing and unpacking a fixed 10 MB mixed corpus (text, structured binary, already-compressed
+// bytes) in 65,000-byte blocks, as the scene writer does, with both coders.
 #include "engine/codecs/Lzw.h"
 #include "engine/codecs/Lzw_old.h"
 
+#include "LzhCorpus.h"
+
 #include <benchmark/benchmark.h>
-#include <fstream>
-#include <iterator>
-#include <random>
-#include <string>
 #include <vector>
 
 namespace {
@@ -15,32 +13,9 @@ namespace {
 constexpr std::size_t Part = 10u << 20;
 constexpr int32_t Block = 65000;
 
-std::vector<uint8_t> Corpus()
-{
-  std::vector<uint8_t> c;
-  c.reserve(Part);
-  // Text: words in varying order.
-  static const char* words[] = {"sprite ", "scene ", "frame ", "motion ", "the ", "bounce ",
-                                "of ",     "and ",   "colour ", "\r\n",   "palette ", "42 "};
-  std::mt19937 gen(3);
-  while (c.size() < Part / 3) {
-    const std::string w = words[gen() % 12];
-    c.insert(c.end(), w.begin(), w.end());
-  }
-  // Program code: this very program's bytes.
-  std::ifstream self("/proc/self/exe", std::ios::binary);
-  std::vector<uint8_t> exe((std::istreambuf_iterator<char>(self)), std::istreambuf_iterator<char>());
-  while (c.size() < 2 * Part / 3 && !exe.empty())
-    c.insert(c.end(), exe.begin(), exe.begin() + std::min(exe.size(), 2 * Part / 3 - c.size()));
-  // Already compressed: bytes with no structure left.
-  while (c.size() < Part)
-    c.push_back(static_cast<uint8_t>(gen()));
-  return c;
-}
-
 const std::vector<uint8_t>& Data()
 {
-  static const std::vector<uint8_t> d = Corpus();
+  static const std::vector<uint8_t> d = lzhbench::MixedCorpus(Part);
   return d;
 }
 
