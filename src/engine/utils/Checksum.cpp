@@ -13,6 +13,9 @@
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
+#if defined(__x86_64__)
+#include <immintrin.h>
+#endif
 
 namespace vm {
 
@@ -28,10 +31,25 @@ constexpr std::array<uint16_t, 256> MakeWeights()
 }
 alignas(16) constexpr std::array<uint16_t, 256> Weights = MakeWeights();
 
+// Each path sums whole 256-byte runs: the weighted sum modulo 65536 and the XOR of the bytes.
+using TRunsProc = uint16_t (*)(const uint8_t* p, std::size_t runs, uint8_t& xorOut);
+
+uint16_t WeightedRunsPlain(const uint8_t* p, std::size_t runs, uint8_t& xorOut)
+{
+  uint16_t s = 0;
+  uint8_t x = 0;
+  for (std::size_t i = 0; i < runs * 256; ++i) {
+    s = static_cast<uint16_t>(s + p[i] * Weights[i & 0xFF]);
+    x ^= p[i];
+  }
+  xorOut = x;
+  return s;
+}
+
 #if defined(__SSE2__)
-// Whole 256-byte runs, 16 bytes a step: bytes widened to 16 bits, multiplied by their weights
-// and summed in pairs into 32-bit lanes. The lanes may wrap: only the sum modulo 65536 counts.
-uint16_t WeightedRuns(const uint8_t* p, std::size_t runs, uint8_t& xorOut)
+// 16 bytes a step: bytes widened to 16 bits, multiplied by their weights and summed in pairs
+// into 32-bit lanes. The lanes may wrap: only the sum modulo 65536 counts.
+uint16_t WeightedRunsSse2(const uint8_t* p, std::size_t runs, uint8_t& xorOut)
 {
   const __m128i zero = _mm_setzero_si128();
   __m128i sum = zero;
@@ -41,8 +59,10 @@ uint16_t WeightedRuns(const uint8_t* p, std::size_t runs, uint8_t& xorOut)
     for (int j = 0; j < 16; ++j) {
       const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 16 * j));
       x = _mm_xor_si128(x, v);
-      sum = _mm_add_epi32(sum, _mm_madd_epi16(_mm_unpacklo_epi8(v, zero), _mm_load_si128(w + 2 * j)));
-      sum = _mm_add_epi32(sum, _mm_madd_epi16(_mm_unpackhi_epi8(v, zero), _mm_load_si128(w + 2 * j + 1)));
+      sum =
+          _mm_add_epi32(sum, _mm_madd_epi16(_mm_unpacklo_epi8(v, zero), _mm_load_si128(w + 2 * j)));
+      sum = _mm_add_epi32(
+          sum, _mm_madd_epi16(_mm_unpackhi_epi8(v, zero), _mm_load_si128(w + 2 * j + 1)));
     }
   }
   alignas(16) uint32_t lanes[4];
@@ -55,19 +75,106 @@ uint16_t WeightedRuns(const uint8_t* p, std::size_t runs, uint8_t& xorOut)
   xorOut = xr;
   return static_cast<uint16_t>(lanes[0] + lanes[1] + lanes[2] + lanes[3]);
 }
-#else
-uint16_t WeightedRuns(const uint8_t* p, std::size_t runs, uint8_t& xorOut)
+#endif
+
+#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+#define VM_CHECKSUM_AVX2 1
+// 32 bytes a step. Byte k of a run (k = 32 j + m) weighs k + 1 = (m + 1) + 32 j, except the
+// last, whose weight 256 counts as 0:
+//   sum = sum of byte x (m + 1)          (multiply-add of bytes by small weights)
+//       + 32 x sum over j of j x S_j      (S_j = the byte sum of step j)
+//       - 256 x the run's last byte.
+// Sum over j of j x S_j = 8 x (sum of S_j) - (sum of the running totals after each step).
+__attribute__((target("avx2"))) uint16_t WeightedRunsAvx2(const uint8_t* p, std::size_t runs,
+                                                          uint8_t& xorOut)
 {
-  uint16_t s = 0;
-  uint8_t x = 0;
-  for (std::size_t i = 0; i < runs * 256; ++i) {
-    s = static_cast<uint16_t>(s + p[i] * Weights[i & 0xFF]);
-    x ^= p[i];
+  const __m256i zero = _mm256_setzero_si256();
+  const __m256i ones = _mm256_set1_epi16(1);
+  const __m256i small =
+      _mm256_setr_epi8(1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17, 18, 19, 20, 21,
+                       22, 23, 24, 25, 26, 27, 28, 29, 30, 31, 32);
+  const __m256i lastByte = _mm256_setr_epi64x(0, 0, 0, static_cast<int64_t>(0xFF00000000000000ull));
+  __m256i inner = zero;   // 32-bit lanes, may wrap
+  __m256i totals = zero;  // 64-bit lanes: sum of S_j
+  __m256i running = zero; // 64-bit lanes: sum of the running totals
+  __m256i last = zero;    // 64-bit lanes: sum of the runs' last bytes
+  __m256i x = zero;
+  for (std::size_t r = 0; r < runs; ++r, p += 256) {
+    __m256i total = zero;
+    __m256i v;
+    for (int j = 0; j < 8; ++j) {
+      v = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + 32 * j));
+      x = _mm256_xor_si256(x, v);
+      inner = _mm256_add_epi32(inner, _mm256_madd_epi16(_mm256_maddubs_epi16(v, small), ones));
+      total = _mm256_add_epi64(total, _mm256_sad_epu8(v, zero));
+      running = _mm256_add_epi64(running, total);
+    }
+    totals = _mm256_add_epi64(totals, total);
+    last = _mm256_add_epi64(last, _mm256_sad_epu8(_mm256_and_si256(v, lastByte), zero));
   }
-  xorOut = x;
-  return s;
+  alignas(32) uint32_t in32[8];
+  alignas(32) uint64_t t64[4], r64[4], l64[4];
+  alignas(32) uint8_t bytes[32];
+  _mm256_store_si256(reinterpret_cast<__m256i*>(in32), inner);
+  _mm256_store_si256(reinterpret_cast<__m256i*>(t64), totals);
+  _mm256_store_si256(reinterpret_cast<__m256i*>(r64), running);
+  _mm256_store_si256(reinterpret_cast<__m256i*>(l64), last);
+  _mm256_store_si256(reinterpret_cast<__m256i*>(bytes), x);
+  uint64_t sum = 0;
+  for (uint32_t v : in32)
+    sum += v;
+  for (int i = 0; i < 4; ++i)
+    sum += 32 * (8 * t64[i] - r64[i]) - 256 * l64[i];
+  uint8_t xr = 0;
+  for (uint8_t b : bytes)
+    xr ^= b;
+  xorOut = xr;
+  return static_cast<uint16_t>(sum);
 }
 #endif
+
+TRunsProc RunsProc(TChecksumPath path)
+{
+  switch (path) {
+#if defined(__SSE2__)
+  case TChecksumPath::Sse2:
+    return WeightedRunsSse2;
+#endif
+#if defined(VM_CHECKSUM_AVX2)
+  case TChecksumPath::Avx2:
+    return __builtin_cpu_supports("avx2") ? WeightedRunsAvx2 : nullptr;
+#endif
+  case TChecksumPath::Plain:
+    return WeightedRunsPlain;
+  default:
+    return nullptr;
+  }
+}
+
+// The fastest path this machine runs, chosen once.
+TRunsProc BestRunsProc()
+{
+  static const TRunsProc best = [] {
+    for (TChecksumPath p : {TChecksumPath::Avx2, TChecksumPath::Sse2})
+      if (TRunsProc proc = RunsProc(p))
+        return proc;
+    return RunsProc(TChecksumPath::Plain);
+  }();
+  return best;
+}
+
+uint32_t Checksum(TRunsProc runsProc, const void* buffer, uint16_t length)
+{
+  const auto* p = static_cast<const uint8_t*>(buffer);
+  const std::size_t runs = length / 256u;
+  uint8_t x = 0;
+  uint16_t sum = runsProc(p, runs, x);
+  for (std::size_t k = 0, i = runs * 256; i + k < length; ++k) {
+    sum = static_cast<uint16_t>(sum + p[i + k] * Weights[k]);
+    x ^= p[i + k];
+  }
+  return (static_cast<uint32_t>(x) << 16) | sum;
+}
 
 // The checksum of the array of block checksums, as it is stored.
 uint32_t ArrayChecksum(const std::vector<uint32_t>& sums)
@@ -110,15 +217,18 @@ std::string WithoutFolder(const std::string& fileName)
 
 uint32_t BlockChecksum(const void* buffer, uint16_t length)
 {
-  const auto* p = static_cast<const uint8_t*>(buffer);
-  const std::size_t runs = length / 256u;
-  uint8_t x = 0;
-  uint16_t sum = WeightedRuns(p, runs, x);
-  for (std::size_t k = 0, i = runs * 256; i + k < length; ++k) {
-    sum = static_cast<uint16_t>(sum + p[i + k] * Weights[k]);
-    x ^= p[i + k];
-  }
-  return (static_cast<uint32_t>(x) << 16) | sum;
+  return Checksum(BestRunsProc(), buffer, length);
+}
+
+bool ChecksumPathAvailable(TChecksumPath path)
+{
+  return RunsProc(path) != nullptr;
+}
+
+uint32_t BlockChecksumBy(TChecksumPath path, const void* buffer, uint16_t length)
+{
+  const TRunsProc proc = RunsProc(path);
+  return proc ? Checksum(proc, buffer, length) : 0;
 }
 
 bool AppendChecksumTrailer(const std::string& fileName)
