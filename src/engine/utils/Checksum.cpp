@@ -79,52 +79,73 @@ uint16_t WeightedRunsSse2(const uint8_t* p, std::size_t runs, uint8_t& xorOut)
 
 #if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
 #define VM_CHECKSUM_AVX2 1
-// 32 bytes a step. Byte k of a run (k = 32 j + m) weighs k + 1 = (m + 1) + 32 j, except the
-// last, whose weight 256 counts as 0:
-//   sum = sum of byte x (m + 1)          (multiply-add of bytes by small weights)
-//       + 32 x sum over j of j x S_j      (S_j = the byte sum of step j)
-//       - 256 x the run's last byte.
-// Sum over j of j x S_j = 8 x (sum of S_j) - (sum of the running totals after each step).
+// Signed weights for a multiply-add of unsigned bytes: byte k of a run weighs k + 1, taken as
+// (k + 1 - 64) + 64 in its first half and (k + 1 - 192) + 192 in its second (both parts fit a
+// signed byte). The last byte's weight 256 counts as 0 and is taken off at the end.
+constexpr std::array<int8_t, 256> MakeSignedWeights()
+{
+  std::array<int8_t, 256> w{};
+  for (int k = 0; k < 256; ++k)
+    w[k] = static_cast<int8_t>(k + 1 - (k < 128 ? 64 : 192));
+  return w;
+}
+alignas(32) constexpr std::array<int8_t, 256> SignedWeights = MakeSignedWeights();
+
+// 32 bytes a step. The products of a step sum in pairs into 16-bit lanes, exactly (at most
+// 2 x 255 x 64); the lanes wrap, which is the modulo 65536 the sum wants. The byte sums of the
+// two halves (for the 64 and 192 parts) and of the last bytes come from sums of absolute
+// differences.
 __attribute__((target("avx2"))) uint16_t WeightedRunsAvx2(const uint8_t* p, std::size_t runs,
                                                           uint8_t& xorOut)
 {
   const __m256i zero = _mm256_setzero_si256();
-  const __m256i ones = _mm256_set1_epi16(1);
-  const __m256i small =
-      _mm256_setr_epi8(1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17, 18, 19, 20, 21,
-                       22, 23, 24, 25, 26, 27, 28, 29, 30, 31, 32);
+  const auto* w = reinterpret_cast<const __m256i*>(SignedWeights.data());
   const __m256i lastByte = _mm256_setr_epi64x(0, 0, 0, static_cast<int64_t>(0xFF00000000000000ull));
-  __m256i inner = zero;   // 32-bit lanes, may wrap
-  __m256i totals = zero;  // 64-bit lanes: sum of S_j
-  __m256i running = zero; // 64-bit lanes: sum of the running totals
-  __m256i last = zero;    // 64-bit lanes: sum of the runs' last bytes
+  __m256i products = zero;
+  __m256i low = zero;  // 64-bit lanes: byte sums of first halves
+  __m256i high = zero; // ... of second halves
+  __m256i last = zero; // ... of last bytes
   __m256i x = zero;
   for (std::size_t r = 0; r < runs; ++r, p += 256) {
-    __m256i total = zero;
-    __m256i v;
-    for (int j = 0; j < 8; ++j) {
-      v = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + 32 * j));
-      x = _mm256_xor_si256(x, v);
-      inner = _mm256_add_epi32(inner, _mm256_madd_epi16(_mm256_maddubs_epi16(v, small), ones));
-      total = _mm256_add_epi64(total, _mm256_sad_epu8(v, zero));
-      running = _mm256_add_epi64(running, total);
-    }
-    totals = _mm256_add_epi64(totals, total);
-    last = _mm256_add_epi64(last, _mm256_sad_epu8(_mm256_and_si256(v, lastByte), zero));
+    const auto* q = reinterpret_cast<const __m256i*>(p);
+    const __m256i v0 = _mm256_loadu_si256(q), v1 = _mm256_loadu_si256(q + 1);
+    const __m256i v2 = _mm256_loadu_si256(q + 2), v3 = _mm256_loadu_si256(q + 3);
+    const __m256i v4 = _mm256_loadu_si256(q + 4), v5 = _mm256_loadu_si256(q + 5);
+    const __m256i v6 = _mm256_loadu_si256(q + 6), v7 = _mm256_loadu_si256(q + 7);
+    const __m256i m0 = _mm256_add_epi16(_mm256_maddubs_epi16(v0, _mm256_load_si256(w)),
+                                        _mm256_maddubs_epi16(v1, _mm256_load_si256(w + 1)));
+    const __m256i m1 = _mm256_add_epi16(_mm256_maddubs_epi16(v2, _mm256_load_si256(w + 2)),
+                                        _mm256_maddubs_epi16(v3, _mm256_load_si256(w + 3)));
+    const __m256i m2 = _mm256_add_epi16(_mm256_maddubs_epi16(v4, _mm256_load_si256(w + 4)),
+                                        _mm256_maddubs_epi16(v5, _mm256_load_si256(w + 5)));
+    const __m256i m3 = _mm256_add_epi16(_mm256_maddubs_epi16(v6, _mm256_load_si256(w + 6)),
+                                        _mm256_maddubs_epi16(v7, _mm256_load_si256(w + 7)));
+    products = _mm256_add_epi16(
+        products, _mm256_add_epi16(_mm256_add_epi16(m0, m1), _mm256_add_epi16(m2, m3)));
+    x = _mm256_xor_si256(
+        x, _mm256_xor_si256(_mm256_xor_si256(_mm256_xor_si256(v0, v1), _mm256_xor_si256(v2, v3)),
+                            _mm256_xor_si256(_mm256_xor_si256(v4, v5), _mm256_xor_si256(v6, v7))));
+    const __m256i s0 = _mm256_add_epi64(_mm256_sad_epu8(v0, zero), _mm256_sad_epu8(v1, zero));
+    const __m256i s1 = _mm256_add_epi64(_mm256_sad_epu8(v2, zero), _mm256_sad_epu8(v3, zero));
+    const __m256i s2 = _mm256_add_epi64(_mm256_sad_epu8(v4, zero), _mm256_sad_epu8(v5, zero));
+    const __m256i s3 = _mm256_add_epi64(_mm256_sad_epu8(v6, zero), _mm256_sad_epu8(v7, zero));
+    low = _mm256_add_epi64(low, _mm256_add_epi64(s0, s1));
+    high = _mm256_add_epi64(high, _mm256_add_epi64(s2, s3));
+    last = _mm256_add_epi64(last, _mm256_sad_epu8(_mm256_and_si256(v7, lastByte), zero));
   }
-  alignas(32) uint32_t in32[8];
-  alignas(32) uint64_t t64[4], r64[4], l64[4];
+  alignas(32) uint16_t p16[16];
+  alignas(32) uint64_t l64[4], h64[4], z64[4];
   alignas(32) uint8_t bytes[32];
-  _mm256_store_si256(reinterpret_cast<__m256i*>(in32), inner);
-  _mm256_store_si256(reinterpret_cast<__m256i*>(t64), totals);
-  _mm256_store_si256(reinterpret_cast<__m256i*>(r64), running);
-  _mm256_store_si256(reinterpret_cast<__m256i*>(l64), last);
+  _mm256_store_si256(reinterpret_cast<__m256i*>(p16), products);
+  _mm256_store_si256(reinterpret_cast<__m256i*>(l64), low);
+  _mm256_store_si256(reinterpret_cast<__m256i*>(h64), high);
+  _mm256_store_si256(reinterpret_cast<__m256i*>(z64), last);
   _mm256_store_si256(reinterpret_cast<__m256i*>(bytes), x);
   uint64_t sum = 0;
-  for (uint32_t v : in32)
+  for (uint16_t v : p16)
     sum += v;
   for (int i = 0; i < 4; ++i)
-    sum += 32 * (8 * t64[i] - r64[i]) - 256 * l64[i];
+    sum += 64 * l64[i] + 192 * h64[i] - 256 * z64[i];
   uint8_t xr = 0;
   for (uint8_t b : bytes)
     xr ^= b;
