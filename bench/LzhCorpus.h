@@ -20,8 +20,8 @@ inline std::vector<uint8_t> MixedCorpus(std::size_t size)
     x = x * 1664525u + 1013904223u;
     return x >> 8;
   };
-  static const char* words[] = {"sprite ", "scene ", "frame ", "motion ", "the ", "bounce ",
-                                "of ",     "and ",   "colour ", "\r\n",   "palette ", "42 "};
+  static const char* words[] = {"sprite ", "scene ", "frame ",  "motion ", "the ",     "bounce ",
+                                "of ",     "and ",   "colour ", "\r\n",    "palette ", "42 "};
   while (c.size() < size / 3) {
     const std::string w = words[next() % 12];
     c.insert(c.end(), w.begin(), w.end());

@@ -1,5 +1,8 @@
 // Packing and unpacking a fixed 10 MB mixed corpus (text, structured binary, already-compressed
-// bytes) in 65,000-byte blocks, as the scene writer does, with both coders.
+// bytes) in 65,000-byte blocks, as the scene writer does, with both coders; then the same blocks
+// through the block-sequence coder on the calling thread alone (threads:1) and on every core
+// (threads:0), timed by the wall clock.
+#include "engine/codecs/LzhBlocks.h"
 #include "engine/codecs/Lzw.h"
 #include "engine/codecs/Lzw_old.h"
 
@@ -98,8 +101,69 @@ void BM_LzhOldUnpack_128_64(benchmark::State& state)
   RunUnpack(state, vm::LzhOldPackMemory, vm::LzhOldUnpackMemory);
 }
 
+int64_t BlockCount()
+{
+  return static_cast<int64_t>((Data().size() + Block - 1) / Block);
+}
+
+void BM_LzhPackBlocks(benchmark::State& state)
+{
+  vm::LzhBlockThreads = static_cast<int32_t>(state.range(0));
+  const auto& d = Data();
+  std::size_t packed = 0;
+  for (auto _ : state) {
+    std::size_t at = 0;
+    packed = 0;
+    vm::PackLzhBlocks(
+        BlockCount(), Block, 2 * Block, {},
+        [&](uint8_t* buf, int32_t room) {
+          const auto n = static_cast<int32_t>(std::min<std::size_t>(room, d.size() - at));
+          std::copy_n(d.data() + at, n, buf);
+          at += static_cast<std::size_t>(n);
+          return n;
+        },
+        [&](int64_t, const uint8_t*, int32_t n) { packed += static_cast<std::size_t>(n); });
+  }
+  vm::LzhBlockThreads = 0;
+  state.SetBytesProcessed(int64_t(state.iterations()) * d.size());
+  state.counters["packed_MB"] = double(packed) / (1 << 20);
+}
+
+void BM_LzhUnpackBlocks(benchmark::State& state)
+{
+  const auto blocks = PackAll(vm::LzhPackMemory);
+  vm::LzhBlockThreads = static_cast<int32_t>(state.range(0));
+  for (auto _ : state) {
+    std::size_t next = 0;
+    std::size_t unpacked = 0;
+    vm::UnpackLzhBlocks(
+        static_cast<int64_t>(blocks.size()), 2 * Block, {},
+        [&](uint8_t* buf, int32_t) {
+          const auto& b = blocks[next++];
+          std::copy(b.begin(), b.end(), buf);
+          return static_cast<int32_t>(b.size());
+        },
+        [&](int64_t, const uint8_t*, int32_t n) { unpacked += static_cast<std::size_t>(n); });
+    benchmark::DoNotOptimize(unpacked);
+  }
+  vm::LzhBlockThreads = 0;
+  state.SetBytesProcessed(int64_t(state.iterations()) * Data().size());
+}
+
 } // namespace
 
+BENCHMARK(BM_LzhPackBlocks)
+    ->ArgName("threads")
+    ->Arg(1)
+    ->Arg(0)
+    ->UseRealTime()
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LzhUnpackBlocks)
+    ->ArgName("threads")
+    ->Arg(1)
+    ->Arg(0)
+    ->UseRealTime()
+    ->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_LzhPack)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_LzhUnpack)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_LzhOldPack_4096_60)->Unit(benchmark::kMillisecond);

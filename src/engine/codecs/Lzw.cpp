@@ -97,33 +97,24 @@ public:
   // bytes takes the old node's place.
   void InsertNode(int r)
   {
+    int cmp = 1;
     const uint8_t* key = &Ring[r];
-    // The key's first eight bytes as one number: comparing two of them compares the strings'
-    // starts, and their XOR shows where they differ.
-    const uint64_t head = LoadBigEndian64(key);
     int p = N + 1 + key[0];
-    bool right = true;
     Rson[r] = Lson[r] = Nil;
     MatchLength = 0;
     for (;;) {
-      int16_t* link = right ? &Rson[p] : &Lson[p];
+      // Right for cmp >= 0, left otherwise; picked without a branch, as the direction is
+      // close to random.
+      int16_t* link = cmp >= 0 ? &Rson[p] : &Lson[p];
       if (*link == Nil) {
         *link = static_cast<int16_t>(r);
         Dad[r] = static_cast<int16_t>(p);
         return;
       }
       p = *link;
-      // Every string in the tree of key[0] shares the first byte.
-      const uint64_t other = LoadBigEndian64(Ring + p);
-      int i;
-      if (other != head) {
-        i = std::countl_zero(head ^ other) >> 3;
-        right = head > other;
-      } else {
-        i = FirstDifference(key, Ring + p, 8, F);
-        if (i < F)
-          right = key[i] > Ring[p + i];
-      }
+      const int i = FirstDifference(key, Ring + p, 1, F);
+      if (i < F)
+        cmp = key[i] - Ring[p + i];
       if (i > Threshold) {
         const int distance = ((r - p) & (N - 1)) - 1;
         if (i > MatchLength) {
