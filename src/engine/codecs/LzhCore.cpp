@@ -221,6 +221,16 @@ std::size_t DecodeToMemory(TMemoryBitReader& in, uint8_t* dst, uint32_t length, 
       break;
     int depth = 1;
     int c = son[root];
+    // Codes are rarely longer than 32 bits: walk them from a copy of the bits, then take
+    // what was used.
+    uint64_t bits = in.Peek32();
+    while (c < t && depth <= 32) {
+      const int node = c + static_cast<int>(bits >> 63);
+      bits <<= 1;
+      path[depth++] = node;
+      c = son[node];
+    }
+    in.Skip(depth - 1);
     while (c < t && depth < MaxDepth) {
       const int node = c + in.Bit();
       path[depth++] = node;

@@ -320,6 +320,21 @@ public:
     return b;
   }
 
+  // The next bits, first in the highest; at least the first 32 of them are real (or past the
+  // end, zero). Skip(n) consumes n of them.
+  inline uint64_t Peek32()
+  {
+    if (Avail < 32)
+      Refill();
+    return Buf;
+  }
+
+  inline void Skip(int n)
+  {
+    Buf <<= n;
+    Avail -= n;
+  }
+
   inline int Bits(int n) // 1 <= n <= 16
   {
     if (Avail < n)
