@@ -29,16 +29,18 @@ const std::vector<uint8_t>& Data()
   return d;
 }
 
+// A copy of the first n bytes: all 100 MB, or one block (which stays in cache).
 void BM_Memcpy(benchmark::State& state)
 {
+  const auto n = static_cast<std::size_t>(state.range(0));
   const auto& src = Data();
-  std::vector<uint8_t> dst(Size);
+  std::vector<uint8_t> dst(n);
   for (auto _ : state) {
-    std::memcpy(dst.data(), src.data(), Size);
+    std::memcpy(dst.data(), src.data(), n);
     benchmark::DoNotOptimize(dst.data());
     benchmark::ClobberMemory();
   }
-  state.SetBytesProcessed(int64_t(state.iterations()) * Size);
+  state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(n));
 }
 
 void BM_BlockChecksum(benchmark::State& state)
@@ -79,18 +81,6 @@ void BM_AppendChecksumTrailer(benchmark::State& state)
 
 constexpr std::size_t Block = vm::ChecksumBlockSize;
 
-void BM_MemcpyBlockInCache(benchmark::State& state)
-{
-  const auto& src = Data();
-  std::vector<uint8_t> dst(Block);
-  for (auto _ : state) {
-    std::memcpy(dst.data(), src.data(), Block);
-    benchmark::DoNotOptimize(dst.data());
-    benchmark::ClobberMemory();
-  }
-  state.SetBytesProcessed(int64_t(state.iterations()) * Block);
-}
-
 void BM_BlockChecksumInCache(benchmark::State& state)
 {
   const auto path = static_cast<vm::TChecksumPath>(state.range(0));
@@ -108,9 +98,9 @@ void BM_BlockChecksumInCache(benchmark::State& state)
 
 } // namespace
 
-BENCHMARK(BM_MemcpyBlockInCache);
+BENCHMARK(BM_Memcpy)->Arg(Block);
 BENCHMARK(BM_BlockChecksumInCache)->DenseRange(0, 2);
-BENCHMARK(BM_Memcpy)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Memcpy)->Arg(Size)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_BlockChecksum)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_AppendChecksumTrailer)->Unit(benchmark::kMillisecond);
 BENCHMARK_MAIN();
