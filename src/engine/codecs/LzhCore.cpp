@@ -42,7 +42,8 @@ void THuffman::Start(int nChar)
   NChar = nChar;
   T = 2 * nChar - 1;
   R = T - 1;
-  Freq.assign(T + 1, 0);
+  // The sentinel at T and padding for the look-ahead of Swap.
+  Freq.assign(T + 1 + 8, 0xFFFF);
   Prnt.assign(T + nChar, 0);
   Son.assign(T, 0);
   for (int i = 0; i < nChar; ++i) {
@@ -95,13 +96,14 @@ void THuffman::Rebuild()
 int THuffman::Swap(int c, uint32_t k)
 {
   // Keep the order: swap with the last node of a smaller count. Counts are sorted (the sentinel
-  // at T ends every run): short runs are walked, long ones (many symbols of one count, as in
-  // the fresh tree) bisected.
-  int l = c + 2;
-  const int walkEnd = std::min(c + 10, T);
-  while (l < walkEnd && k > Freq[l])
-    ++l;
-  if (l == walkEnd && k > Freq[l])
+  // at T and the padding behind it end every run): the next eight are counted without a branch,
+  // longer runs (many symbols of one count, as in the fresh tree) bisected.
+  const uint32_t* f = Freq.data() + c + 2;
+  int below = 0;
+  for (int j = 0; j < 8; ++j)
+    below += f[j] < k;
+  int l = c + 2 + below;
+  if (below == 8)
     l = static_cast<int>(std::upper_bound(Freq.begin() + l, Freq.begin() + T + 1, k - 1) -
                          Freq.begin());
   --l;

@@ -87,7 +87,7 @@ public:
   int NChar = 0;
   int T = 0;
   int R = 0;
-  std::vector<uint32_t> Freq; // T + 1, the last one a sentinel
+  std::vector<uint32_t> Freq; // T, then a sentinel and padding
   std::vector<int32_t> Prnt;  // T + NChar: parents of nodes, then the nodes of the leaves
   std::vector<int32_t> Son;   // T
 

@@ -21,10 +21,11 @@ const char* const AllocFailed = "LZH : Cannot get memory for dictionary tables";
 
 // The encoder's dictionary: the ring (its first F - 1 bytes mirrored behind its end so that
 // string compares never wrap) and the search tree, with one root per first byte at N + 1 + b.
+// Son[p][0] is the left link of node p, Son[p][1] the right one, so that the side taken is an
+// index rather than a branch.
 struct TTables {
   uint8_t Ring[N + F - 1];
-  int16_t Lson[N + 1];
-  int16_t Rson[N + 257];
+  int16_t Son[N + 257][2];
   int16_t Dad[N + 1];
   THuffman Huff;
 };
@@ -82,12 +83,12 @@ void FlushToCallback(void* context, const uint8_t* data, std::size_t count)
 
 class TEncoder {
 public:
-  explicit TEncoder(TTables& t) : Ring(t.Ring), Lson(t.Lson), Rson(t.Rson), Dad(t.Dad) {}
+  explicit TEncoder(TTables& t) : Ring(t.Ring), Son(t.Son), Dad(t.Dad) {}
 
   void InitTree()
   {
     for (int i = N + 1; i <= N + 256; ++i)
-      Rson[i] = Nil;
+      Son[i][1] = Nil;
     for (int i = 0; i < N; ++i)
       Dad[i] = Nil;
   }
@@ -97,45 +98,46 @@ public:
   // bytes takes the old node's place.
   void InsertNode(int r)
   {
-    int cmp = 1;
     const uint8_t* key = &Ring[r];
+    // Bytes 1..8 of the key, first in the highest: one compare of these words orders the two
+    // strings whenever they differ there, which is the usual case.
+    const uint64_t head = LoadBigEndian64(key + 1);
     int p = N + 1 + key[0];
-    Rson[r] = Lson[r] = Nil;
-    MatchLength = 0;
+    int side = 1;
+    Son[r][0] = Son[r][1] = Nil;
+    // The best match as length x 4096 + (4096 - distance): the largest value is the longest
+    // match and, of equal ones, the nearest. Shorter ones than Threshold + 1 never count.
+    uint32_t best = 0;
     for (;;) {
-      // Right for cmp >= 0, left otherwise; picked without a branch, as the direction is
-      // close to random.
-      int16_t* link = cmp >= 0 ? &Rson[p] : &Lson[p];
-      if (*link == Nil) {
-        *link = static_cast<int16_t>(r);
+      const int q = Son[p][side];
+      if (q == Nil) {
+        Son[p][side] = static_cast<int16_t>(r);
         Dad[r] = static_cast<int16_t>(p);
-        return;
+        break;
       }
-      p = *link;
-      const int i = FirstDifference(key, Ring + p, 1, F);
-      if (i < F)
-        cmp = key[i] - Ring[p + i];
-      if (i > Threshold) {
-        const int distance = ((r - p) & (N - 1)) - 1;
-        if (i > MatchLength) {
-          MatchPosition = distance;
-          if ((MatchLength = i) >= F)
-            break;
-        } else if (i == MatchLength && distance < MatchPosition) {
-          MatchPosition = distance;
-        }
+      p = q;
+      const uint64_t word = LoadBigEndian64(Ring + p + 1);
+      int i;
+      if (head != word) {
+        i = 1 + std::countl_zero(head ^ word) / 8;
+        side = head > word;
+      } else {
+        i = FirstDifference(key, Ring + p, 9, F);
+        if (i < F)
+          side = key[i] > Ring[p + i];
+      }
+      const uint32_t score =
+          (static_cast<uint32_t>(i) << 12) | static_cast<uint32_t>(N - ((r - p) & (N - 1)));
+      best = std::max(best, score);
+      if (i >= F) {
+        ReplaceNode(p, r);
+        break;
       }
     }
-    Dad[r] = Dad[p];
-    Lson[r] = Lson[p];
-    Rson[r] = Rson[p];
-    Dad[Lson[p]] = static_cast<int16_t>(r);
-    Dad[Rson[p]] = static_cast<int16_t>(r);
-    if (Rson[Dad[p]] == p)
-      Rson[Dad[p]] = static_cast<int16_t>(r);
-    else
-      Lson[Dad[p]] = static_cast<int16_t>(r);
-    Dad[p] = Nil;
+    MatchLength = static_cast<int>(best >> 12);
+    if (MatchLength <= Threshold)
+      MatchLength = 0;
+    MatchPosition = N - 1 - static_cast<int>(best & (N - 1));
   }
 
   void DeleteNode(int p)
@@ -143,29 +145,26 @@ public:
     if (Dad[p] == Nil)
       return;
     int q;
-    if (Rson[p] == Nil) {
-      q = Lson[p];
-    } else if (Lson[p] == Nil) {
-      q = Rson[p];
+    if (Son[p][1] == Nil) {
+      q = Son[p][0];
+    } else if (Son[p][0] == Nil) {
+      q = Son[p][1];
     } else {
-      q = Lson[p];
-      if (Rson[q] != Nil) {
+      q = Son[p][0];
+      if (Son[q][1] != Nil) {
         do {
-          q = Rson[q];
-        } while (Rson[q] != Nil);
-        Rson[Dad[q]] = Lson[q];
-        Dad[Lson[q]] = Dad[q];
-        Lson[q] = Lson[p];
-        Dad[Lson[p]] = static_cast<int16_t>(q);
+          q = Son[q][1];
+        } while (Son[q][1] != Nil);
+        Son[Dad[q]][1] = Son[q][0];
+        Dad[Son[q][0]] = Dad[q];
+        Son[q][0] = Son[p][0];
+        Dad[Son[p][0]] = static_cast<int16_t>(q);
       }
-      Rson[q] = Rson[p];
-      Dad[Rson[p]] = static_cast<int16_t>(q);
+      Son[q][1] = Son[p][1];
+      Dad[Son[p][1]] = static_cast<int16_t>(q);
     }
     Dad[q] = Dad[p];
-    if (Rson[Dad[p]] == p)
-      Rson[Dad[p]] = static_cast<int16_t>(q);
-    else
-      Lson[Dad[p]] = static_cast<int16_t>(q);
+    Son[Dad[p]][Son[Dad[p]][1] == p ? 1 : 0] = static_cast<int16_t>(q);
     Dad[p] = Nil;
   }
 
@@ -173,9 +172,20 @@ public:
   int MatchLength = 0;
 
 private:
+  // Node r takes the place of node p in the tree; p leaves it.
+  void ReplaceNode(int p, int r)
+  {
+    Dad[r] = Dad[p];
+    Son[r][0] = Son[p][0];
+    Son[r][1] = Son[p][1];
+    Dad[Son[p][0]] = static_cast<int16_t>(r);
+    Dad[Son[p][1]] = static_cast<int16_t>(r);
+    Son[Dad[p]][Son[Dad[p]][1] == p ? 1 : 0] = static_cast<int16_t>(r);
+    Dad[p] = Nil;
+  }
+
   uint8_t* Ring;
-  int16_t* Lson;
-  int16_t* Rson;
+  int16_t (*Son)[2];
   int16_t* Dad;
 };
 
