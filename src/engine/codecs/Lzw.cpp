@@ -105,8 +105,9 @@ public:
     int p = N + 1 + key[0];
     int side = 1;
     Son[r][0] = Son[r][1] = Nil;
-    // The best match as length x 4096 + (4096 - distance): the largest value is the longest
-    // match and, of equal ones, the nearest. Shorter ones than Threshold + 1 never count.
+    // The best match as length x N + (p - r) mod N, which is N minus how far back p lies: the
+    // largest value is the longest match and, of equal ones, the nearest. Shorter ones than
+    // Threshold + 1 never count.
     uint32_t best = 0;
     for (;;) {
       const int q = Son[p][side];
@@ -127,7 +128,7 @@ public:
           side = key[i] > Ring[p + i];
       }
       const uint32_t score =
-          (static_cast<uint32_t>(i) << 12) | static_cast<uint32_t>(N - ((r - p) & (N - 1)));
+          (static_cast<uint32_t>(i) << 12) | static_cast<uint32_t>((p - r) & (N - 1));
       best = std::max(best, score);
       if (i >= F) {
         ReplaceNode(p, r);
