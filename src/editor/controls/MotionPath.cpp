@@ -180,7 +180,7 @@ void TMotionPath::MouseDown(Qt::MouseButton button, QPoint p)
       if (q.x() >= 0 && q.x() <= BottomControl->width() && q.y() >= 0 &&
           q.y() <= BottomControl->height()) {
         BottomControl->MouseDown(button, q);
-        PassedDown = true;
+        PassedDown = InOwnPress; // a press the box passed here is the box's already
       }
     }
     IsDragging = true;
@@ -207,7 +207,10 @@ void TMotionPath::MouseUp(Qt::MouseButton button, QPoint p)
 
 void TMotionPath::mousePressEvent(QMouseEvent* event)
 {
+  PassedDown = false;
+  InOwnPress = true;
   MouseDown(event->button(), event->position().toPoint());
+  InOwnPress = false;
 }
 
 void TMotionPath::mouseMoveEvent(QMouseEvent* event)

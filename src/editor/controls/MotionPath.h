@@ -87,6 +87,7 @@ private:
   // A press on an empty part went to BottomControl: the moves and the release of that press
   // follow it there, as the press itself would have without this control on top.
   bool PassedDown = false;
+  bool InOwnPress = false;
 };
 
 } // namespace vm

@@ -102,6 +102,8 @@ TEST(MotionPath, PressOnAnEmptyCornerGoesToTheBoxBelow)
   box->grab();
   f.Path->raise();
   f.Path->BottomControl = box;
+  box->SetMotionPath(f.Path);
+  box->SetMotionPathVisible(true);
   box->MouseUp(Qt::LeftButton, {}); // the placement by code is reported at the first release
   int boxPresses = 0, boxMoves = 0;
   box->OnMouseDown = [&](Qt::MouseButton, QPoint) { ++boxPresses; };
