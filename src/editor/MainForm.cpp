@@ -4,6 +4,7 @@
 #include "editor/PicturesGrid.h"
 #include "editor/SoundFrm.h"
 #include "editor/controls/MsgDialog.h"
+#include "editor/controls/OpenGraphicDialog.h"
 #include "engine/Frame.h"
 #include "engine/Scene.h"
 #include "engine/SceneFile.h"
@@ -163,10 +164,8 @@ void TMainForm::FormCreate()
   SSDistributives = ScrSavDirectory;
   HelpFile = ProgramFolder() + "VISTAMOR.HLP";
 
-  OpenDialog = new QFileDialog(this);
-  OpenDialog->setNameFilters(
-      {QStringLiteral("Animation data file (*.vmd)"), QStringLiteral("All Files (*)")});
-  OpenDialog->setFileMode(QFileDialog::ExistingFile);
+  OpenDialog = new TOpenGraphicDialog(this);
+  OpenDialog->SetFilter("Animation data file (*.vmd)|*.vmd|All Files (*.*)|*.*");
   RecentFiles.clear();
   CreateDone = 1;
 
@@ -286,7 +285,8 @@ void TMainForm::ReadBtnClick()
   if (OpenDialog->exec() != QDialog::Accepted || OpenDialog->selectedFiles().isEmpty())
     return;
   const std::string fileName = OpenDialog->selectedFiles().front().toStdString();
-  DataDirectory = std::filesystem::path(fileName).parent_path().string() + "/";
+  OpenDialog->setDirectory(
+      QString::fromStdString(std::filesystem::path(fileName).parent_path().string()));
   OpenScene(fileName);
 }
 

@@ -12,7 +12,6 @@
 #include <vector>
 
 class QAction;
-class QFileDialog;
 class QLabel;
 class QToolButton;
 
@@ -97,7 +96,7 @@ public:
   std::vector<std::string> RecentFiles; // most recent first
   int32_t MaxLastOpened = 4;
   uint8_t LastOpenedEnabled = 1;
-  QFileDialog* OpenDialog = nullptr; // scene files; owned through the window
+  TOpenGraphicDialog* OpenDialog = nullptr; // scene files; owned through the window
   std::string SceneClipFormat;       // "" when it could not be registered
   int32_t EditTarget = 1;
   int32_t PaletteColorCount = 256;
