@@ -9,12 +9,16 @@
 #include "platform/MessageBox.h"
 #include "platform/Streams.h"
 
+#include <QAbstractItemView>
 #include <QCheckBox>
+#include <QDir>
 #include <QFile>
 #include <QLabel>
+#include <QScreen>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QToolButton>
+#include <cstdlib>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
@@ -33,6 +37,28 @@ protected:
   {
     Dlg.DoSelectionChange(QString::fromStdString(Path(name)));
     return Dlg.PictureLabel->text().toStdString();
+  }
+  // Clicks a file in the shown dialog's list once its folder has been listed; true when the
+  // label then reads as expected.
+  bool SelectInDialog(const char* name, const char* label)
+  {
+    auto* view = Dlg.findChild<QAbstractItemView*>(QStringLiteral("listView"));
+    if (!view)
+      return false;
+    return QTest::qWaitFor(
+        [&] {
+          const QAbstractItemModel* model = view->model();
+          for (int row = 0; row < model->rowCount(view->rootIndex()); ++row) {
+            const QModelIndex index = model->index(row, 0, view->rootIndex());
+            if (index.data().toString() == QString::fromUtf8(name)) {
+              view->scrollTo(index);
+              QTest::mouseClick(view->viewport(), Qt::LeftButton, {},
+                                view->visualRect(index).center());
+            }
+          }
+          return Dlg.PictureLabel->text() == QString::fromUtf8(label);
+        },
+        10000);
   }
   void WriteAvi(const std::string& name, TPixelFormat pf)
   {
@@ -155,8 +181,38 @@ TEST_F(OpenGraphicDialogTest, SelectingInTheDialogPreviews)
             "All Supported Formats (*.bmp *.gif *.jpg *.avi)");
   Dlg.setDirectory(Dir.path());
   Dlg.show();
-  Dlg.selectFile(QStringLiteral("SHOT.BMP"));
-  QTRY_COMPARE(Dlg.PictureLabel->text(), QStringLiteral(" (64x32),256 col."));
+  EXPECT_TRUE(SelectInDialog("SHOT.BMP", " (64x32),256 col."));
+  Dlg.hide();
+}
+
+// Under a real X server (VM_SCREENSHOT_DIR set): the dialog previewing a GIF, kept as a picture.
+TEST_F(OpenGraphicDialogTest, ScreenshotOfAGifPreview)
+{
+  const char* artefacts = std::getenv("VM_SCREENSHOT_DIR");
+  if (!artefacts || !*artefacts)
+    GTEST_SKIP() << "only under the virtual display";
+  {
+    TGifFile gif;
+    for (int i = 0; i < 4; ++i) {
+      TBitmap frame = Solid(120, 80, RGB(40 * i, 120, 200));
+      frame.SetPixelFormat(pf8bit);
+      gif.AddGraphic(frame);
+    }
+    gif.SaveToFile(Path("clip.gif"));
+  }
+  Dlg.setDirectory(Dir.path());
+  Dlg.resize(760, 420);
+  Dlg.show();
+  ASSERT_TRUE(SelectInDialog("clip.gif", " (120x80),4 fr.,256 col."));
+  QTest::qWait(500);
+  QDir().mkpath(QString::fromUtf8(artefacts));
+  const QPixmap shot = Dlg.screen()->grabWindow(0);
+  ASSERT_TRUE(shot.save(QString::fromUtf8(artefacts) + QStringLiteral("/open-dialog-preview.png")));
+  // The first image's colour is on the screen, in the middle of the preview.
+  const QImage image = shot.toImage();
+  const QPoint inBox = Dlg.PaintBox->mapToGlobal(Dlg.PaintBox->rect().center());
+  const TColor c = Dlg.Picture->Pixel(60, 40);
+  EXPECT_EQ(image.pixelColor(inBox), QColor(c & 0xFF, (c >> 8) & 0xFF, (c >> 16) & 0xFF));
   Dlg.hide();
 }
 
