@@ -693,8 +693,10 @@ void TMainForm::FormClose()
     PreviewFile.clear();
   }
   SetScene(nullptr);
-  if (MediaPlayer1)
+  if (MediaPlayer1) {
+    MediaPlayer1->SetFileName("");
     MediaPlayer1->Close();
+  }
   if (UndoJournal == Undo.get())
     UndoJournal = nullptr;
   delete CoordinateHint;

@@ -1,6 +1,7 @@
 #include "editor/MainFormUndo.h"
 
 #include "editor/MainForm.h"
+#include "editor/controls/BusyCursor.h"
 
 #include <QAction>
 #include <QApplication>
@@ -9,14 +10,6 @@
 namespace vm {
 
 namespace {
-
-// The hourglass for one step, back to the default also when the step raises.
-struct TBusyCursor {
-  TBusyCursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }
-  ~TBusyCursor() { QApplication::restoreOverrideCursor(); }
-  TBusyCursor(const TBusyCursor&) = delete;
-  TBusyCursor& operator=(const TBusyCursor&) = delete;
-};
 
 QString Quoted(const std::string& caption)
 {

@@ -293,6 +293,15 @@ int TSoundFrm::SelectedRangeIndex() const
   return item && item->isSelected() ? StartStopList->indexOfTopLevelItem(item) : -1;
 }
 
+void TSoundFrm::AppendSelectedItem(QTreeWidget* list)
+{
+  auto* item = new QTreeWidgetItem;
+  list->addTopLevelItem(item);
+  list->clearSelection();
+  list->setCurrentItem(item);
+  item->setSelected(true);
+}
+
 void TSoundFrm::SelectTrackItem(int i)
 {
   if (QTreeWidgetItem* item = FileNamesList->topLevelItem(i)) {
@@ -436,9 +445,7 @@ void TSoundFrm::AddFileClick()
       UpdatingTrack = 1;
       DeviceTypesBox->setCurrentIndex(0);
       UpdatingTrack = 0;
-      FileNamesList->addTopLevelItem(new QTreeWidgetItem);
-      FileNamesList->clearSelection();
-      SelectTrackItem(FileNamesList->topLevelItemCount() - 1);
+      AppendSelectedItem(FileNamesList);
       FileNameEdit->setText(QString::fromStdString(fileName));
       ApplySoundSource();
     }
@@ -473,9 +480,7 @@ void TSoundFrm::DropFiles(const std::vector<std::string>& fileNames)
         scene->AddAudioFile();
         if (!pause)
           pause.emplace();
-        FileNamesList->addTopLevelItem(new QTreeWidgetItem);
-        FileNamesList->clearSelection();
-        SelectTrackItem(FileNamesList->topLevelItemCount() - 1);
+        AppendSelectedItem(FileNamesList);
       }
       FileNameEdit->setText(QString::fromStdString(name));
       DeviceTypesBox->setCurrentIndex(0);
@@ -600,11 +605,7 @@ void TSoundFrm::AddStartStopClick()
   TAudioFile* track = SelectedTrack();
   if (track && track->Ranges.Count() > 0) {
     track->AddRange(2, 5, 0);
-    auto* item = new QTreeWidgetItem;
-    StartStopList->addTopLevelItem(item);
-    StartStopList->clearSelection();
-    StartStopList->setCurrentItem(item);
-    item->setSelected(true);
+    AppendSelectedItem(StartStopList);
   }
   ApplyRange();
 }

@@ -113,6 +113,8 @@ private:
   int SelectedTrackIndex() const;
   int SelectedRangeIndex() const;
   void SelectTrackItem(int i);
+  // Adds an empty item at the end of the list and makes it the only selected one.
+  static void AppendSelectedItem(QTreeWidget* list);
   // Sets the player to the track's device and file and opens it; false on any error.
   bool OpenOnPlayer(const TAudioFile& track);
   void TrialOpen(const TAudioFile& track);

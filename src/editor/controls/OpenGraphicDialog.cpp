@@ -1,5 +1,6 @@
 #include "editor/controls/OpenGraphicDialog.h"
 
+#include "editor/controls/BusyCursor.h"
 #include "engine/Frame.h"
 #include "engine/Scene.h"
 #include "engine/Sprite.h"
@@ -27,13 +28,6 @@
 namespace vm {
 
 namespace {
-
-struct TBusyCursor {
-  TBusyCursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }
-  ~TBusyCursor() { QApplication::restoreOverrideCursor(); }
-  TBusyCursor(const TBusyCursor&) = delete;
-  TBusyCursor& operator=(const TBusyCursor&) = delete;
-};
 
 } // namespace
 
