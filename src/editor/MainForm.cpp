@@ -39,6 +39,7 @@
 #include <QPalette>
 #include <QScreen>
 #include <QStyle>
+#include <QTimer>
 #include <QToolBar>
 #include <QToolButton>
 #include <QUrl>
@@ -162,6 +163,8 @@ void TMainForm::FormCreate()
   SoundDirectory = DataFolder(TDataFolder::Sounds);
   PicturesDirectory = DataFolder(TDataFolder::Pictures);
   SSDistributives = ScrSavDirectory;
+  // The size report writes here; made at start with the other data folders.
+  DataFolder(TDataFolder::Reports);
   HelpFile = ProgramFolder() + "VISTAMOR.HLP";
 
   OpenDialog = new TOpenGraphicDialog(this);
@@ -200,7 +203,11 @@ void TMainForm::showEvent(QShowEvent* event)
   QMainWindow::showEvent(event);
   if (!Shown) {
     Shown = true;
+    Showing = true;
     FormShow();
+    Showing = false;
+    if (CloseWhenShown)
+      QTimer::singleShot(0, this, [this] { close(); });
   }
 }
 
@@ -404,7 +411,7 @@ void TMainForm::ShowDisplayWarnings()
   }
   PaletteDisplay = palette;
 
-  if (!NeverAskAboutComCtlVersion &&
+  if (!NeverAskAboutComCtlVersion && !CloseWhenShown &&
       Display::CommonControlsVersion() < Display::MinimumCommonControlsVersion && MsgDialog) {
     MsgDialog->ShowNeverAskOption(false);
     MsgDialog->ShowText(QStringLiteral("Warning"), QString::fromStdString(ComCtlWarningText()));
@@ -606,6 +613,9 @@ void TMainForm::LoadSettings()
     SoundFrm->HideHelp->setChecked(s.ShowSoundTips);
     SoundFrm->HideHelpClick();
   }
+  QPalette workspacePalette = Workspace->palette();
+  workspacePalette.setColor(QPalette::Window, ToQColor(s.WorkspaceColor));
+  Workspace->setPalette(workspacePalette);
   OtherSettings = s;
 }
 
@@ -673,6 +683,11 @@ bool TMainForm::FormCloseQuery()
 
 void TMainForm::closeEvent(QCloseEvent* event)
 {
+  if (Showing) {
+    CloseWhenShown = true;
+    event->ignore();
+    return;
+  }
   if (Closed || FormCloseQuery()) {
     if (!Closed)
       FormClose();
