@@ -97,7 +97,7 @@ public:
   int32_t MaxLastOpened = 4;
   uint8_t LastOpenedEnabled = 1;
   TOpenGraphicDialog* OpenDialog = nullptr; // scene files; owned through the window
-  std::string SceneClipFormat;       // "" when it could not be registered
+  std::string SceneClipFormat;              // "" when it could not be registered
   int32_t EditTarget = 1;
   int32_t PaletteColorCount = 256;
   int32_t PaletteKind = 1;
