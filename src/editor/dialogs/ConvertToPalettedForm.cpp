@@ -1,9 +1,6 @@
 #include "editor/dialogs/ConvertToPalettedForm.h"
 
-#include "editor/controls/BusyCursor.h"
 #include "editor/dialogs/EditPaletteForm.h"
-#include "platform/MessageBox.h"
-#include "platform/Streams.h"
 
 #include <QFileDialog>
 #include <QGridLayout>
@@ -15,7 +12,6 @@
 #include <QRadioButton>
 #include <QSpinBox>
 #include <QVBoxLayout>
-#include <exception>
 
 namespace vm {
 
@@ -146,16 +142,8 @@ void TConvertToPalettedForm::OptimizedRadioClick()
 
 void TConvertToPalettedForm::LoadPalBtnClick()
 {
-  if (OpenDialog1->exec() != QDialog::Accepted || OpenDialog1->selectedFiles().isEmpty())
+  if (!LoadChosenPaletteFile(*OpenDialog1, CustomPalette))
     return;
-  try {
-    TBusyCursor busy;
-    TMemoryStream stream(ReadWholeFile(OpenDialog1->selectedFiles().first().toStdString()));
-    ReadPaletteFile(stream, CustomPalette);
-  } catch (const std::exception& e) {
-    ShowErrorBox(e.what());
-    return;
-  }
   // Unread entries stay black: the palette always has 256 entries.
   CustomPalette.Version = 0x300;
   CustomPalette.NumEntries = 256;
@@ -189,11 +177,7 @@ void TConvertToPalettedForm::done(int result)
 
 void TConvertToPalettedForm::keyPressEvent(QKeyEvent* event)
 {
-  if (event->key() == Qt::Key_Escape)
-    reject();
-  else if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter)
-    accept();
-  else
+  if (!PaletteDialogKeyPress(*this, event))
     QDialog::keyPressEvent(event);
 }
 

@@ -148,6 +148,21 @@ QFileDialog* NewPaletteFileDialog(QWidget* parent, bool save)
   return dialog;
 }
 
+bool LoadChosenPaletteFile(QFileDialog& dialog, TLogPalette& palette)
+{
+  if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+    return false;
+  try {
+    TBusyCursor busy;
+    TMemoryStream stream(ReadWholeFile(dialog.selectedFiles().first().toStdString()));
+    ReadPaletteFile(stream, palette);
+  } catch (const std::exception& e) {
+    ShowErrorBox(e.what());
+    return false;
+  }
+  return true;
+}
+
 int UsedPaletteEntries(const TLogPalette& palette)
 {
   const int n = std::clamp(palette.NumEntries, 0, 256);
@@ -370,16 +385,8 @@ void TEditPaletteForm::CurColorClick()
 
 void TEditPaletteForm::LoadPalBtnClick()
 {
-  if (OpenDialog1->exec() != QDialog::Accepted || OpenDialog1->selectedFiles().isEmpty())
+  if (!LoadChosenPaletteFile(*OpenDialog1, PaletteRecord))
     return;
-  try {
-    TBusyCursor busy;
-    TMemoryStream stream(ReadWholeFile(OpenDialog1->selectedFiles().first().toStdString()));
-    ReadPaletteFile(stream, PaletteRecord);
-  } catch (const std::exception& e) {
-    ShowErrorBox(e.what());
-    return;
-  }
   UpdateColorCount();
   ColorsGridClick();
   ColorsGrid->update();
@@ -400,13 +407,20 @@ void TEditPaletteForm::SavePalBtnClick()
   }
 }
 
-void TEditPaletteForm::keyPressEvent(QKeyEvent* event)
+bool PaletteDialogKeyPress(QDialog& dialog, QKeyEvent* event)
 {
   if (event->key() == Qt::Key_Escape)
-    reject();
+    dialog.reject();
   else if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter)
-    accept();
+    dialog.accept();
   else
+    return false;
+  return true;
+}
+
+void TEditPaletteForm::keyPressEvent(QKeyEvent* event)
+{
+  if (!PaletteDialogKeyPress(*this, event))
     QDialog::keyPressEvent(event);
 }
 

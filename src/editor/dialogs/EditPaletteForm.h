@@ -130,6 +130,12 @@ private:
 // use is dropped, one of them kept unless that colour also occurs earlier; at least 1.
 int UsedPaletteEntries(const TLogPalette& palette);
 
+// Reads a palette file chosen in dialog (with the hourglass); an error is shown and gives false.
+bool LoadChosenPaletteFile(QFileDialog& dialog, TLogPalette& palette);
+
+// The palette dialogs' keys: Escape closes, Enter closes with OK; false for other keys.
+bool PaletteDialogKeyPress(QDialog& dialog, QKeyEvent* event);
+
 // The file dialogs of the palette dialogs, non-native so that they behave alike everywhere,
 // starting in the program's folder.
 QFileDialog* NewPaletteFileDialog(QWidget* parent, bool save);
