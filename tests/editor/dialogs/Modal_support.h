@@ -1,0 +1,47 @@
+#pragma once
+
+#include <QApplication>
+#include <QDialog>
+#include <QElapsedTimer>
+#include <QFileDialog>
+#include <QLineEdit>
+#include <QTimer>
+#include <functional>
+#include <memory>
+
+namespace vmtest {
+
+// Acts once on the next modal dialog of type T when it is up. A dialog that never comes up
+// within five seconds ends the wait, and a modal dialog still open then is rejected, so a
+// fault fails the test instead of hanging it.
+template <class T> void OnNextModal(std::function<void(T&)> act)
+{
+  auto* timer = new QTimer(qApp);
+  auto clock = std::make_shared<QElapsedTimer>();
+  clock->start();
+  QObject::connect(timer, &QTimer::timeout, [timer, clock, act] {
+    auto* dialog = dynamic_cast<T*>(QApplication::activeModalWidget());
+    if (dialog && dialog->isVisible()) {
+      timer->stop();
+      timer->deleteLater();
+      act(*dialog);
+    } else if (clock->elapsed() > 5000) {
+      timer->stop();
+      timer->deleteLater();
+      if (auto* open = dynamic_cast<QDialog*>(QApplication::activeModalWidget()))
+        open->reject();
+    }
+  });
+  timer->start(10);
+}
+
+// Types the full path into the file dialog's name box and accepts it, as a user would;
+// choosing it in the list would depend on the folder being listed by then.
+inline void AcceptFile(QFileDialog& dialog, const QString& path)
+{
+  if (auto* edit = dialog.findChild<QLineEdit*>(QStringLiteral("fileNameEdit")))
+    edit->setText(path);
+  static_cast<QDialog&>(dialog).accept();
+}
+
+} // namespace vmtest
