@@ -1,7 +1,10 @@
 #include "editor/MainForm.h"
 
+#include "editor/MainFormUndo.h"
 #include "editor/PicturesGrid.h"
+#include "editor/SoundFrm.h"
 #include "editor/controls/MsgDialog.h"
+#include "editor/controls/OpenGraphicDialog.h"
 #include "engine/Frame.h"
 #include "engine/Scene.h"
 #include "engine/SceneFile.h"
@@ -14,10 +17,12 @@
 #include "platform/DataFolders.h"
 #include "platform/Display.h"
 #include "platform/FileAssociation.h"
+#include "platform/MediaPlayer.h"
 #include "platform/MessageBox.h"
 #include "platform/Streams.h"
 #include "platform/TempFolder.h"
 
+#include <QAction>
 #include <QApplication>
 #include <QCheckBox>
 #include <QClipboard>
@@ -25,15 +30,18 @@
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QFileDialog>
+#include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
-#include <QHBoxLayout>
+#include <QMenuBar>
 #include <QMimeData>
-#include <QPalette>
 #include <QPainter>
+#include <QPalette>
 #include <QScreen>
 #include <QStyle>
 #include <QTimer>
+#include <QToolBar>
+#include <QToolButton>
 #include <QUrl>
 #include <filesystem>
 
@@ -92,7 +100,46 @@ TMainForm::TMainForm(std::string commandLineFile, QWidget* parent)
   Workspace->setPalette(workspacePalette);
   layout->addWidget(Workspace, 1);
   setCentralWidget(body);
+  CreateMenusAndToolBar();
   FormCreate();
+}
+
+void TMainForm::CreateMenusAndToolBar()
+{
+  QMenu* file = menuBar()->addMenu(QStringLiteral("&File"));
+  New1 = file->addAction(QStringLiteral("&New"), QKeySequence(Qt::CTRL | Qt::Key_N), this,
+                         [this] { New1Click(); });
+  Open1 = file->addAction(QStringLiteral("&Open..."), QKeySequence(Qt::CTRL | Qt::Key_O), this,
+                          [this] { ReadBtnClick(); });
+  file->addSeparator();
+  Exit1 = file->addAction(QStringLiteral("&Exit"), this, [this] { Exit1Click(); });
+  QMenu* edit = menuBar()->addMenu(QStringLiteral("&Edit"));
+  Undo1 = edit->addAction(QStringLiteral("&Undo"), QKeySequence(Qt::ALT | Qt::Key_Backspace), this,
+                          [this] { UndoButtonClick(); });
+  Undo1->setEnabled(false);
+  QMenu* view = menuBar()->addMenu(QStringLiteral("&View"));
+  SoundsList1 =
+      view->addAction(QStringLiteral("&Sounds List..."), this, [this] { SoundsListClick(); });
+
+  QToolBar* bar = addToolBar(QStringLiteral("Tools"));
+  bar->setMovable(false);
+  auto button = [bar](const QString& text, QStyle::StandardPixmap icon, auto handler) {
+    auto* b = new QToolButton(bar);
+    b->setText(text);
+    b->setToolTip(text);
+    b->setIcon(bar->style()->standardIcon(icon));
+    b->setAutoRaise(true);
+    QObject::connect(b, &QToolButton::clicked, bar, handler);
+    bar->addWidget(b);
+    return b;
+  };
+  NewButton = button(QStringLiteral("New"), QStyle::SP_FileIcon, [this] { New1Click(); });
+  ReadBtn = button(QStringLiteral("Open"), QStyle::SP_DialogOpenButton, [this] { ReadBtnClick(); });
+  UndoButton = button(QStringLiteral("Undo"), QStyle::SP_ArrowBack, [this] { UndoButtonClick(); });
+  UndoButton->setEnabled(false);
+  UndoButton->setToolTip(QString());
+  SoundsButton =
+      button(QStringLiteral("Sounds list"), QStyle::SP_MediaVolume, [this] { SoundsListClick(); });
 }
 
 TMainForm::~TMainForm()
@@ -106,6 +153,9 @@ void TMainForm::FormCreate()
   Scene.reset();
   InitPerfCounter();
   SetModified(false);
+  Undo = std::make_unique<TMainFormUndo>(*this);
+  UndoJournal = Undo.get();
+  MediaPlayer1 = std::make_unique<TMediaPlayer>();
 
   DataDirectory = DataFolder(TDataFolder::Animations);
   ScrSavDirectory = DataFolder(TDataFolder::ScreenSavers);
@@ -117,10 +167,8 @@ void TMainForm::FormCreate()
   DataFolder(TDataFolder::Reports);
   HelpFile = ProgramFolder() + "VISTAMOR.HLP";
 
-  OpenDialog = new QFileDialog(this);
-  OpenDialog->setNameFilters(
-      {QStringLiteral("Animation data file (*.vmd)"), QStringLiteral("All Files (*)")});
-  OpenDialog->setFileMode(QFileDialog::ExistingFile);
+  OpenDialog = new TOpenGraphicDialog(this);
+  OpenDialog->SetFilter("Animation data file (*.vmd)|*.vmd|All Files (*.*)|*.*");
   RecentFiles.clear();
   CreateDone = 1;
 
@@ -165,6 +213,8 @@ void TMainForm::showEvent(QShowEvent* event)
 
 void TMainForm::FormShow()
 {
+  if (Undo)
+    Undo->SceneRef = &CurrentScene;
   NewScene();
 
   if (const QScreen* s = screen()) {
@@ -203,26 +253,103 @@ std::unique_ptr<TVistamorScene_VM> TMainForm::MakeScene()
   auto scene = std::make_unique<TVistamorScene_VM>(this);
   scene->TempFolder = SoundDirectory;
   scene->NotifyWindow = this;
+  scene->MediaPlayer = MediaPlayer1.get();
   scene->Width = FirstSceneWidth;
   scene->Height = FirstSceneHeight;
   return scene;
 }
 
+void TMainForm::SetScene(std::unique_ptr<TVistamorScene_VM> scene)
+{
+  Scene = std::move(scene);
+  CurrentScene = Scene.get();
+}
+
 void TMainForm::NewScene()
 {
-  Scene = MakeScene();
+  SetScene(MakeScene());
   Scene->SetBackground(false, 2, nullptr, 1, RGB(255, 255, 255), RGB(255, 255, 255), "");
   Scene->SoundOn = OtherSettings.Mute ? 0 : 1;
   DocumentFileName.clear();
   AviStepCount = Scene->StepsPerPass;
   SavedFileSize = 0;
+  if (Undo)
+    Undo->ClearForDocument();
   RefreshSpriteRows();
+  RefreshSoundList();
 }
 
 void TMainForm::RefreshSpriteRows()
 {
   if (PicturesGrid)
     PicturesGrid->SetSpriteCount(Scene ? Scene->Sprites.Count() : 0);
+}
+
+void TMainForm::ReadBtnClick()
+{
+  if (!OpenDialog)
+    return;
+  if (OpenDialog->exec() != QDialog::Accepted || OpenDialog->selectedFiles().isEmpty())
+    return;
+  const std::string fileName = OpenDialog->selectedFiles().front().toStdString();
+  OpenDialog->setDirectory(
+      QString::fromStdString(std::filesystem::path(fileName).parent_path().string()));
+  OpenScene(fileName);
+}
+
+void TMainForm::UndoButtonClick()
+{
+  if (Undo)
+    Undo->UndoLast();
+}
+
+void TMainForm::SoundsListClick()
+{
+  if (!SoundFrm)
+    return;
+  SoundFrm->show();
+  SoundFrm->raise();
+}
+
+void TMainForm::RefreshSpriteList()
+{
+  if (PicturesGrid)
+    PicturesGrid->viewport()->update();
+}
+
+void TMainForm::RefreshAfterSpriteListUndo()
+{
+  if (!Scene)
+    return;
+  const bool playing = Scene->Timer.Enabled();
+  Scene->Stop();
+  RefreshSpriteRows();
+  if (Scene->Sprites.Count() == 0) {
+    CurrentSpriteIndex = -1;
+    PostMessage(this, WM_CLEARSCREEN, 0, 0);
+  }
+  RefreshSpriteList();
+  RefreshCommands();
+  if (playing)
+    Scene->Play();
+}
+
+void TMainForm::SyncWithScene()
+{
+  // The scene-settings display grows with the windows that show them.
+  if (Scene)
+    AviStepCount = Scene->StepsPerPass;
+}
+
+void TMainForm::RefreshCommands()
+{
+  // The document commands' enabling follows the scene here as they land.
+}
+
+void TMainForm::RefreshSoundList()
+{
+  if (SoundFrm)
+    SoundFrm->RefreshSoundList();
 }
 
 void TMainForm::PicturesGridDrawCell(QPainter& painter, int row, const QRect& rect, bool selected)
@@ -370,10 +497,11 @@ void TMainForm::OpenScene(const std::string& fileName)
     resume();
     return;
   }
-  Scene = std::move(scene);
+  SetScene(std::move(scene));
   QApplication::restoreOverrideCursor();
   AfterSceneLoad(fileName);
   RefreshSpriteRows();
+  RefreshSoundList();
 }
 
 void TMainForm::AfterSceneLoad(const std::string& fileName)
@@ -388,6 +516,8 @@ void TMainForm::AfterSceneLoad(const std::string& fileName)
   UpdateCaption();
   AviStepCount = Scene->StepsPerPass;
   SavedFileSize = 0;
+  if (Undo)
+    Undo->ClearForDocument();
   SetModified(false);
   if (!fileName.empty()) {
     const int64_t size = FileSizeOf(fileName);
@@ -476,6 +606,13 @@ void TMainForm::LoadSettings()
   LastOpenedEnabled = s.LastOpenedEnabled;
   MaxLastOpened = s.MaxLastOpened;
   RecentFiles = s.RecentFiles;
+  if (SoundFrm) {
+    const TWindowBounds& b = s.SoundFrmBounds;
+    if (b.Width > 0 && b.Height > 0)
+      SoundFrm->setGeometry(b.Left, b.Top, b.Width, b.Height);
+    SoundFrm->HideHelp->setChecked(s.ShowSoundTips);
+    SoundFrm->HideHelpClick();
+  }
   QPalette workspacePalette = Workspace->palette();
   workspacePalette.setColor(QPalette::Window, ToQColor(s.WorkspaceColor));
   Workspace->setPalette(workspacePalette);
@@ -517,6 +654,10 @@ TBuilderSettings TMainForm::CurrentSettings() const
   s.RecentFiles = RecentFiles;
   s.LastOpenedEnabled = LastOpenedEnabled;
   s.MaxLastOpened = MaxLastOpened;
+  if (SoundFrm) {
+    s.SoundFrmBounds = BoundsOf(*SoundFrm);
+    s.ShowSoundTips = SoundFrm->HideHelp->isChecked();
+  }
   return s;
 }
 
@@ -566,7 +707,13 @@ void TMainForm::FormClose()
     std::filesystem::remove(PreviewFile, ec);
     PreviewFile.clear();
   }
-  Scene.reset();
+  SetScene(nullptr);
+  if (MediaPlayer1) {
+    MediaPlayer1->SetFileName("");
+    MediaPlayer1->Close();
+  }
+  if (UndoJournal == Undo.get())
+    UndoJournal = nullptr;
   delete CoordinateHint;
   CoordinateHint = nullptr;
 }

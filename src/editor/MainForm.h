@@ -11,13 +11,19 @@
 #include <string>
 #include <vector>
 
-class QFileDialog;
+class QAction;
 class QLabel;
+class QToolButton;
 
 namespace vm {
 
+class IMediaPlayer;
+class TMainFormUndo;
 class TMsgDialog;
+class TOpenGraphicDialog;
 class TPicturesGrid;
+class TSoundFrm;
+class TVistamorScene;
 class TVistamorScene_VM;
 
 inline const std::string ProductName = "Vistamor";
@@ -35,6 +41,23 @@ public:
 
   // The builder's long-lived message box, made after this window; not owned.
   TMsgDialog* MsgDialog = nullptr;
+  // The sound list, made after this window; not owned.
+  TSoundFrm* SoundFrm = nullptr;
+  // Plays the scenes' sounds and the sound list's trials; every scene of this window gets it.
+  std::unique_ptr<IMediaPlayer> MediaPlayer1;
+  // The undo journal (UndoJournal while this window exists).
+  std::unique_ptr<TMainFormUndo> Undo;
+
+  // Menus and tool bar.
+  QAction* New1 = nullptr;
+  QAction* Open1 = nullptr;
+  QAction* Exit1 = nullptr;
+  QAction* Undo1 = nullptr;
+  QAction* SoundsList1 = nullptr;
+  QToolButton* NewButton = nullptr;
+  QToolButton* ReadBtn = nullptr;
+  QToolButton* UndoButton = nullptr;
+  QToolButton* SoundsButton = nullptr;
 
   // Document.
   std::unique_ptr<TVistamorScene_VM> Scene;
@@ -73,7 +96,7 @@ public:
   std::vector<std::string> RecentFiles; // most recent first
   int32_t MaxLastOpened = 4;
   uint8_t LastOpenedEnabled = 1;
-  QFileDialog* OpenDialog = nullptr; // scene files; owned through the window
+  TOpenGraphicDialog* OpenDialog = nullptr; // scene files; owned through the window
   std::string SceneClipFormat;       // "" when it could not be registered
   int32_t EditTarget = 1;
   int32_t PaletteColorCount = 256;
@@ -120,6 +143,10 @@ public:
 
   // Document commands.
   void New1Click();
+  // Open: the picture-open dialog in the data folder, then OpenScene.
+  void ReadBtnClick();
+  void UndoButtonClick();
+  void SoundsListClick();
   // Replaces the document by the scene in the file; the document stays as it was when the file
   // is damaged or cannot be read.
   virtual void OpenScene(const std::string& fileName);
@@ -140,6 +167,12 @@ public:
   void PicturesGridDrawCell(QPainter& painter, int row, const QRect& rect, bool selected);
   // Row count from the scene's sprites.
   void RefreshSpriteRows();
+  // Refreshes after an undo, by the window the edit came from.
+  void RefreshSpriteList();
+  void RefreshAfterSpriteListUndo();
+  void SyncWithScene();
+  void RefreshCommands();
+  void RefreshSoundList();
 
 protected:
   void showEvent(QShowEvent* event) override;
@@ -150,6 +183,9 @@ protected:
 
 private:
   void FormCreate();
+  void CreateMenusAndToolBar();
+  // Makes scene the document (and the one undo records apply to).
+  void SetScene(std::unique_ptr<TVistamorScene_VM> scene);
   // A scene of this window: its sound folder, its messages here, the first size.
   std::unique_ptr<TVistamorScene_VM> MakeScene();
   void NewScene();
@@ -158,6 +194,7 @@ private:
   void ApplyDialogFont(const TFont& font);
 
   std::string CommandLineFile;
+  TVistamorScene* CurrentScene = nullptr; // Scene, for the undo journal
   bool Shown = false;
   // A close asked for while the show handler waits in a start-up box runs once it is done.
   bool Showing = false;

@@ -1,6 +1,7 @@
 #include "editor/ProgramEntry.h"
 
 #include "editor/MainForm.h"
+#include "editor/SoundFrm.h"
 #include "editor/controls/MsgDialog.h"
 #include "engine/utils/Utils.h"
 #include "platform/Display.h"
@@ -57,7 +58,13 @@ int RunBuilder(const std::vector<std::string>& args)
   // The long-lived windows that exist, in their order; the message box belongs to the main
   // window, whose font it shows.
   TMainForm mainForm(CommandLineSceneFile(args));
+  mainForm.SoundFrm = new TSoundFrm(mainForm);
   mainForm.MsgDialog = new TMsgDialog(&mainForm);
+  // Help goes through the message box's hook.
+  mainForm.SoundFrm->OnHelp = [&mainForm](const std::string& topic) {
+    if (mainForm.MsgDialog && mainForm.MsgDialog->OnHelp)
+      mainForm.MsgDialog->OnHelp(topic);
+  };
   mainForm.show();
   return QApplication::exec();
 }
