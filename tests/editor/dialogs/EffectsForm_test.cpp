@@ -197,6 +197,23 @@ TEST_F(EffectsFormTest, StepsPerFrameChangesDurationsWithoutCreating)
   EXPECT_EQ(form.Runs, 1);
 }
 
+TEST_F(EffectsFormTest, PreviewStepsWrapAround)
+{
+  TEffectsForm& form = Open();
+  form.StopBtnClick();
+  form.NumberOfFramesSpin->setValue(3);
+  QTest::mouseClick(form.CreateButton, Qt::LeftButton);
+  ASSERT_EQ(form.GeneratedFrames.Count(), 3);
+  QTest::mouseClick(form.PrevBtn, Qt::LeftButton);
+  EXPECT_EQ(form.PreviewIndex, 2);
+  EXPECT_EQ(form.CurMovieFrame->Caption(), "003");
+  EXPECT_EQ(form.PreviewPicture.size(), QSize(8, 6));
+  QTest::mouseClick(form.NextBtn, Qt::LeftButton);
+  EXPECT_EQ(form.CurMovieFrame->Caption(), "001");
+  form.PlayBtnClick();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return form.PreviewIndex == 1; }, 3000));
+}
+
 TEST_F(EffectsFormTest, PickingTheBackgroundColourChecksTransparency)
 {
   Frame(0)->Transparent = 0;
@@ -251,6 +268,10 @@ TEST_F(EffectsFormTest, OkKeepsTheGeneratorsFrames)
   form.NumberOfBlindsSpin->setValue(3);
   form.BlindRadioGroup->SetItemIndex(1);
   QTest::mouseClick(form.DirectionButtons[2], Qt::LeftButton); // Top
+  // Another effect's direction group must not leave its value for the blinds.
+  form.EffectsComboBox->setCurrentIndex(efAperture - 1);
+  form.ApertureRadioGroup->SetItemIndex(1);
+  form.EffectsComboBox->setCurrentIndex(efBlind - 1);
   form.TransparencyCheckBox->setChecked(true);
   QTest::mouseClick(form.CreateButton, Qt::LeftButton);
   QTest::mouseClick(form.OkBtn, Qt::LeftButton);
