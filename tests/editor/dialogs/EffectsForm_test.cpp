@@ -229,6 +229,27 @@ TEST_F(EffectsFormTest, PickingTheBackgroundColourChecksTransparency)
   EXPECT_FALSE(form.NativeImage->testAttribute(Qt::WA_SetCursor));
 }
 
+TEST_F(EffectsFormTest, PalettedSourcesChooseFromTheirPalette)
+{
+  TBitmap picture(4, 4, pf8bit);
+  picture.SetPalette({clBlack, clYellow, clBlue});
+  Frame(0)->SetPicture(picture, 0, clBlue, 0, 0);
+  Frame(0)->TransparentColor = clBlue;
+  TEffectsForm& form = Open();
+  std::vector<TColor> offered;
+  TColor preselected = 0;
+  form.OnPickPaletteColor = [&](const std::vector<TColor>& palette, TColor& color) {
+    offered = palette;
+    preselected = color;
+    color = clYellow;
+    return true;
+  };
+  form.BackgroundColorButtonClick();
+  EXPECT_EQ(offered.size(), 3u);
+  EXPECT_EQ(preselected, clBlue);
+  EXPECT_EQ(form.BackgroundColorButton->ButtonColor(), clYellow);
+}
+
 TEST_F(EffectsFormTest, CancelLeavesNoTrace)
 {
   ASSERT_TRUE(Journal.IsEmpty());
