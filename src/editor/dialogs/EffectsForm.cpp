@@ -276,6 +276,7 @@ QWidget* TEffectsForm::BuildMovieControls()
   CurMovieFrame = new TDigitalDisplay;
   CurMovieFrame->setToolTip("Frame Number");
   CurMovieFrame->SetCaption("000");
+  CurMovieFrame->setFixedSize(3 * TDigitalDisplay::CellWidth, TDigitalDisplay::CellHeight);
   row->addWidget(CurMovieFrame);
   NotebookMovieControls->addWidget(Page("Default", row));
   NotebookMovieControls->addWidget(Page("Empty", new QHBoxLayout));

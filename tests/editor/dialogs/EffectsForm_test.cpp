@@ -8,16 +8,19 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDir>
 #include <QGroupBox>
 #include <QLabel>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScreen>
 #include <QSpinBox>
 #include <QStackedWidget>
 #include <QTest>
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <memory>
 
 using namespace vm;
@@ -316,6 +319,38 @@ TEST_F(EffectsFormTest, OkKeepsTheGeneratorsFrames)
     EXPECT_EQ(form.GeneratedFrames[i]->Duration, 3);
   }
   EXPECT_NE(direct[0]->Image->ToImage(), direct[direct.Count() - 1]->Image->ToImage());
+}
+
+// Under a real X server (VM_SCREENSHOT_DIR set): a created "Blind" effect in the preview, kept
+// as a picture.
+TEST_F(EffectsFormTest, ScreenshotOfABlindPreview)
+{
+  const char* artefacts = std::getenv("VM_SCREENSHOT_DIR");
+  if (!artefacts || !*artefacts)
+    GTEST_SKIP() << "only under the virtual display";
+  TBitmap picture(120, 80, pf24bit);
+  for (int y = 0; y < 80; ++y)
+    for (int x = 0; x < 120; ++x)
+      picture.SetPixel(x, y, RGB(static_cast<uint8_t>(2 * x), 120, static_cast<uint8_t>(3 * y)));
+  Frame(0)->SetPicture(picture, 0, clBlue, 0, 0);
+  TEffectsForm& form = Open();
+  form.EffectsComboBox->setCurrentIndex(efBlind - 1);
+  form.BackgroundColorButton->SetButtonColor(clNavy);
+  QTest::mouseClick(form.CreateButton, Qt::LeftButton);
+  QTest::mouseClick(form.StopBtn, Qt::LeftButton);
+  for (int i = 0; i < 5; ++i)
+    QTest::mouseClick(form.NextBtn, Qt::LeftButton);
+  QTest::qWait(500);
+  QDir().mkpath(QString::fromUtf8(artefacts));
+  const QPixmap shot = form.screen()->grabWindow(0);
+  ASSERT_TRUE(shot.save(QString::fromUtf8(artefacts) + "/effects-dialog-blind.png"));
+  // The preview's picture is on the screen.
+  const QImage image = shot.toImage();
+  for (const QPoint p : {QPoint(1, 40), QPoint(9, 40)}) {
+    const QPoint onScreen = form.ImageMoving->mapToGlobal(p);
+    EXPECT_EQ(image.pixelColor(onScreen), form.PreviewPicture.pixelColor(p));
+  }
+  EXPECT_NE(form.PreviewPicture.pixelColor(1, 40), form.PreviewPicture.pixelColor(9, 40));
 }
 
 } // namespace
