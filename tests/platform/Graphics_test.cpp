@@ -369,8 +369,7 @@ TEST(IconFile, DamagedFilesAreRefused)
 // The fuzz seed folders hold a small hand-made file of every layout the readers know.
 std::string SeedDir(const char* name)
 {
-  return (std::filesystem::path(__FILE__).parent_path().parent_path() / "fuzz" / name).string() +
-         "/";
+  return (std::filesystem::path(VM_TEST_FIXTURES_DIR).parent_path() / "fuzz" / name).string() + "/";
 }
 
 TEST(BmpFile, SeedFilesOfEveryLayoutLoad)
