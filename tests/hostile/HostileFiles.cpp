@@ -247,7 +247,7 @@ const std::vector<THostileCase>& HostileCases()
 {
   static const std::vector<THostileCase> cases = {
       {"rle_end_of_picture.vmd", EndOfPictureScene},
-      {"rain_500x10000.vmd", RainScene},
+      {"rain_500x10000.vmd", RainScene, true},
       {"ten_million_empty_strings.vmd", EmptyStringsScene},
       {"20000_frames_256x256.gif", ManyFramesGif},
       {"frame_16384x16384.gif", HugeFrameGif},

@@ -13,6 +13,8 @@ namespace vmtest {
 struct THostileCase {
   std::string FileName; // the extension names the reader: .vmd scene, .gif, .jpg
   std::vector<uint8_t> (*Make)();
+  // The reader may keep what stays within its limits instead of refusing the whole file.
+  bool MayLoad = false;
 };
 
 const std::vector<THostileCase>& HostileCases();

@@ -1,5 +1,6 @@
-// Every hostile file is refused with the reader's own error, in a child process under a 3 GB
-// address-space limit, and stays well below 1 GB of memory.
+// Every hostile file is refused with the reader's own error (or, where the reader may keep what
+// is within its limits, loaded and drawn), in a child process under a 3 GB address-space limit,
+// and stays below 1 GB of memory.
 #include "HostileFiles.h"
 
 #include "platform/Streams.h"
@@ -27,7 +28,8 @@ namespace {
 // Cases whose reader does not hold yet, and why.
 const std::map<std::string, std::string> NotYet = {
     {"rle_end_of_picture.vmd", "a scene has no picture budget yet"},
-    {"rain_500x10000.vmd", "effect sprites have no limit per scene yet"},
+    {"rain_500x10000.vmd", "effect sprites have no limit per scene yet, and drawing 100,000 "
+                           "drops merges changed areas in quadratic time"},
     {"ten_million_empty_strings.vmd", "string lists have no limit per scene yet"},
     {"20000_frames_256x256.gif", "the GIF reader's pixel allowance is still per frame"},
     {"claims_13000x13000.jpg", "the JPEG reader still decodes past a premature end"},
@@ -62,7 +64,10 @@ TEST_P(HostileFile, IsRefusedWithinBoundedMemory)
   const std::string out =
       RunCommand(std::string(HOSTILE_FILES_EXE) + " load '" + path + "'", status);
   ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "the reader crashed:\n" << out;
-  EXPECT_EQ(out.rfind("refused: ", 0), 0u) << out;
+  if (c.MayLoad && out.rfind("loaded", 0) == 0)
+    SUCCEED();
+  else
+    EXPECT_EQ(out.rfind("refused: ", 0), 0u) << out;
   const std::size_t peak = out.find("peak_mb ");
   ASSERT_NE(peak, std::string::npos) << out;
   EXPECT_LT(std::stol(out.substr(peak + 8)), 1024) << out;
