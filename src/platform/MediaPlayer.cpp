@@ -445,11 +445,17 @@ int64_t MidiDurationMs(const uint8_t* data, std::size_t size)
 
 bool DecodeAviSound(const std::string& path, int rate, int channels, std::vector<uint8_t>& pcm)
 {
+  return DecodeAviSound(OpenAviFileSource(path), rate, channels, pcm);
+}
+
+bool DecodeAviSound(std::unique_ptr<TAviByteSource> source, int rate, int channels,
+                    std::vector<uint8_t>& pcm)
+{
   pcm.clear();
-  if (rate <= 0 || channels <= 0 || channels > 8)
+  if (rate <= 0 || channels <= 0 || channels > 8 || !source)
     return false;
   TAviReader reader;
-  if (reader.Open(OpenAviFileSource(path)) != AVIERR_OK)
+  if (reader.Open(std::move(source)) != AVIERR_OK)
     return false;
   const TAviStreamData* s = nullptr;
   for (const auto& st : reader.Streams())
