@@ -32,7 +32,6 @@ const std::map<std::string, std::string> NotYet = {
                            "drops merges changed areas in quadratic time"},
     {"ten_million_empty_strings.vmd", "string lists have no limit per scene yet"},
     {"20000_frames_256x256.gif", "the GIF reader's pixel allowance is still per frame"},
-    {"claims_13000x13000.jpg", "the JPEG reader still decodes past a premature end"},
 };
 
 std::string RunCommand(const std::string& command, int& status)
