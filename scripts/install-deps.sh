@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Installs the system packages Vistamor builds, tests and runs with.
 # Debian (and derivatives) only; installs just what is missing; unattended.
+# --with-fuzz adds the optional packages of the fuzz build.
 set -euo pipefail
 
 PACKAGES=(
@@ -17,6 +18,12 @@ if ! command -v dpkg-query >/dev/null 2>&1 || ! command -v apt-get >/dev/null 2>
   echo "This installer knows Debian's apt only. Install the equivalents of:" >&2
   printf '  %s\n' "${PACKAGES[@]}" >&2
   exit 1
+fi
+
+# Only for live fuzzing (the fuzz preset): clang with its libFuzzer and sanitizer runtimes.
+OPTIONAL=(clang clang-14 libclang-rt-14-dev)
+if [[ ${1:-} == --with-fuzz ]]; then
+  PACKAGES+=("${OPTIONAL[@]}")
 fi
 
 missing=()

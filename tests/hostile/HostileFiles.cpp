@@ -1,0 +1,281 @@
+#include "HostileFiles.h"
+
+#include "engine/Frame.h"
+#include "engine/MovingStep.h"
+#include "engine/Scene.h"
+#include "engine/SceneFile.h"
+#include "engine/SceneVersion.h"
+#include "engine/Sprite.h"
+#include "engine/codecs/GifFile.h"
+#include "engine/codecs/JpgImg.h"
+#include "platform/Exceptions.h"
+#include "platform/MessageBox.h"
+#include "platform/Streams.h"
+
+#include <algorithm>
+#include <new>
+#include <stdexcept>
+
+namespace vmtest {
+namespace {
+
+void PutLE(std::vector<uint8_t>& out, uint32_t v, int bytes)
+{
+  for (int i = 0; i < bytes; ++i)
+    out.push_back(static_cast<uint8_t>(v >> (8 * i)));
+}
+
+uint32_t GetLE32(const std::vector<uint8_t>& b, std::size_t at)
+{
+  return b[at] | b[at + 1] << 8 | b[at + 2] << 16 | static_cast<uint32_t>(b[at + 3]) << 24;
+}
+
+std::vector<uint8_t> BodyOf(vm::TVistamorScene_VM& scene)
+{
+  vm::SceneWriteVersion = vm::CurrentSceneVersion;
+  vm::TMemoryStream body;
+  scene.WriteBody(body);
+  return body.TakeBytes();
+}
+
+// A packed scene stream of the current version around the given body bytes.
+std::vector<uint8_t> PackedScene(const std::vector<uint8_t>& body)
+{
+  vm::TMemoryStream out;
+  vm::TSceneWriteOptions options;
+  options.Compress = 1;
+  const vm::TSceneWriteResult r = vm::WriteSceneContainer(out, options, [&](vm::TStream& s) {
+    s.WriteBuffer(body.data(), static_cast<int64_t>(body.size()));
+  });
+  if (r.Failed)
+    throw std::runtime_error("the scene could not be packed");
+  return out.TakeBytes();
+}
+
+// An 8-bit run-length BMP of 2048 x 2048 pixels whose only code is "end of picture": about
+// as large as the BMP reader lets two bytes of data claim.
+std::vector<uint8_t> EndOfPictureBmp()
+{
+  std::vector<uint8_t> b = {'B', 'M'};
+  PutLE(b, 14 + 40 + 8 + 2, 4);
+  PutLE(b, 0, 4);
+  PutLE(b, 14 + 40 + 8, 4);
+  PutLE(b, 40, 4);
+  PutLE(b, 2048, 4);
+  PutLE(b, 2048, 4);
+  PutLE(b, 1, 2);
+  PutLE(b, 8, 2);
+  PutLE(b, 1, 4); // BI_RLE8
+  PutLE(b, 2, 4);
+  PutLE(b, 0, 4);
+  PutLE(b, 0, 4);
+  PutLE(b, 2, 4); // colours used
+  PutLE(b, 0, 4);
+  PutLE(b, 0x000000, 4);
+  PutLE(b, 0xFFFFFF, 4);
+  b.push_back(0);
+  b.push_back(1);
+  return b;
+}
+
+// 100 frames, each an RLE BMP that claims 4 million pixels and holds none.
+std::vector<uint8_t> EndOfPictureScene()
+{
+  vm::TVistamorScene_VM scene;
+  scene.Width = 64;
+  scene.Height = 64;
+  int32_t index = 0;
+  vm::TSprite* sprite = scene.AddSprite(index);
+  for (int i = 0; i < 100; ++i) {
+    vm::TBitmap tiny(2, 1, vm::pf24bit);
+    sprite->AddFrame()->SetPicture(tiny, 0, 0, -1, -1);
+  }
+  const std::vector<uint8_t> body = BodyOf(scene);
+  // Every picture field is an int32 length followed by a BMP file of that length.
+  const std::vector<uint8_t> rle = EndOfPictureBmp();
+  std::vector<uint8_t> out;
+  int replaced = 0;
+  for (std::size_t i = 0; i < body.size();) {
+    if (i + 10 <= body.size() && body[i + 4] == 'B' && body[i + 5] == 'M' &&
+        GetLE32(body, i) == GetLE32(body, i + 6) && i + 4 + GetLE32(body, i) <= body.size()) {
+      PutLE(out, static_cast<uint32_t>(rle.size()), 4);
+      out.insert(out.end(), rle.begin(), rle.end());
+      i += 4 + GetLE32(body, i);
+      ++replaced;
+    } else {
+      out.push_back(body[i++]);
+    }
+  }
+  if (replaced != 100)
+    throw std::runtime_error("the frame pictures were not found in the body");
+  return PackedScene(out);
+}
+
+// 500 sprites whose rain steps ask for 10,000 drops each.
+std::vector<uint8_t> RainScene()
+{
+  vm::TVistamorScene_VM scene;
+  scene.Width = 640;
+  scene.Height = 480;
+  for (int i = 0; i < 500; ++i) {
+    int32_t index = 0;
+    vm::TSprite* sprite = scene.AddSprite(index);
+    vm::TBitmap dot(1, 1, vm::pf24bit);
+    sprite->AddFrame()->SetPicture(dot, 0, 0, -1, -1);
+    vm::TMovingStepParams rain;
+    rain.Kind = vm::mkRain;
+    rain.X2 = 640;
+    rain.Y2 = 480;
+    rain.ObjectCount = 1;
+    sprite->Motion->AddStepWithParams(rain, sprite);
+    // Only the stored count grows: this scene never makes the drops itself.
+    sprite->Motion->Steps[0]->ObjectCount = 10000;
+  }
+  return PackedScene(BodyOf(scene));
+}
+
+// A string list of 10 million empty lines, packed.
+std::vector<uint8_t> EmptyStringsScene()
+{
+  const std::string marker = "only-line-of-the-memo";
+  vm::TVistamorScene_VM scene;
+  scene.Width = 64;
+  scene.Height = 64;
+  scene.SettingsMemo1.Add(marker);
+  const std::vector<uint8_t> body = BodyOf(scene);
+  std::vector<uint8_t> record;
+  PutLE(record, 1, 4);
+  record.push_back(static_cast<uint8_t>(marker.size()));
+  record.insert(record.end(), marker.begin(), marker.end());
+  const auto at = std::search(body.begin(), body.end(), record.begin(), record.end());
+  if (at == body.end())
+    throw std::runtime_error("the memo was not found in the body");
+  std::vector<uint8_t> out(body.begin(), at);
+  const uint32_t count = 10'000'000;
+  PutLE(out, count, 4);
+  out.resize(out.size() + count, 0);
+  out.insert(out.end(), at + static_cast<std::ptrdiff_t>(record.size()), body.end());
+  return PackedScene(out);
+}
+
+// A GIF of frames that each cover w x h pixels with the data of a single pixel.
+std::vector<uint8_t> EmptyFramesGif(int w, int h, int frames)
+{
+  std::vector<uint8_t> b = {'G', 'I', 'F', '8', '9', 'a'};
+  PutLE(b, static_cast<uint32_t>(w), 2);
+  PutLE(b, static_cast<uint32_t>(h), 2);
+  b.insert(b.end(), {0x80, 0, 0});                // two-colour global table
+  b.insert(b.end(), {0, 0, 0, 0xFF, 0xFF, 0xFF}); // black, white
+  for (int i = 0; i < frames; ++i) {
+    b.push_back(0x2C);
+    PutLE(b, 0, 4);
+    PutLE(b, static_cast<uint32_t>(w), 2);
+    PutLE(b, static_cast<uint32_t>(h), 2);
+    b.push_back(0);
+    // Minimum code size 2: clear (4), one pixel (0) and end (5) in three bits each.
+    b.insert(b.end(), {2, 2, 4 | 0 << 3 | (5 << 6 & 0xFF), 5 >> 2, 0});
+  }
+  b.push_back(0x3B);
+  return b;
+}
+
+std::vector<uint8_t> ManyFramesGif()
+{
+  return EmptyFramesGif(256, 256, 20000);
+}
+std::vector<uint8_t> HugeFrameGif()
+{
+  return EmptyFramesGif(16384, 16384, 1);
+}
+
+// A small baseline JPEG whose frame header claims 13,000 x 13,000 pixels.
+std::vector<uint8_t> HugeJpeg()
+{
+  vm::TJPEGImage jpeg;
+  jpeg.Picture = vm::TBitmap(16, 16, vm::pf24bit);
+  vm::TMemoryStream out;
+  jpeg.SaveToStream(&out);
+  std::vector<uint8_t> b = out.TakeBytes();
+  for (std::size_t i = 0; i + 9 < b.size(); ++i)
+    if (b[i] == 0xFF && b[i + 1] == 0xC0) {
+      // Marker, length, precision, then height and width, big-endian.
+      b[i + 5] = b[i + 7] = 13000 >> 8;
+      b[i + 6] = b[i + 8] = 13000 & 0xFF;
+      return b;
+    }
+  throw std::runtime_error("no baseline frame header");
+}
+
+std::string LoadScene(vm::TStream& in)
+{
+  vm::TRecordingMessageBox boxes;
+  vm::TScopedMessageBoxHandler handler(&boxes);
+  vm::TVistamorScene_VM scene;
+  scene.LoadFromStream(in);
+  if (scene.Failed)
+    return "refused: " + (boxes.Shown.empty() ? scene.ErrorText : boxes.Shown.back().Text);
+  // A few steps drawn, as the player would.
+  if (int64_t{scene.Width} * scene.Height > 0 && int64_t{scene.Width} * scene.Height <= 1 << 22) {
+    vm::TBitmap output(scene.Width, scene.Height, vm::pf32bit);
+    scene.OutputBitmap = &output;
+    for (int i = 0; i < 3; ++i)
+      scene.TimerTick(nullptr);
+  }
+  return "loaded";
+}
+
+std::string LoadGif(vm::TStream& in)
+{
+  vm::TGifFile gif;
+  gif.LoadFromStream(in);
+  vm::TBitmap picture;
+  for (int i = 1; i <= gif.FrameCount(); ++i)
+    gif.DrawFrame(i, picture);
+  return "loaded";
+}
+
+std::string LoadJpeg(vm::TStream& in)
+{
+  vm::TJPEGImage jpeg;
+  jpeg.LoadFromStream(&in);
+  return "loaded";
+}
+
+} // namespace
+
+const std::vector<THostileCase>& HostileCases()
+{
+  static const std::vector<THostileCase> cases = {
+      {"rle_end_of_picture.vmd", EndOfPictureScene},
+      {"rain_500x10000.vmd", RainScene, true},
+      {"ten_million_empty_strings.vmd", EmptyStringsScene},
+      {"20000_frames_256x256.gif", ManyFramesGif},
+      {"frame_16384x16384.gif", HugeFrameGif},
+      {"claims_13000x13000.jpg", HugeJpeg},
+  };
+  return cases;
+}
+
+std::string LoadHostileFile(const std::string& path)
+{
+  try {
+    vm::TMemoryStream in;
+    in.LoadFromFile(path);
+    const std::string ext = path.substr(path.rfind('.') + 1);
+    try {
+      if (ext == "vmd")
+        return LoadScene(in);
+      if (ext == "gif")
+        return LoadGif(in);
+      return LoadJpeg(in);
+    } catch (const vm::Exception& e) {
+      return std::string("refused: ") + e.what();
+    }
+  } catch (const std::bad_alloc&) {
+    return "bad_alloc";
+  } catch (const std::exception& e) {
+    return std::string("exception: ") + e.what();
+  }
+}
+
+} // namespace vmtest
