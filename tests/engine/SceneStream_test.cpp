@@ -480,8 +480,33 @@ TEST_F(SceneStreamTest, EveryCutOfAStreamFailsCleanly)
       TReadOnlyMemoryStream in(bytes.data(), static_cast<int64_t>(n));
       read.LoadFromStream(in);
       EXPECT_EQ(read.Failed, 1) << n;
+      // What the failed read built is let go of at once.
+      EXPECT_EQ(read.Sprites.Count(), 0) << n;
+      EXPECT_EQ(read.AudioFiles.Count(), 0) << n;
     }
   }
+}
+
+TEST_F(SceneStreamTest, TheListsOfOneSceneHoldAMillionStringsInAll)
+{
+  TVistamorScene_VM original;
+  original.WritePreview = 0;
+  original.SettingsMemo1.Lines.assign(400000, "");
+  original.AboutMemo1.Lines.assign(400000, "a");
+  original.AboutMemo2.Lines.assign(200000, "");
+  const std::vector<uint8_t> full = Save(original, 16, 1);
+  original.AboutMemo2.Add("one more");
+  const std::vector<uint8_t> over = Save(original, 16, 1);
+
+  TVistamorScene_VM read;
+  Load(read, full);
+  EXPECT_EQ(read.Failed, 0);
+  EXPECT_EQ(read.AboutMemo2.Count(), 200000);
+  Load(read, over);
+  EXPECT_EQ(read.Failed, 1);
+  ASSERT_EQ(Boxes.Shown.size(), 1u);
+  EXPECT_EQ(Boxes.Shown[0].Text, ReadError);
+  EXPECT_EQ(read.AboutMemo1.Count(), 0); // let go of
 }
 
 TEST_F(SceneStreamTest, AnUnknownVersionShowsBothBoxes)
