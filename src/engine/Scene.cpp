@@ -44,6 +44,18 @@ bool Intersects(const TRect& a, const TRect& b)
          std::max(a.Top, b.Top) < std::min(a.Bottom, b.Bottom);
 }
 
+// c becomes the union of c and r when they intersect; without branches, as the answer
+// changes from rectangle to rectangle.
+void GrowIfIntersecting(TRect& c, const TRect& r)
+{
+  const bool hit = std::max(c.Left, r.Left) < std::min(c.Right, r.Right) &&
+                   std::max(c.Top, r.Top) < std::min(c.Bottom, r.Bottom);
+  c.Left = hit ? std::min(c.Left, r.Left) : c.Left;
+  c.Top = hit ? std::min(c.Top, r.Top) : c.Top;
+  c.Right = hit ? std::max(c.Right, r.Right) : c.Right;
+  c.Bottom = hit ? std::max(c.Bottom, r.Bottom) : c.Bottom;
+}
+
 // The union of two rectangles that intersect (neither is empty).
 TRect Bounds(const TRect& a, const TRect& b)
 {
@@ -291,11 +303,12 @@ void TVistamorScene::Tick()
   bool first = true;
   while (changed) {
     changed = false;
-    for (int pass = 0; pass < 2; ++pass)
-      for (const TRect& r : first&& pass == 0 ? firstAreas : areas)
+    for (int pass = 0; pass < 2; ++pass) {
+      const std::vector<TRect>& grow = first && pass == 0 ? firstAreas : areas;
+      for (const TRect& r : grow)
         for (TRect& c : rects)
-          if (Intersects(c, r))
-            c = Bounds(c, r);
+          GrowIfIntersecting(c, r);
+    }
     first = false;
     for (std::size_t i = 0; i < rects.size(); ++i) {
       for (std::size_t j = 0; j < rects.size(); ++j) {
@@ -339,8 +352,14 @@ void TVistamorScene::Tick()
       CopyArea(*target, 0, 0, BackgroundBitmap,
                Rect(0, 0, BackgroundBitmap.Width(), BackgroundBitmap.Height()));
     }
+    // A 32-bit target of the scene's size is composed in place: copying the areas of the
+    // working bitmap (32 bits too) over would give it the same pixels.
+    const bool inPlace = !PaletteDisplay && target->Width() == Width &&
+                         target->Height() == Height && !target->Empty() &&
+                         BitsPerPixel(target->PixelFormat()) == 32 &&
+                         BitsPerPixel(WorkBitmap.PixelFormat()) == 32;
     for (const TRect& r : rects)
-      ComposeRect(r, target);
+      ComposeRect(r, inPlace ? *target : WorkBitmap, inPlace ? nullptr : target);
     BackgroundDrawn = 1;
   }
   Placeables.clear();
@@ -357,7 +376,7 @@ void TVistamorScene::Tick()
   }
 }
 
-void TVistamorScene::ComposeRect(const TRect& rect, TBitmap* target)
+void TVistamorScene::ComposeRect(const TRect& rect, TBitmap& work, TBitmap* target)
 {
   if (FreeResourcesPercent() < ComposeThreshold || rect.IsEmpty())
     return;
@@ -366,21 +385,21 @@ void TVistamorScene::ComposeRect(const TRect& rect, TBitmap* target)
   const bool overlaps = IntersectRect(clip, rect, Rect(0, 0, Width, Height));
   if (overlaps) {
     if (PaletteDisplay && !BackgroundBitmap.Palette().empty() &&
-        WorkBitmap.Palette() != BackgroundBitmap.Palette())
-      WorkBitmap.SetPalette(BackgroundBitmap.Palette());
-    CopyArea(WorkBitmap, clip.Left, clip.Top, BackgroundBitmap, clip);
+        work.Palette() != BackgroundBitmap.Palette())
+      work.SetPalette(BackgroundBitmap.Palette());
+    CopyArea(work, clip.Left, clip.Top, BackgroundBitmap, clip);
   }
   for (const TPlaceable& p : Placeables) {
     TSprite& s = *p.Sprite;
     if (s.Hidden)
       continue;
     if (!s.Drawn && WhollyInside(p.UseDrawn ? s.GetDrawnRect() : p.Screen, rect))
-      s.DrawStep(WorkBitmap, drawOnly);
+      s.DrawStep(work, drawOnly);
     if (!s.Placed && WhollyInside(s.GetDrawnRect(), rect))
       s.SetVisible(true);
   }
   if (overlaps && target)
-    CopyArea(*target, clip.Left, clip.Top, WorkBitmap, clip);
+    CopyArea(*target, clip.Left, clip.Top, work, clip);
 }
 
 void TVistamorScene::Rewind()

@@ -189,7 +189,9 @@ private:
 
   void Tick();
   void PlayAudio();
-  void ComposeRect(const TRect& rect, TBitmap* target);
+  // Puts the background back in work over rect, draws the sprites that lie wholly inside it
+  // into work, and copies the area to target (none: work is the target).
+  void ComposeRect(const TRect& rect, TBitmap& work, TBitmap* target);
   void ImportGif(const std::string& fileName, int32_t first, int32_t count, int32_t& steps,
                  int32_t& width, int32_t& height);
   void ImportAvi(const std::string& fileName, int32_t first, int32_t count, int32_t& steps,
