@@ -324,20 +324,6 @@ void TVistamorScene::Tick()
     }
   }
 
-  // What the composition places, in drawing order, with the screen areas of this step (the
-  // drawn areas when only drawing).
-  Placeables.clear();
-  for (const auto& s : Sprites) {
-    if (!s->UsesEffectSprites()) {
-      if (!s->Hidden)
-        Placeables.push_back({s.get(), drawOnly ? TRect{} : s->GetScreenRect(), drawOnly});
-    } else if (!drawOnly) {
-      for (TEffectSprite* e : CurrentEffectSprites(*s))
-        if (!e->Hidden)
-          Placeables.push_back({e, e->GetScreenRect(), false});
-    }
-  }
-
   // Draw.
   if (!DirectMode)
     OwnerWindow = Owner;
@@ -351,6 +337,19 @@ void TVistamorScene::Tick()
         target->SetPalette(BackgroundBitmap.Palette());
       CopyArea(*target, 0, 0, BackgroundBitmap,
                Rect(0, 0, BackgroundBitmap.Width(), BackgroundBitmap.Height()));
+    }
+    // What the composition places, in drawing order, with the screen areas of this step (the
+    // drawn areas when only drawing).
+    Placeables.clear();
+    for (const auto& s : Sprites) {
+      if (!s->UsesEffectSprites()) {
+        if (!s->Hidden)
+          Placeables.push_back({s.get(), drawOnly ? TRect{} : s->GetScreenRect(), drawOnly});
+      } else if (!drawOnly) {
+        for (TEffectSprite* e : CurrentEffectSprites(*s))
+          if (!e->Hidden)
+            Placeables.push_back({e, e->GetScreenRect(), false});
+      }
     }
     // A 32-bit target of the scene's size is composed in place: copying the areas of the
     // working bitmap (32 bits too) over would give it the same pixels.
