@@ -1,16 +1,20 @@
 // AVI decode and encode speed beside the ffmpeg program doing the same work in the same run.
 // Input: a 640 x 480, 300-frame MJPEG AVI made by ffmpeg. Decode: every frame through
-// AVIStreamGetFrame. Encode: the decoded frames written again through a compressed stream,
-// once with MJPEG and once with MPEG-4 part 2. Each benchmark reports frames per second and,
-// as a counter, the ffmpeg program's frames per second for the same job.
+// AVIStreamGetFrame into 24-bit rows. Encode: the decoded frames written again through a
+// compressed stream, once with MJPEG and once with MPEG-4 part 2. Each benchmark reports
+// frames per second and, as a counter, the ffmpeg program's frames per second for the same job:
+// the same pixel formats, the same fixed quantiser and conversion flags, and both sides on one
+// core (this process is pinned to the first core it may use, ffmpeg to the same core with one
+// thread). Both sides are timed in processor time, ffmpeg's including its start.
 #include "platform/AviFile.h"
 
 #include <benchmark/benchmark.h>
-#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <sched.h>
 #include <string>
+#include <sys/resource.h>
 #include <unistd.h>
 #include <vector>
 
@@ -19,6 +23,23 @@ using namespace vm;
 namespace {
 
 constexpr int kFrames = 300;
+// The compression options' quality and the quantiser the writer makes of it (2 at 10000, 31 at 0).
+constexpr uint32_t kQuality = 8000;
+constexpr int kQuantiser = 2 + (10000 - int(kQuality)) * 29 / 10000;
+
+// The core both sides run on.
+std::string& Core()
+{
+  static std::string core = "0";
+  return core;
+}
+
+// An ffmpeg command line on our core with one thread per codec.
+std::string Ffmpeg(const std::string& inputArgs, const std::string& outputArgs)
+{
+  return "taskset -c " + Core() + " ffmpeg -v error -y -threads 1 " + inputArgs + " -threads 1 " +
+         outputArgs;
+}
 
 struct TWork {
   std::string Dir;
@@ -33,12 +54,20 @@ struct TWork {
         Input);
   }
   ~TWork() { std::system(("rm -rf '" + Dir + "'").c_str()); }
+  // Runs a command; returns the processor time (user and system) it took, which other load
+  // on the shared core does not inflate.
   static double Run(const std::string& cmd)
   {
-    const auto t0 = std::chrono::steady_clock::now();
+    auto used = [] {
+      rusage u{};
+      getrusage(RUSAGE_CHILDREN, &u);
+      return double(u.ru_utime.tv_sec + u.ru_stime.tv_sec) +
+             double(u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e6;
+    };
+    const double t0 = used();
     if (std::system(cmd.c_str()) != 0)
       std::fprintf(stderr, "failed: %s\n", cmd.c_str());
-    return std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+    return used() - t0;
   }
 };
 
@@ -70,8 +99,9 @@ void BM_DecodeMjpeg(benchmark::State& state)
 {
   for (auto _ : state)
     Decode(false);
-  state.counters["fps"] = benchmark::Counter(kFrames, benchmark::Counter::kIsIterationInvariantRate);
-  const double t = TWork::Run("ffmpeg -v error -i " + Work().Input + " -f rawvideo -pix_fmt bgr24 -y /dev/null");
+  state.counters["fps"] =
+      benchmark::Counter(kFrames, benchmark::Counter::kIsIterationInvariantRate);
+  const double t = TWork::Run(Ffmpeg("-i " + Work().Input, "-f rawvideo -pix_fmt bgr24 /dev/null"));
   state.counters["ffmpeg_fps"] = kFrames / t;
 }
 
@@ -89,7 +119,7 @@ void Encode(FOURCC handler)
   AVIFileCreateStream(f, &raw, info);
   TAVICompressOptions o;
   o.Handler = handler;
-  o.Quality = 8000;
+  o.Quality = kQuality;
   AVIMakeCompressedStream(&comp, raw, &o);
   int k = 0;
   for (const auto& fr : Work().Frames) {
@@ -108,24 +138,49 @@ void BM_Encode(benchmark::State& state, FOURCC handler, const char* ffmpegArgs)
     Decode(true);
   for (auto _ : state)
     Encode(handler);
-  state.counters["fps"] = benchmark::Counter(kFrames, benchmark::Counter::kIsIterationInvariantRate);
+  state.counters["fps"] =
+      benchmark::Counter(kFrames, benchmark::Counter::kIsIterationInvariantRate);
   // The same frames as raw input to the ffmpeg program.
   const std::string raw = Work().Dir + "/frames.bgr";
   TWork::Run("ffmpeg -v error -y -i " + Work().Input + " -f rawvideo -pix_fmt bgr24 " + raw);
-  const double t = TWork::Run("ffmpeg -v error -y -f rawvideo -pix_fmt bgr24 -s 640x480 -r 25 -i " +
-                              raw + " " + ffmpegArgs + " " + Work().Dir + "/ff.avi");
+  const double t =
+      TWork::Run(Ffmpeg("-f rawvideo -pix_fmt bgr24 -s 640x480 -r 25 -i " + raw,
+                        std::string(ffmpegArgs) + " -q:v " + std::to_string(kQuantiser) +
+                            " -sws_flags bicubic+accurate_rnd " + Work().Dir + "/ff.avi"));
   state.counters["ffmpeg_fps"] = kFrames / t;
 }
 
 } // namespace
 
-BENCHMARK(BM_DecodeMjpeg)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
-BENCHMARK_CAPTURE(BM_Encode, mjpeg, MakeFourCC('M', 'J', 'P', 'G'), "-c:v mjpeg -q:v 4")
+BENCHMARK(BM_DecodeMjpeg)->Unit(benchmark::kMillisecond)->Iterations(3)->MeasureProcessCPUTime();
+BENCHMARK_CAPTURE(BM_Encode, mjpeg, MakeFourCC('M', 'J', 'P', 'G'), "-c:v mjpeg -pix_fmt yuvj420p")
     ->Unit(benchmark::kMillisecond)
     ->Iterations(3)
-    ->UseRealTime();
-BENCHMARK_CAPTURE(BM_Encode, mpeg4, MakeFourCC('F', 'M', 'P', '4'), "-c:v mpeg4 -q:v 4")
+    ->MeasureProcessCPUTime();
+BENCHMARK_CAPTURE(BM_Encode, mpeg4, MakeFourCC('F', 'M', 'P', '4'),
+                  "-c:v mpeg4 -pix_fmt yuv420p -bf 0")
     ->Unit(benchmark::kMillisecond)
     ->Iterations(3)
-    ->UseRealTime();
-BENCHMARK_MAIN();
+    ->MeasureProcessCPUTime();
+
+int main(int argc, char** argv)
+{
+  // One core for this process (and so one decoder thread) and for the ffmpeg program.
+  cpu_set_t allowed;
+  CPU_ZERO(&allowed);
+  if (sched_getaffinity(0, sizeof allowed, &allowed) == 0) {
+    for (int c = 0; c < CPU_SETSIZE; ++c)
+      if (CPU_ISSET(c, &allowed)) {
+        cpu_set_t one;
+        CPU_ZERO(&one);
+        CPU_SET(c, &one);
+        sched_setaffinity(0, sizeof one, &one);
+        Core() = std::to_string(c);
+        break;
+      }
+  }
+  benchmark::Initialize(&argc, argv);
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  return 0;
+}

@@ -1,4 +1,5 @@
-// Rotation, convolution and 256-colour reduction at the sizes the builder meets.
+// Rotation, convolution and 256-colour reduction at the sizes the builder meets, in wall time
+// like the ImageMagick side of the comparison script.
 // With --save-inputs DIR the pictures are written as BMP files for the side-by-side script.
 #include "engine/imaging/CreatePalette.h"
 #include "engine/imaging/ImageEffects.h"
@@ -40,7 +41,7 @@ void Rotate(benchmark::State& state)
   state.counters["Mpx/s"] =
       benchmark::Counter(1024.0 * 768 * state.iterations() / 1e6, benchmark::Counter::kIsRate);
 }
-BENCHMARK(Rotate)->Arg(30)->Arg(90)->Unit(benchmark::kMillisecond);
+BENCHMARK(Rotate)->Arg(30)->Arg(90)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void Convolve5x5(benchmark::State& state)
 {
@@ -57,7 +58,7 @@ void Convolve5x5(benchmark::State& state)
   state.counters["Mpx/s"] =
       benchmark::Counter(1024.0 * 768 * state.iterations() / 1e6, benchmark::Counter::kIsRate);
 }
-BENCHMARK(Convolve5x5)->Unit(benchmark::kMillisecond);
+BENCHMARK(Convolve5x5)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void ReduceTo256(benchmark::State& state)
 {
@@ -70,7 +71,11 @@ void ReduceTo256(benchmark::State& state)
   state.counters["Mpx/s"] =
       benchmark::Counter(640.0 * 480 * state.iterations() / 1e6, benchmark::Counter::kIsRate);
 }
-BENCHMARK(ReduceTo256)->Arg(pkOptimized)->Arg(pkAdaptive)->Unit(benchmark::kMillisecond);
+BENCHMARK(ReduceTo256)
+    ->Arg(pkOptimized)
+    ->Arg(pkAdaptive)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 
 } // namespace
 

@@ -5,7 +5,7 @@ set -euo pipefail
 
 PACKAGES=(
   qt6-base-dev libqt6opengl6-dev fonts-liberation2 fonts-dejavu-core
-  xvfb xauth imagemagick libjpeg62-turbo-dev
+  xvfb xauth x11-utils imagemagick libjpeg62-turbo-dev
   libavformat-dev libavcodec-dev libavutil-dev libswscale-dev libswresample-dev ffmpeg
   libosmesa6-dev libglu1-mesa-dev libfreetype-dev libfontconfig-dev libpng-dev
   libsdl2-dev libsdl2-mixer-dev timgm6mb-soundfont

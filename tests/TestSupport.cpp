@@ -17,6 +17,11 @@ std::string BinPath(const std::string& name)
   return std::string(VM_BIN_DIR) + "/" + name;
 }
 
+std::string TestProgramPath(const std::string& name)
+{
+  return std::string(VM_TEST_PROGRAM_DIR) + "/" + name;
+}
+
 std::vector<uint8_t> ReadFileBytes(const std::string& path)
 {
   std::ifstream in(path, std::ios::binary);

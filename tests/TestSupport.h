@@ -11,6 +11,8 @@ namespace vmtest {
 std::string FixturePath(const std::string& name);
 // Folder of the built programs (build/bin).
 std::string BinPath(const std::string& name);
+// Folder of the programs' test builds (build/test-programs).
+std::string TestProgramPath(const std::string& name);
 
 std::vector<uint8_t> ReadFileBytes(const std::string& path);
 void WriteFileBytes(const std::string& path, const std::vector<uint8_t>& bytes);

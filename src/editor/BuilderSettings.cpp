@@ -50,14 +50,29 @@ public:
     return t ? *t : def;
   }
 
-  void Put(const std::string& name, const std::string& text) { Reg.WriteString(name, text); }
+private:
+  TRegistry Reg{THive::CurrentUser};
+  bool Open = false;
+};
+
+// Values are written into one batch, so that all of them reach the hive in one write.
+class TSectionWriter {
+public:
+  TSectionWriter(TRegistryBatch& batch, std::string path) : Batch(batch), Path(std::move(path))
+  {
+    Batch.CreateKey(Path);
+  }
+  void Put(const std::string& name, const std::string& text)
+  {
+    Batch.WriteString(Path, name, text);
+  }
   void PutInteger(const std::string& name, int value) { Put(name, std::to_string(value)); }
   void PutBoolean(const std::string& name, bool value) { Put(name, value ? "1" : "0"); }
   void PutColor(const std::string& name, TColor c) { Put(name, TBuilderSettings::ColorToText(c)); }
 
 private:
-  TRegistry Reg{THive::CurrentUser};
-  bool Open = false;
+  TRegistryBatch& Batch;
+  std::string Path;
 };
 
 // Window sizes outside this range are taken as damage and keep the current size.
@@ -75,7 +90,7 @@ void ReadBounds(const TSection& s, const std::string& prefix, TWindowBounds& b)
   b.Left = s.Integer(prefix + "Left", b.Left);
 }
 
-void WriteBounds(TSection& s, const std::string& prefix, const TWindowBounds& b)
+void WriteBounds(TSectionWriter& s, const std::string& prefix, const TWindowBounds& b)
 {
   s.PutInteger(prefix + "Width", b.Width);
   s.PutInteger(prefix + "Height", b.Height);
@@ -321,77 +336,68 @@ bool TBuilderSettings::Load(const TScreenAreas& areas)
 
 bool TBuilderSettings::Save() const
 {
-  try {
-    TSection s(BuilderSettingsKey, true);
-    if (!s.IsOpen())
-      return false;
-    TSection fonts(BuilderSettingsKey + "\\" + BuilderFontsSection, true);
-
-    WriteBounds(s, "", MainBounds);
-    s.PutInteger("WindowState", WindowState);
-    WriteBounds(s, "EditPictureFrm_", EditPictureFrmBounds);
-    s.PutInteger("EditPictureFrm_PanelFramePreview", EditPictureFrmPanelFramePreview);
-    s.PutColor("EditPictureFrm_PanelColor", EditPictureFrmPanelColor);
-    WriteBounds(s, "SoundFrm_", SoundFrmBounds);
-    WriteBounds(s, "ExportFrm_", ExportFrmBounds);
-    s.PutInteger("ExportFrm_PanelFramePreview", ExportFrmPanelFramePreview);
-    s.PutColor("ExportFrm_PanelColor", ExportFrmPanelColor);
-    s.PutBoolean("WritePacking", WritePacking);
-    s.PutBoolean("CreatePacking", CreatePacking);
-    s.PutBoolean("CreatePackedGift", CreatePackedGift);
-    s.PutBoolean("CompressDistrib", CompressDistrib);
-    if (fonts.IsOpen()) {
-      fonts.Put("Dialog Text Font Name", DialogFont.Name);
-      fonts.PutInteger("Dialog Text Font Size", DialogFont.Size());
-      fonts.PutBoolean("Dialog Text Font Bold", (DialogFont.Style & fsBold) != 0);
-      fonts.PutBoolean("Dialog Text Font Italic", (DialogFont.Style & fsItalic) != 0);
-      fonts.PutColor("Dialog Text Font Color", DialogFont.Color);
-      fonts.PutInteger("Dialog Text Font Charset", DialogFont.Charset);
-    }
-    s.PutBoolean("ShowWizardAtStartup", ShowWizardAtStartup);
-    s.PutBoolean("ShowExportTips", ShowExportTips);
-    s.PutBoolean("ShowSoundTips", ShowSoundTips);
-    s.PutBoolean("NeverAskAboutColors", NeverAskAboutColors);
-    s.PutBoolean("NeverAskAbout24BitColors", NeverAskAbout24BitColors);
-    s.PutBoolean("NeverAskAboutComCtlVersion", NeverAskAboutComCtlVersion);
-    s.PutBoolean("NeverAskAboutSizeConsultant", NeverAskAboutSizeConsultant);
-    s.PutBoolean("CreateBackup", CreateBackup);
-    s.Put("DataDirectory", DataDirectory);
-    s.Put("ExeDirectory", ExeDirectory);
-    s.Put("PicturesDirectory", PicturesDirectory);
-    s.Put("ScrSavDirectory", ScrSavDirectory);
-    s.Put("SoundDirectory", SoundDirectory);
-    s.Put("SSDistributives", SSDistributives);
-    s.PutBoolean("Autosave", Autosave);
-    s.PutInteger("AutosaveInterval", AutosaveInterval);
-    s.PutBoolean("Mute", Mute);
-    s.PutBoolean("ShowCursorCoordinates", ShowCursorCoordinates);
-    s.PutInteger("StringBufferSize", StringBufferSize);
-    s.PutInteger("LookAheadBufferSize", LookAheadBufferSize);
-    s.PutBoolean("ShowExportMenu", ShowExportMenu);
-    s.PutBoolean("PreviewPicture", PreviewPicture);
-    s.PutBoolean("PreviewAnimation", PreviewAnimation);
-    s.PutBoolean("AutocreateEffect", AutocreateEffect);
-    s.PutInteger("OptimizeGifImages", OptimizeGifImages);
-    s.PutInteger("TypeOfResize", TypeOfResize);
-    s.PutBoolean("CheckNewVersion", CheckNewVersion);
-    s.PutBoolean("UndoEnabled", UndoEnabled);
-    if (fonts.IsOpen())
-      fonts.PutColor("Digital Display Color", DigitalDisplayColor);
-    s.PutBoolean("PanelSpriteVisible", PanelSpriteVisible);
-    s.PutInteger("LastPanelSpriteWidth", SpritePanelWidth);
-    s.PutColor("WorkspaceColor", WorkspaceColor);
-    // Entries beyond the count stay in the key; they are never read again.
-    s.PutInteger("NumberOfLastOpened", static_cast<int>(RecentFiles.size()));
-    for (std::size_t i = 0; i < RecentFiles.size(); ++i)
-      s.Put("LastOpened" + std::to_string(i), RecentFiles[i]);
-    s.PutBoolean("LastOpenedEnabled", LastOpenedEnabled);
-    s.PutInteger("MaxLastOpened", MaxLastOpened);
-    s.PutBoolean("AutoHideSpriteProperties", AutoHideSpriteProperties);
-  } catch (const Exception&) {
-    return false;
-  }
-  return true;
+  TRegistryBatch batch(THive::CurrentUser);
+  TSectionWriter s(batch, BuilderSettingsKey);
+  TSectionWriter fonts(batch, BuilderSettingsKey + "\\" + BuilderFontsSection);
+  WriteBounds(s, "", MainBounds);
+  s.PutInteger("WindowState", WindowState);
+  WriteBounds(s, "EditPictureFrm_", EditPictureFrmBounds);
+  s.PutInteger("EditPictureFrm_PanelFramePreview", EditPictureFrmPanelFramePreview);
+  s.PutColor("EditPictureFrm_PanelColor", EditPictureFrmPanelColor);
+  WriteBounds(s, "SoundFrm_", SoundFrmBounds);
+  WriteBounds(s, "ExportFrm_", ExportFrmBounds);
+  s.PutInteger("ExportFrm_PanelFramePreview", ExportFrmPanelFramePreview);
+  s.PutColor("ExportFrm_PanelColor", ExportFrmPanelColor);
+  s.PutBoolean("WritePacking", WritePacking);
+  s.PutBoolean("CreatePacking", CreatePacking);
+  s.PutBoolean("CreatePackedGift", CreatePackedGift);
+  s.PutBoolean("CompressDistrib", CompressDistrib);
+  fonts.Put("Dialog Text Font Name", DialogFont.Name);
+  fonts.PutInteger("Dialog Text Font Size", DialogFont.Size());
+  fonts.PutBoolean("Dialog Text Font Bold", (DialogFont.Style & fsBold) != 0);
+  fonts.PutBoolean("Dialog Text Font Italic", (DialogFont.Style & fsItalic) != 0);
+  fonts.PutColor("Dialog Text Font Color", DialogFont.Color);
+  fonts.PutInteger("Dialog Text Font Charset", DialogFont.Charset);
+  s.PutBoolean("ShowWizardAtStartup", ShowWizardAtStartup);
+  s.PutBoolean("ShowExportTips", ShowExportTips);
+  s.PutBoolean("ShowSoundTips", ShowSoundTips);
+  s.PutBoolean("NeverAskAboutColors", NeverAskAboutColors);
+  s.PutBoolean("NeverAskAbout24BitColors", NeverAskAbout24BitColors);
+  s.PutBoolean("NeverAskAboutComCtlVersion", NeverAskAboutComCtlVersion);
+  s.PutBoolean("NeverAskAboutSizeConsultant", NeverAskAboutSizeConsultant);
+  s.PutBoolean("CreateBackup", CreateBackup);
+  s.Put("DataDirectory", DataDirectory);
+  s.Put("ExeDirectory", ExeDirectory);
+  s.Put("PicturesDirectory", PicturesDirectory);
+  s.Put("ScrSavDirectory", ScrSavDirectory);
+  s.Put("SoundDirectory", SoundDirectory);
+  s.Put("SSDistributives", SSDistributives);
+  s.PutBoolean("Autosave", Autosave);
+  s.PutInteger("AutosaveInterval", AutosaveInterval);
+  s.PutBoolean("Mute", Mute);
+  s.PutBoolean("ShowCursorCoordinates", ShowCursorCoordinates);
+  s.PutInteger("StringBufferSize", StringBufferSize);
+  s.PutInteger("LookAheadBufferSize", LookAheadBufferSize);
+  s.PutBoolean("ShowExportMenu", ShowExportMenu);
+  s.PutBoolean("PreviewPicture", PreviewPicture);
+  s.PutBoolean("PreviewAnimation", PreviewAnimation);
+  s.PutBoolean("AutocreateEffect", AutocreateEffect);
+  s.PutInteger("OptimizeGifImages", OptimizeGifImages);
+  s.PutInteger("TypeOfResize", TypeOfResize);
+  s.PutBoolean("CheckNewVersion", CheckNewVersion);
+  s.PutBoolean("UndoEnabled", UndoEnabled);
+  fonts.PutColor("Digital Display Color", DigitalDisplayColor);
+  s.PutBoolean("PanelSpriteVisible", PanelSpriteVisible);
+  s.PutInteger("LastPanelSpriteWidth", SpritePanelWidth);
+  s.PutColor("WorkspaceColor", WorkspaceColor);
+  // Entries beyond the count stay in the key; they are never read again.
+  s.PutInteger("NumberOfLastOpened", static_cast<int>(RecentFiles.size()));
+  for (std::size_t i = 0; i < RecentFiles.size(); ++i)
+    s.Put("LastOpened" + std::to_string(i), RecentFiles[i]);
+  s.PutBoolean("LastOpenedEnabled", LastOpenedEnabled);
+  s.PutInteger("MaxLastOpened", MaxLastOpened);
+  s.PutBoolean("AutoHideSpriteProperties", AutoHideSpriteProperties);
+  return batch.Commit();
 }
 
 } // namespace vm

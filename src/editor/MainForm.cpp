@@ -33,6 +33,7 @@
 #include <QPainter>
 #include <QScreen>
 #include <QStyle>
+#include <QTimer>
 #include <QUrl>
 #include <filesystem>
 
@@ -112,6 +113,8 @@ void TMainForm::FormCreate()
   SoundDirectory = DataFolder(TDataFolder::Sounds);
   PicturesDirectory = DataFolder(TDataFolder::Pictures);
   SSDistributives = ScrSavDirectory;
+  // The size report writes here; made at start with the other data folders.
+  DataFolder(TDataFolder::Reports);
   HelpFile = ProgramFolder() + "VISTAMOR.HLP";
 
   OpenDialog = new QFileDialog(this);
@@ -152,7 +155,11 @@ void TMainForm::showEvent(QShowEvent* event)
   QMainWindow::showEvent(event);
   if (!Shown) {
     Shown = true;
+    Showing = true;
     FormShow();
+    Showing = false;
+    if (CloseWhenShown)
+      QTimer::singleShot(0, this, [this] { close(); });
   }
 }
 
@@ -277,7 +284,7 @@ void TMainForm::ShowDisplayWarnings()
   }
   PaletteDisplay = palette;
 
-  if (!NeverAskAboutComCtlVersion &&
+  if (!NeverAskAboutComCtlVersion && !CloseWhenShown &&
       Display::CommonControlsVersion() < Display::MinimumCommonControlsVersion && MsgDialog) {
     MsgDialog->ShowNeverAskOption(false);
     MsgDialog->ShowText(QStringLiteral("Warning"), QString::fromStdString(ComCtlWarningText()));
@@ -469,6 +476,9 @@ void TMainForm::LoadSettings()
   LastOpenedEnabled = s.LastOpenedEnabled;
   MaxLastOpened = s.MaxLastOpened;
   RecentFiles = s.RecentFiles;
+  QPalette workspacePalette = Workspace->palette();
+  workspacePalette.setColor(QPalette::Window, ToQColor(s.WorkspaceColor));
+  Workspace->setPalette(workspacePalette);
   OtherSettings = s;
 }
 
@@ -532,6 +542,11 @@ bool TMainForm::FormCloseQuery()
 
 void TMainForm::closeEvent(QCloseEvent* event)
 {
+  if (Showing) {
+    CloseWhenShown = true;
+    event->ignore();
+    return;
+  }
   if (Closed || FormCloseQuery()) {
     if (!Closed)
       FormClose();

@@ -159,6 +159,9 @@ private:
 
   std::string CommandLineFile;
   bool Shown = false;
+  // A close asked for while the show handler waits in a start-up box runs once it is done.
+  bool Showing = false;
+  bool CloseWhenShown = false;
   bool Closed = false;
   TFont DialogFont;
 };

@@ -8,6 +8,8 @@
 
 #include <QApplication>
 #include <QStyle>
+#include <QWidget>
+#include <filesystem>
 
 namespace vm {
 
@@ -24,6 +26,28 @@ bool EnoughFreeResources()
   return false;
 }
 
+std::string CommandLineSceneFile(const std::vector<std::string>& args)
+{
+  if (args.empty() || args.front().empty())
+    return {};
+  std::error_code ec;
+  const auto path = std::filesystem::absolute(args.front(), ec);
+  return ec ? args.front() : path.lexically_normal().string();
+}
+
+void CloseProgramWindows()
+{
+  // Each box ends its own loop once control returns to it; a bounded count guards against a
+  // widget that refuses to close.
+  for (int i = 0; i < 16; ++i) {
+    QWidget* modal = QApplication::activeModalWidget();
+    if (!modal)
+      break;
+    modal->close();
+  }
+  QApplication::closeAllWindows();
+}
+
 int RunBuilder(const std::vector<std::string>& args)
 {
   if (!EnoughFreeResources())
@@ -32,7 +56,7 @@ int RunBuilder(const std::vector<std::string>& args)
       QApplication::style()->pixelMetric(QStyle::PM_ScrollBarExtent));
   // The long-lived windows that exist, in their order; the message box belongs to the main
   // window, whose font it shows.
-  TMainForm mainForm(args.empty() ? std::string() : args.front());
+  TMainForm mainForm(CommandLineSceneFile(args));
   mainForm.MsgDialog = new TMsgDialog(&mainForm);
   mainForm.show();
   return QApplication::exec();

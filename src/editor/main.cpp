@@ -19,8 +19,8 @@ void OnTerminate(int)
   (void)n;
 }
 
-// A desktop session ends programs with SIGTERM: close the windows as the user would, so the
-// close sequence (save question, settings) runs instead of a hard stop.
+// A desktop session ends programs with SIGTERM: end an open box and close the windows as the
+// user would, so the close sequence (save question, settings) runs instead of a hard stop.
 void CloseWindowsOnTerminate(QApplication& app)
 {
   if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, SignalPipe) != 0)
@@ -30,7 +30,7 @@ void CloseWindowsOnTerminate(QApplication& app)
     char c;
     const ssize_t n = ::read(SignalPipe[0], &c, 1);
     (void)n;
-    QApplication::closeAllWindows();
+    vm::CloseProgramWindows();
   });
   struct sigaction sa {};
   sa.sa_handler = OnTerminate;

@@ -1,11 +1,12 @@
 #include "platform/AviCodec.h"
 
-#include "platform/ByteOrder.h"
 #include "platform/AviReader.h"
+#include "platform/ByteOrder.h"
 
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <deque>
 
 extern "C" {
 #include <libavcodec/avcodec.h>
@@ -17,12 +18,6 @@ extern "C" {
 namespace vm {
 
 namespace {
-
-bool SizeAllowed(int32_t w, int32_t h)
-{
-  return w > 0 && h > 0 && w <= AviMaxDimension && h <= AviMaxDimension &&
-         int64_t(w) * h <= AviMaxPixels;
-}
 
 bool IsRawCompression(uint32_t c)
 {
@@ -58,6 +53,7 @@ std::vector<uint8_t> DibTo24(const std::vector<uint8_t>& dib)
   o.ClrImportant = 0;
   const uint32_t outStride = DibStride(h.Width, 24);
   o.SizeImage = outStride * static_cast<uint32_t>(h.Height);
+  ChargePictureBytes(40 + int64_t{o.SizeImage});
   std::vector<uint8_t> out;
   out.reserve(40 + o.SizeImage);
   AppendDibHeader(out, o);
@@ -152,7 +148,8 @@ uint32_t DibColourCount(const TDibHeader& h)
 // turned bottom-up); everything else goes through the codec library. Frames of a compressed
 // stream depend on the ones before, so the decoder keeps its place and goes on from there when
 // the next frame is asked for, and restarts at the nearest key frame otherwise. Packets carry
-// their chunk number as time stamp so that a decoder with delay still hands back the right one.
+// their chunk number as time stamp. Chunks lie in decoding order; with B-frames the display
+// order differs, and a frame's place in time is worked out from the frames that follow it.
 
 struct TAviVideoDecoder::TState {
   TAviReader* Reader = nullptr;
@@ -169,12 +166,16 @@ struct TAviVideoDecoder::TState {
   AVFrame* Frame = nullptr;
   AVFrame* Best = nullptr;
   SwsContext* Sws = nullptr;
-  bool Running = false;   // packets were sent since the last restart
-  bool Drained = false;   // the end of the stream was signalled
+  bool Running = false; // packets were sent since the last restart
+  bool Drained = false; // the end of the stream was signalled
   bool SendPalette = true;
   int64_t NextFeed = 0;
-  int64_t LastPts = -1;   // time stamp of the frame in Best
-  std::vector<uint8_t> LastDib;
+  int64_t LastPts = -1; // display index of the frame in Best
+  // With B-frames a reference frame waits here until the next frame tells where it shows.
+  AVFrame* Held = nullptr;
+  int64_t LastShown = -1; // display index of the last frame placed since the restart
+  // Decoded frames with their display index, in display order, not yet taken.
+  std::deque<std::pair<AVFrame*, int64_t>> Ready;
 
   ~TState()
   {
@@ -182,13 +183,24 @@ struct TAviVideoDecoder::TState {
     av_packet_free(&Pkt);
     av_frame_free(&Frame);
     av_frame_free(&Best);
+    av_frame_free(&Held);
+    DropReady();
     sws_freeContext(Sws);
+  }
+  void DropReady()
+  {
+    for (auto& r : Ready)
+      av_frame_free(&r.first);
+    Ready.clear();
   }
 
   bool DecodeRaw(int32_t index, std::vector<uint8_t>& out);
   bool DecodeCoded(int32_t index, std::vector<uint8_t>& out);
   bool FrameToDib(const AVFrame* f, std::vector<uint8_t>& out);
   void Restart(int64_t from);
+  void Place(AVFrame* f, int64_t display);
+  void Received(AVFrame* f);
+  void Flushed();
 };
 
 TAviVideoDecoder::TAviVideoDecoder() : S(std::make_unique<TState>()) {}
@@ -204,7 +216,7 @@ int32_t TAviVideoDecoder::Open(TAviReader& reader, std::size_t stream, int wantB
   TDibHeader& h = S->In;
   if (!ReadDibHeader(s.Format.data(), s.Format.size(), h))
     return AVIERR_BADFORMAT;
-  if (h.Height == INT32_MIN || !SizeAllowed(h.Width, std::abs(h.Height)))
+  if (h.Height == INT32_MIN || !AviFrameSizeAllowed(h.Width, std::abs(h.Height)))
     return AVIERR_BADFORMAT;
   S->Reader = &reader;
   S->Stream = &s;
@@ -233,7 +245,8 @@ int32_t TAviVideoDecoder::Open(TAviReader& reader, std::size_t stream, int wantB
   S->Pkt = av_packet_alloc();
   S->Frame = av_frame_alloc();
   S->Best = av_frame_alloc();
-  if (!S->Ctx || !S->Pkt || !S->Frame || !S->Best)
+  S->Held = av_frame_alloc();
+  if (!S->Ctx || !S->Pkt || !S->Frame || !S->Best || !S->Held)
     return AVIERR_MEMORY;
   AVCodecContext* c = S->Ctx;
   c->width = h.Width;
@@ -287,6 +300,7 @@ bool TAviVideoDecoder::TState::DecodeRaw(int32_t index, std::vector<uint8_t>& ou
   o.Compression = 0;
   o.SizeImage = stride * static_cast<uint32_t>(Height);
   o.ClrUsed = static_cast<uint32_t>(Palette.size() / 4);
+  ChargePictureBytes(int64_t{40} + int64_t(Palette.size()) + o.SizeImage);
   std::vector<uint8_t> dib;
   dib.reserve(40 + Palette.size() + o.SizeImage);
   AppendDibHeader(dib, o);
@@ -306,53 +320,110 @@ void TAviVideoDecoder::TState::Restart(int64_t from)
 {
   avcodec_flush_buffers(Ctx);
   av_frame_unref(Best);
+  av_frame_unref(Held);
+  DropReady();
   LastPts = -1;
+  LastShown = -1;
   NextFeed = from;
   Running = true;
   Drained = false;
   SendPalette = true;
 }
 
+// A decoded frame shown at the given index joins the ready ones.
+void TAviVideoDecoder::TState::Place(AVFrame* f, int64_t display)
+{
+  LastShown = display;
+  AVFrame* kept = av_frame_alloc();
+  if (!kept) {
+    av_frame_unref(f);
+    return;
+  }
+  av_frame_move_ref(kept, f);
+  Ready.emplace_back(kept, display);
+}
+
+// Without reordering a frame shows at its own chunk. With it (MPEG-4 part 2 holds back one
+// reference frame), a B-frame shows just before the reference frame decoded ahead of it, and a
+// reference frame just before the frame the decoder hands out after it. B-frames that a
+// restart could not decode may be dropped; they only come before the key frame.
+void TAviVideoDecoder::TState::Received(AVFrame* f)
+{
+  int64_t own = f->pts;
+  if (own == AV_NOPTS_VALUE)
+    own = f->best_effort_timestamp;
+  if (Ctx->has_b_frames == 0 || own == AV_NOPTS_VALUE) {
+    if (own == AV_NOPTS_VALUE)
+      own = LastShown + 1;
+    Place(f, own);
+    return;
+  }
+  const bool bFrame = f->pict_type == AV_PICTURE_TYPE_B;
+  const int64_t shown = bFrame ? own - 1 : -1;
+  if (Held->buf[0])
+    Place(Held, bFrame ? shown - 1 : own - 1);
+  if (bFrame)
+    Place(f, shown);
+  else
+    av_frame_move_ref(Held, f);
+}
+
+// At the end of the stream the held reference frame is the last one shown.
+void TAviVideoDecoder::TState::Flushed()
+{
+  if (Held->buf[0])
+    Place(Held, LastShown + 1);
+}
+
 bool TAviVideoDecoder::TState::DecodeCoded(int32_t target, std::vector<uint8_t>& out)
 {
-  if (target == LastPts && !LastDib.empty()) {
-    out = LastDib;
-    return true;
-  }
+  if (target == LastPts && Best->data[0])
+    return FrameToDib(Best, out);
   const auto& chunks = Stream->Chunks;
   int64_t key = target;
   while (key > 0 && !chunks[static_cast<std::size_t>(key)].Key)
     --key;
+  // A coder with frame delay may reorder: the frames just after a key frame in the file can
+  // show before it and need the key frame before, so start one key frame earlier.
+  if (key > 0 && (Ctx->codec->capabilities & AV_CODEC_CAP_DELAY) != 0) {
+    --key;
+    while (key > 0 && !chunks[static_cast<std::size_t>(key)].Key)
+      --key;
+  }
   // Going on from where the decoder stands beats a restart unless a key frame lies between.
   if (!Running || Drained || target <= LastPts || key > LastPts || key > NextFeed)
     Restart(key);
 
-  bool done = false;
+  // Takes the ready frames up to the target; true once the target's place is reached.
+  auto take = [&]() {
+    while (!Ready.empty()) {
+      auto [f, display] = Ready.front();
+      if (display > target)
+        return true;
+      av_frame_unref(Best);
+      av_frame_move_ref(Best, f);
+      av_frame_free(&f);
+      Ready.pop_front();
+      LastPts = display;
+      if (display == target)
+        return true;
+    }
+    return false;
+  };
+  bool done = take();
   while (!done) {
-    while (true) {
-      const int r = avcodec_receive_frame(Ctx, Frame);
-      if (r != 0)
-        break;
-      int64_t pts = Frame->best_effort_timestamp;
-      if (pts == AV_NOPTS_VALUE)
-        pts = Frame->pts;
-      if (pts == AV_NOPTS_VALUE)
-        pts = LastPts + 1;
-      if (pts <= target) {
-        av_frame_unref(Best);
-        av_frame_move_ref(Best, Frame);
-        LastPts = pts;
-      } else {
-        av_frame_unref(Frame);
-      }
-      if (pts >= target)
-        done = true;
+    while (!done && avcodec_receive_frame(Ctx, Frame) == 0) {
+      Received(Frame);
+      done = take();
     }
     if (done)
       break;
     if (NextFeed >= static_cast<int64_t>(chunks.size())) {
-      if (Drained)
+      if (Drained) {
+        Flushed();
+        take();
         break;
+      }
       avcodec_send_packet(Ctx, nullptr);
       Drained = true;
       continue;
@@ -388,18 +459,13 @@ bool TAviVideoDecoder::TState::DecodeCoded(int32_t target, std::vector<uint8_t>&
   }
   if (LastPts < 0 || !Best->data[0])
     return false;
-  if (!FrameToDib(Best, LastDib)) {
-    LastDib.clear();
-    return false;
-  }
-  out = LastDib;
-  return true;
+  return FrameToDib(Best, out);
 }
 
 bool TAviVideoDecoder::TState::FrameToDib(const AVFrame* f, std::vector<uint8_t>& out)
 {
   const int w = f->width, h = f->height;
-  if (!SizeAllowed(w, h))
+  if (!AviFrameSizeAllowed(w, h))
     return false;
   const auto fmt = static_cast<AVPixelFormat>(f->format);
   int bits = 24;
@@ -423,43 +489,56 @@ bool TAviVideoDecoder::TState::FrameToDib(const AVFrame* f, std::vector<uint8_t>
   const uint32_t stride = DibStride(w, bits);
   o.SizeImage = stride * static_cast<uint32_t>(h);
   o.ClrUsed = bits == 8 ? 256 : 0;
-  out.clear();
-  out.reserve(40 + (bits == 8 ? 1024 : 0) + o.SizeImage);
-  AppendDibHeader(out, o);
+  ChargePictureBytes(int64_t{40} + (bits == 8 ? 1024 : 0) + o.SizeImage);
+  // The buffer is reused from frame to frame: every byte of it is written below, so it is not
+  // cleared first.
+  std::vector<uint8_t> header;
+  AppendDibHeader(header, o);
   if (bits == 8) {
     const auto* pal = reinterpret_cast<const uint32_t*>(f->data[1]);
     for (int i = 0; i < 256; ++i) {
       const uint32_t v = pal ? pal[i] : 0;
-      out.push_back(static_cast<uint8_t>(v));
-      out.push_back(static_cast<uint8_t>(v >> 8));
-      out.push_back(static_cast<uint8_t>(v >> 16));
-      out.push_back(0);
+      header.push_back(static_cast<uint8_t>(v));
+      header.push_back(static_cast<uint8_t>(v >> 8));
+      header.push_back(static_cast<uint8_t>(v >> 16));
+      header.push_back(0);
     }
   }
-  const std::size_t bitsAt = out.size();
+  const std::size_t bitsAt = header.size();
   // The converter may write a little past a row's end; the bottom row is the last in memory.
   constexpr std::size_t kSlack = 64;
   out.resize(bitsAt + o.SizeImage + kSlack);
+  std::memcpy(out.data(), header.data(), bitsAt);
   uint8_t* bottom = out.data() + bitsAt + std::size_t(h - 1) * stride;
+  const std::size_t rowBytes = std::size_t(w) * (bits / 8);
+  // Row padding is zero, whatever the converter left there.
+  auto finish = [&]() {
+    if (stride > rowBytes)
+      for (int y = 0; y < h; ++y)
+        std::memset(bottom - std::size_t(y) * stride + rowBytes, 0, stride - rowBytes);
+    out.resize(bitsAt + o.SizeImage);
+  };
   if (target == fmt) {
-    const int rowBytes = w * (bits / 8);
     for (int y = 0; y < h; ++y)
       std::memcpy(bottom - std::size_t(y) * stride, f->data[0] + std::ptrdiff_t(y) * f->linesize[0],
-                  static_cast<std::size_t>(rowBytes));
-    out.resize(bitsAt + o.SizeImage);
+                  rowBytes);
+    finish();
     return true;
   }
   // The "J" formats are the plain ones with full-range levels; say so instead of using them.
   AVPixelFormat src = fmt;
   bool fullRange = f->color_range == AVCOL_RANGE_JPEG;
-  switch (fmt) {
-  case AV_PIX_FMT_YUVJ420P: src = AV_PIX_FMT_YUV420P, fullRange = true; break;
-  case AV_PIX_FMT_YUVJ422P: src = AV_PIX_FMT_YUV422P, fullRange = true; break;
-  case AV_PIX_FMT_YUVJ444P: src = AV_PIX_FMT_YUV444P, fullRange = true; break;
-  case AV_PIX_FMT_YUVJ440P: src = AV_PIX_FMT_YUV440P, fullRange = true; break;
-  case AV_PIX_FMT_YUVJ411P: src = AV_PIX_FMT_YUV411P, fullRange = true; break;
-  default: break;
-  }
+  static const std::pair<AVPixelFormat, AVPixelFormat> kFullRange[] = {
+      {AV_PIX_FMT_YUVJ420P, AV_PIX_FMT_YUV420P},
+      {AV_PIX_FMT_YUVJ422P, AV_PIX_FMT_YUV422P},
+      {AV_PIX_FMT_YUVJ444P, AV_PIX_FMT_YUV444P},
+      {AV_PIX_FMT_YUVJ440P, AV_PIX_FMT_YUV440P},
+      {AV_PIX_FMT_YUVJ411P, AV_PIX_FMT_YUV411P}};
+  for (const auto& [full, plain] : kFullRange)
+    if (fmt == full) {
+      src = plain;
+      fullRange = true;
+    }
   Sws = sws_getCachedContext(Sws, w, h, src, w, h, target, SWS_POINT, nullptr, nullptr, nullptr);
   if (!Sws)
     return false;
@@ -469,7 +548,7 @@ bool TAviVideoDecoder::TState::FrameToDib(const AVFrame* f, std::vector<uint8_t>
   uint8_t* dst[4] = {bottom, nullptr, nullptr, nullptr};
   const int dstStride[4] = {-static_cast<int>(stride), 0, 0, 0};
   const bool ok = sws_scale(Sws, f->data, f->linesize, 0, h, dst, dstStride) == h;
-  out.resize(bitsAt + o.SizeImage);
+  finish();
   return ok;
 }
 
@@ -492,11 +571,16 @@ struct TEncoderKind {
 
 const TEncoderKind kEncoders[] = {
     {MakeFourCC('D', 'I', 'B', ' '), nullptr, AV_PIX_FMT_NONE, 0, 0, 1, false},
-    {MakeFourCC('C', 'R', 'A', 'M'), "msvideo1", AV_PIX_FMT_RGB555LE, MakeFourCC('C', 'R', 'A', 'M'), 16, 4, false},
-    {MakeFourCC('c', 'v', 'i', 'd'), "cinepak", AV_PIX_FMT_RGB24, MakeFourCC('c', 'v', 'i', 'd'), 24, 4, false},
-    {MakeFourCC('M', 'J', 'P', 'G'), "mjpeg", AV_PIX_FMT_YUVJ420P, MakeFourCC('M', 'J', 'P', 'G'), 24, 2, true},
-    {MakeFourCC('F', 'M', 'P', '4'), "mpeg4", AV_PIX_FMT_YUV420P, MakeFourCC('F', 'M', 'P', '4'), 24, 2, true},
-    {MakeFourCC('Z', 'M', 'B', 'V'), "zmbv", AV_PIX_FMT_BGR0, MakeFourCC('Z', 'M', 'B', 'V'), 32, 1, false},
+    {MakeFourCC('C', 'R', 'A', 'M'), "msvideo1", AV_PIX_FMT_RGB555LE,
+     MakeFourCC('C', 'R', 'A', 'M'), 16, 4, false},
+    {MakeFourCC('c', 'v', 'i', 'd'), "cinepak", AV_PIX_FMT_RGB24, MakeFourCC('c', 'v', 'i', 'd'),
+     24, 4, false},
+    {MakeFourCC('M', 'J', 'P', 'G'), "mjpeg", AV_PIX_FMT_YUVJ420P, MakeFourCC('M', 'J', 'P', 'G'),
+     24, 2, true},
+    {MakeFourCC('F', 'M', 'P', '4'), "mpeg4", AV_PIX_FMT_YUV420P, MakeFourCC('F', 'M', 'P', '4'),
+     24, 2, true},
+    {MakeFourCC('Z', 'M', 'B', 'V'), "zmbv", AV_PIX_FMT_BGR0, MakeFourCC('Z', 'M', 'B', 'V'), 32, 1,
+     false},
 };
 
 const TEncoderKind* FindEncoder(FOURCC handler)
@@ -513,8 +597,11 @@ const TEncoderKind* FindEncoder(FOURCC handler)
 
 std::vector<TAviEncoderInfo> AviAvailableEncoders()
 {
-  static const char* const names[] = {"Full Frames (Uncompressed)", "Microsoft Video 1",
-                                      "Cinepak Codec", "Motion JPEG", "MPEG-4 part 2",
+  static const char* const names[] = {"Full Frames (Uncompressed)",
+                                      "Microsoft Video 1",
+                                      "Cinepak Codec",
+                                      "Motion JPEG",
+                                      "MPEG-4 part 2",
                                       "Zip Motion Blocks Video"};
   std::vector<TAviEncoderInfo> list;
   for (std::size_t i = 0; i < std::size(kEncoders); ++i) {
@@ -556,14 +643,17 @@ bool TAviVideoEncoder::Supports(FOURCC handler)
   return k && (!k->Codec || avcodec_find_encoder_by_name(k->Codec));
 }
 
-const std::vector<uint8_t>& TAviVideoEncoder::OutputFormat() const { return S->OutFormat; }
+const std::vector<uint8_t>& TAviVideoEncoder::OutputFormat() const
+{
+  return S->OutFormat;
+}
 
 int32_t TAviVideoEncoder::SetInputFormat(const TAVICompressOptions& options, const uint8_t* format,
                                          std::size_t size, uint32_t rate, uint32_t scale)
 {
   TDibHeader h;
   if (!format || !ReadDibHeader(format, size, h) || h.Compression != 0 || h.Height <= 0 ||
-      !SizeAllowed(h.Width, h.Height))
+      !AviFrameSizeAllowed(h.Width, h.Height))
     return AVIERR_BADFORMAT;
   if (h.BitCount != 1 && h.BitCount != 4 && h.BitCount != 8 && h.BitCount != 16 &&
       h.BitCount != 24 && h.BitCount != 32)
@@ -632,8 +722,8 @@ int32_t TAviVideoEncoder::SetInputFormat(const TAVICompressOptions& options, con
   TDibHeader o;
   o.Width = c->width;
   o.Height = c->height;
-  o.BitCount = c->bits_per_coded_sample > 0 ? static_cast<uint16_t>(c->bits_per_coded_sample)
-                                            : kind->Bits;
+  o.BitCount =
+      c->bits_per_coded_sample > 0 ? static_cast<uint16_t>(c->bits_per_coded_sample) : kind->Bits;
   o.Compression = kind->Tag;
   o.SizeImage = DibStride(c->width, 24) * static_cast<uint32_t>(c->height);
   o.Size = 40 + static_cast<uint32_t>(std::max(c->extradata_size, 0));
@@ -645,8 +735,8 @@ int32_t TAviVideoEncoder::SetInputFormat(const TAVICompressOptions& options, con
   return AVIERR_OK;
 }
 
-int32_t TAviVideoEncoder::Encode(const uint8_t* bits, std::size_t size, std::vector<uint8_t>& packet,
-                                 bool& key)
+int32_t TAviVideoEncoder::Encode(const uint8_t* bits, std::size_t size,
+                                 std::vector<uint8_t>& packet, bool& key)
 {
   if (!S->Kind)
     return AVIERR_BADFORMAT;
@@ -709,9 +799,12 @@ int32_t TAviVideoEncoder::Encode(const uint8_t* bits, std::size_t size, std::vec
   const int srcLines[4] = {-static_cast<int>(srcStride), 0, 0, 0};
   // Full-range 4:2:0 is the plain format with full-range levels set on the converter.
   const bool fullRange = f->format == AV_PIX_FMT_YUVJ420P;
-  const AVPixelFormat dstFmt = fullRange ? AV_PIX_FMT_YUV420P : static_cast<AVPixelFormat>(f->format);
+  const AVPixelFormat dstFmt =
+      fullRange ? AV_PIX_FMT_YUV420P : static_cast<AVPixelFormat>(f->format);
+  // The converter's fast RGB to 4:2:0 path always gives video-range levels; the accurate one
+  // follows the range asked for.
   S->Sws = sws_getCachedContext(S->Sws, h.Width, h.Height, srcFmt, h.Width, h.Height, dstFmt,
-                                SWS_BICUBIC, nullptr, nullptr, nullptr);
+                                SWS_BICUBIC | SWS_ACCURATE_RND, nullptr, nullptr, nullptr);
   if (!S->Sws)
     return AVIERR_MEMORY;
   if (fullRange) {
@@ -720,6 +813,8 @@ int32_t TAviVideoEncoder::Encode(const uint8_t* bits, std::size_t size, std::vec
   }
   sws_scale(S->Sws, srcData, srcLines, 0, h.Height, f->data, f->linesize);
   f->pts = S->Pts++;
+  // A fixed quantiser is taken from each frame, not from the encoder's settings.
+  f->quality = S->Ctx->global_quality;
   if (avcodec_send_frame(S->Ctx, f) < 0)
     return AVIERR_COMPRESSOR;
   const int r = avcodec_receive_packet(S->Ctx, S->Pkt);

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <memory>
+#include <new>
 #include <unordered_map>
 
 extern "C" {
@@ -475,8 +476,12 @@ const uint8_t* AVIStreamGetFrame(PGETFRAME getFrame, int32_t pos)
   TGetFrameObject& g = it->second;
   g.Size = 0;
   const int32_t start = AVIStreamStart(g.Stream);
-  if (start < 0 || !g.Decoder->Decode(static_cast<int32_t>(int64_t(pos) - start), g.Bitmap))
-    return nullptr;
+  try {
+    if (start < 0 || !g.Decoder->Decode(static_cast<int32_t>(int64_t(pos) - start), g.Bitmap))
+      return nullptr;
+  } catch (const std::bad_alloc&) {
+    return nullptr; // past the picture budget of the file being read
+  }
   g.Size = g.Bitmap.size();
   if (g.Bitmap.size() < AviMinFrameBuffer)
     g.Bitmap.resize(AviMinFrameBuffer, 0);

@@ -7,6 +7,7 @@
 // the source before anything is allocated or read, so damaged files fail instead of crashing.
 
 #include "platform/AviFile.h"
+#include "platform/PictureBudget.h"
 
 #include <cstdint>
 #include <memory>
@@ -40,10 +41,18 @@ struct TAviStreamData {
   uint64_t TotalBytes = 0;
 };
 
-// Limits that keep a hostile header from asking for absurd amounts of memory.
+// Limits that keep a hostile header from asking for absurd amounts of memory. A decoder keeps
+// several pictures of a frame's size, so one frame gets half the budget of other pictures.
 constexpr int32_t AviMaxDimension = 16384;
-constexpr int64_t AviMaxPixels = int64_t(1) << 25;
+constexpr int64_t AviMaxPixels = MaxPicturePixels / 2;
 constexpr int AviMaxStreams = 100;
+
+// True when a frame of w x h pixels may be decoded or encoded.
+inline bool AviFrameSizeAllowed(int64_t w, int64_t h)
+{
+  return PictureSizeAllowed(w, h) && w <= AviMaxDimension && h <= AviMaxDimension &&
+         w * h <= AviMaxPixels;
+}
 
 class TAviReader {
 public:

@@ -145,7 +145,7 @@ bool WriteIfChanged(const std::string& path, const std::string& text, bool& fail
   std::error_code ec;
   std::filesystem::create_directories(std::filesystem::path(path).parent_path(), ec);
   try {
-    WriteWholeFileAtomic(path, text.data(), static_cast<int64_t>(text.size()), 0644);
+    WriteWholeFileAtomic(path, text.data(), static_cast<int64_t>(text.size()));
   } catch (const Exception&) {
     failed = true;
     return false;

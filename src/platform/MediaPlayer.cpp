@@ -1,13 +1,14 @@
 #include "platform/MediaPlayer.h"
 
 #include "platform/AviReader.h"
+#include "platform/Exceptions.h"
+#include "platform/Streams.h"
 
 #include <SDL.h>
 #include <SDL_mixer.h>
 #include <algorithm>
 #include <cctype>
 #include <cstring>
-#include <fstream>
 #include <iterator>
 #include <sys/stat.h>
 
@@ -95,15 +96,17 @@ std::string LowerExtension(const std::string& name)
 
 bool ReadSmallFile(const std::string& path, std::vector<uint8_t>& out, std::size_t limit)
 {
-  std::ifstream in(path, std::ios::binary | std::ios::ate);
-  if (!in)
+  try {
+    TFileStream in(path, fmOpenRead); // refuses FIFOs and devices
+    const int64_t size = in.Size();
+    if (size < 0 || static_cast<uint64_t>(size) > limit)
+      return false;
+    out.resize(static_cast<std::size_t>(size));
+    in.ReadBuffer(out.data(), size);
+    return true;
+  } catch (const Exception&) {
     return false;
-  const auto size = static_cast<std::size_t>(in.tellg());
-  if (size > limit)
-    return false;
-  out.resize(size);
-  in.seekg(0);
-  return static_cast<bool>(in.read(reinterpret_cast<char*>(out.data()), static_cast<std::streamsize>(size)));
+  }
 }
 
 } // namespace
@@ -442,11 +445,17 @@ int64_t MidiDurationMs(const uint8_t* data, std::size_t size)
 
 bool DecodeAviSound(const std::string& path, int rate, int channels, std::vector<uint8_t>& pcm)
 {
+  return DecodeAviSound(OpenAviFileSource(path), rate, channels, pcm);
+}
+
+bool DecodeAviSound(std::unique_ptr<TAviByteSource> source, int rate, int channels,
+                    std::vector<uint8_t>& pcm)
+{
   pcm.clear();
-  if (rate <= 0 || channels <= 0 || channels > 8)
+  if (rate <= 0 || channels <= 0 || channels > 8 || !source)
     return false;
   TAviReader reader;
-  if (reader.Open(OpenAviFileSource(path)) != AVIERR_OK)
+  if (reader.Open(std::move(source)) != AVIERR_OK)
     return false;
   const TAviStreamData* s = nullptr;
   for (const auto& st : reader.Streams())

@@ -19,6 +19,8 @@
 
 namespace vm {
 
+class TAviByteSource;
+
 // Device types, with the values the scene files store.
 enum TMPDeviceTypes : int {
   dtAutoSelect = 0, // chosen by the file's extension
@@ -128,5 +130,7 @@ int64_t MidiDurationMs(const uint8_t* data, std::size_t size);
 // channel count, with silence before it when the track starts late. False when the file has
 // no sound that can be decoded.
 bool DecodeAviSound(const std::string& path, int rate, int channels, std::vector<uint8_t>& pcm);
+bool DecodeAviSound(std::unique_ptr<TAviByteSource> source, int rate, int channels,
+                    std::vector<uint8_t>& pcm);
 
 } // namespace vm

@@ -3,9 +3,11 @@
 #include "platform/Exceptions.h"
 #include "platform/Streams.h"
 
+#include <QDateTime>
 #include <QDir>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QJsonParseError>
 #include <QStandardPaths>
 #include <cstdlib>
 #include <fcntl.h>
@@ -19,6 +21,9 @@ namespace vm {
 namespace {
 
 std::string FolderOverride;
+
+// A hive holds a few hundred values; a file far larger than that is not one.
+constexpr int64_t MaxHiveFileSize = 16 * 1024 * 1024;
 
 std::string HiveName(THive h)
 {
@@ -77,6 +82,43 @@ struct Key {
 // The hive in memory: lower-cased path -> key.
 using Hive = std::map<std::string, Key>;
 
+// Reads a hive file's bytes into h; false when they are not a hive (the caller keeps such a
+// file aside). Values of unknown shape are skipped.
+bool ParseHive(const uint8_t* data, std::size_t size, Hive& h)
+{
+  if (size > MaxHiveFileSize)
+    return false;
+  QJsonParseError error{};
+  const QJsonDocument doc = QJsonDocument::fromJson(
+      QByteArray(reinterpret_cast<const char*>(data), static_cast<qsizetype>(size)), &error);
+  if (error.error != QJsonParseError::NoError || !doc.isObject())
+    return false;
+  const QJsonObject root = doc.object();
+  for (auto it = root.begin(); it != root.end(); ++it) {
+    const std::string name = Normalize(it.key().toStdString());
+    Key& k = h[Lower(name)];
+    k.Name = name;
+    if (!it.value().isObject())
+      continue;
+    const QJsonObject values = it.value().toObject();
+    for (auto v = values.begin(); v != values.end(); ++v) {
+      if (!v.value().isObject())
+        continue;
+      const QJsonObject o = v.value().toObject();
+      Value val;
+      if (o.contains("int")) {
+        val.IsInteger = true;
+        val.Integer = o["int"].toInt();
+      } else {
+        val.Text = o["sz"].toString().toStdString();
+      }
+      const std::string vn = v.key().toStdString();
+      k.Values[Lower(vn)] = {vn, val};
+    }
+  }
+  return true;
+}
+
 class HiveFile {
 public:
   HiveFile(THive h, bool forWriting)
@@ -118,50 +160,54 @@ public:
       root[QString::fromStdString(key.Name)] = values;
     }
     const QByteArray bytes = QJsonDocument(root).toJson(QJsonDocument::Indented);
+    KeepDamagedAside();
     WriteWholeFileAtomic(Path, bytes.constData(), bytes.size(), 0600);
   }
 
 private:
   void Load()
   {
-    if (!FileExists(Path))
+    if (!FileExists(Path)) {
+      // Something that is not a regular file (a folder, a FIFO) under the hive's name.
+      struct stat st {};
+      Damaged = ::lstat(Path.c_str(), &st) == 0;
       return;
+    }
     std::vector<uint8_t> bytes;
     try {
+      if (FileSizeOf(Path) > MaxHiveFileSize)
+        throw EReadError("Hive file too large");
       bytes = ReadWholeFile(Path);
     } catch (const Exception&) {
+      Damaged = true;
       return;
     }
-    // A damaged file reads as an empty hive; the next write replaces it.
-    const QJsonDocument doc = QJsonDocument::fromJson(
-        QByteArray(reinterpret_cast<const char*>(bytes.data()), static_cast<int>(bytes.size())));
-    if (!doc.isObject())
-      return;
-    const QJsonObject root = doc.object();
-    for (auto it = root.begin(); it != root.end(); ++it) {
-      const std::string name = Normalize(it.key().toStdString());
-      Key& k = Data[Lower(name)];
-      k.Name = name;
-      if (!it.value().isObject())
-        continue;
-      const QJsonObject values = it.value().toObject();
-      for (auto v = values.begin(); v != values.end(); ++v) {
-        if (!v.value().isObject())
-          continue;
-        const QJsonObject o = v.value().toObject();
-        Value val;
-        if (o.contains("int")) {
-          val.IsInteger = true;
-          val.Integer = o["int"].toInt();
-        } else {
-          val.Text = o["sz"].toString().toStdString();
-        }
-        const std::string vn = v.key().toStdString();
-        k.Values[Lower(vn)] = {vn, val};
-      }
-    }
+    Damaged = !ParseHive(bytes.data(), bytes.size(), Data);
   }
 
+  // A hive that cannot be read is kept under another name before it is replaced, so its
+  // values can still be recovered by hand.
+  void KeepDamagedAside()
+  {
+    if (!Damaged)
+      return;
+    const std::string stamp =
+        QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd-HHmmss")).toStdString();
+    const std::string base = Path + ".damaged-" + stamp;
+    for (int i = 0; i < 1000; ++i) {
+      const std::string aside = i == 0 ? base : base + "-" + std::to_string(i);
+      struct stat st {};
+      if (::lstat(aside.c_str(), &st) == 0)
+        continue;
+      if (::rename(Path.c_str(), aside.c_str()) == 0)
+        Damaged = false;
+      break;
+    }
+    if (Damaged)
+      throw EWriteError("Cannot keep the damaged registry file \"" + Path + "\".");
+  }
+
+  bool Damaged = false;
   std::string Path;
   int LockFd = -1;
 };
@@ -367,33 +413,82 @@ std::optional<int> TRegistry::ReadInteger(const std::string& name) const
   return v->second.second.Integer;
 }
 
-namespace {
-void Store(THive root, const std::optional<std::string>& current, const std::string& name,
-           const Value& value)
-{
-  if (!current)
-    throw EWriteError("No registry key is open");
-  HiveFile f(root, true);
-  EnsureKey(f.Data, *current);
-  Key& k = f.Data[Lower(*current)];
-  k.Values[Lower(name)] = {name, value};
-  f.Save();
-}
-} // namespace
-
+// One value is a batch of one.
 void TRegistry::WriteString(const std::string& name, const std::string& value)
 {
-  Value v;
-  v.Text = value;
-  Store(Root, Current, name, v);
+  if (!Current)
+    throw EWriteError("No registry key is open");
+  TRegistryBatch batch(Root);
+  batch.WriteString(*Current, name, value);
+  if (!batch.Commit())
+    throw EWriteError("Cannot write the registry value \"" + name + "\"");
 }
 
 void TRegistry::WriteInteger(const std::string& name, int value)
 {
-  Value v;
-  v.IsInteger = true;
-  v.Integer = value;
-  Store(Root, Current, name, v);
+  if (!Current)
+    throw EWriteError("No registry key is open");
+  TRegistryBatch batch(Root);
+  batch.WriteInteger(*Current, name, value);
+  if (!batch.Commit())
+    throw EWriteError("Cannot write the registry value \"" + name + "\"");
+}
+
+void TRegistryBatch::CreateKey(const std::string& key)
+{
+  TChange c;
+  c.Key = Normalize(key);
+  c.KeyOnly = true;
+  Changes.push_back(std::move(c));
+}
+
+void TRegistryBatch::WriteString(const std::string& key, const std::string& name,
+                                 const std::string& value)
+{
+  TChange c;
+  c.Key = Normalize(key);
+  c.Name = name;
+  c.Text = value;
+  Changes.push_back(std::move(c));
+}
+
+void TRegistryBatch::WriteInteger(const std::string& key, const std::string& name, int value)
+{
+  TChange c;
+  c.Key = Normalize(key);
+  c.Name = name;
+  c.IsInteger = true;
+  c.Integer = value;
+  Changes.push_back(std::move(c));
+}
+
+bool TRegistryBatch::Commit()
+{
+  std::vector<TChange> changes;
+  changes.swap(Changes);
+  try {
+    HiveFile f(Root, true);
+    for (const auto& c : changes) {
+      EnsureKey(f.Data, c.Key);
+      if (c.KeyOnly)
+        continue;
+      Value v;
+      v.IsInteger = c.IsInteger;
+      v.Text = c.Text;
+      v.Integer = c.Integer;
+      f.Data[Lower(c.Key)].Values[Lower(c.Name)] = {c.Name, v};
+    }
+    f.Save();
+  } catch (const Exception&) {
+    return false;
+  }
+  return true;
+}
+
+bool IsReadableHive(const void* data, std::size_t size)
+{
+  Hive h;
+  return ParseHive(static_cast<const uint8_t*>(data), size, h);
 }
 
 } // namespace vm

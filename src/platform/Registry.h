@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <optional>
 #include <string>
 #include <vector>
@@ -13,7 +14,9 @@ enum class THive { CurrentUser, LocalMachine, ClassesRoot };
 // and integer values, one file per hive under the user's configuration folder
 // ($XDG_CONFIG_HOME/vistamor/registry, or the folder in VISTAMOR_REGISTRY_DIR, or the one set
 // by SetRegistryFolder). Every change is a locked read-modify-write of the hive's file followed
-// by an atomic replace, so two programs (the builder and the update checker) can write at once.
+// by an atomic replace, so two programs (the builder and the update checker) can write at once;
+// many values at once go through a TRegistryBatch. A hive file that cannot be read counts as
+// empty and is renamed aside (".damaged-<time>") before the next write replaces it.
 //
 // The key path "" names the hive's root. The default value of a key has the name "".
 class TRegistry {
@@ -51,6 +54,38 @@ private:
   THive Root;
   std::optional<std::string> Current;
 };
+
+// Changes collected in memory and written to the hive in one locked rewrite: either all of
+// them reach the file or none does (a full disk leaves the old file whole). Key paths are
+// absolute; keys are created as needed.
+class TRegistryBatch {
+public:
+  explicit TRegistryBatch(THive root = THive::CurrentUser) : Root(root) {}
+
+  void CreateKey(const std::string& key);
+  void WriteString(const std::string& key, const std::string& name, const std::string& value);
+  void WriteInteger(const std::string& key, const std::string& name, int value);
+  // Writes everything collected; false when the hive could not be written. The collected
+  // changes are dropped either way.
+  bool Commit();
+
+  struct TChange {
+    std::string Key;
+    std::string Name; // empty with KeyOnly
+    bool KeyOnly = false;
+    bool IsInteger = false;
+    std::string Text;
+    int Integer = 0;
+  };
+
+private:
+  THive Root;
+  std::vector<TChange> Changes;
+};
+
+// True when the bytes are a hive file the registry can read (what a damaged file is not); the
+// reader of hive files on its own, for the fuzz entry.
+bool IsReadableHive(const void* data, std::size_t size);
 
 // Folder of the hive files; tests point it at a temporary folder.
 void SetRegistryFolder(const std::string& folder);

@@ -61,13 +61,25 @@ bool ShellOpenFile(const std::string& path)
   return Handler().Execute({TShellRequest::TKind::OpenFile, path, {}, {}});
 }
 
+namespace {
+bool IsAddress(const std::string& text)
+{
+  const QUrl url(QString::fromStdString(text), QUrl::StrictMode);
+  // A scheme of one letter is a drive letter, not an address.
+  return url.isValid() && url.scheme().size() >= 2 && !url.isLocalFile();
+}
+} // namespace
+
 bool ShellOpenAddress(const std::string& address)
 {
-  const QUrl url(QString::fromStdString(address), QUrl::StrictMode);
-  // A scheme of one letter is a drive letter, not an address.
-  if (!url.isValid() || url.scheme().size() < 2 || url.isLocalFile())
+  if (!IsAddress(address))
     return false;
   return Handler().Execute({TShellRequest::TKind::OpenAddress, address, {}, {}});
+}
+
+bool OpenWithShell(const std::string& pathOrAddress)
+{
+  return IsAddress(pathOrAddress) ? ShellOpenAddress(pathOrAddress) : ShellOpenFile(pathOrAddress);
 }
 
 bool ShellStartDetached(const std::string& program, const std::vector<std::string>& arguments,

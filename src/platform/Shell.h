@@ -27,6 +27,9 @@ public:
 bool ShellOpenFile(const std::string& path);
 // Opens an address that names its scheme ("http://...", "mailto:..."); false for anything else.
 bool ShellOpenAddress(const std::string& address);
+// Opens a path or an address as the desktop would for a double click: a text that names its
+// scheme is an address, anything else a local file.
+bool OpenWithShell(const std::string& pathOrAddress);
 // Starts a program detached from this one.
 bool ShellStartDetached(const std::string& program, const std::vector<std::string>& arguments,
                         const std::string& folder = {});

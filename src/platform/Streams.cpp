@@ -4,6 +4,7 @@
 #include "platform/Text.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
@@ -169,10 +170,24 @@ int64_t TMemoryStream::Write(const void* buffer, int64_t count)
 {
   if (count <= 0)
     return 0;
-  if (Pos + count > Size())
-    Data.resize(static_cast<std::size_t>(Pos + count));
-  std::memcpy(Data.data() + Pos, buffer, static_cast<std::size_t>(count));
-  Pos += count;
+  const int64_t end = Pos + count;
+  if (end > Size()) {
+    // Capacity grows geometrically, so many small writes cost linear time in all.
+    if (static_cast<std::size_t>(end) > Data.capacity())
+      Data.reserve(std::max(static_cast<std::size_t>(end), Data.capacity() * 2));
+    // The bytes between the old end and the position (after a seek past the end) are zero; the
+    // written range itself is appended, not zero-filled first.
+    if (Pos > Size())
+      Data.resize(static_cast<std::size_t>(Pos));
+    const auto* p = static_cast<const uint8_t*>(buffer);
+    const int64_t inside = Size() - Pos;
+    if (inside > 0)
+      std::memcpy(Data.data() + Pos, p, static_cast<std::size_t>(inside));
+    Data.insert(Data.end(), p + inside, p + count);
+  } else {
+    std::memcpy(Data.data() + Pos, buffer, static_cast<std::size_t>(count));
+  }
+  Pos = end;
   return count;
 }
 
@@ -265,36 +280,63 @@ void TReadOnlyMemoryStream::SetSize(int64_t)
 
 // --- TFileStream
 
+namespace {
+
+// Opens without blocking (a FIFO would wait for a writer) and keeps only regular files: a
+// FIFO, device or folder named by the user would block a read or report no size.
+int OpenRegularFile(const std::string& fileName, int flags, mode_t createMode)
+{
+  const int fd = ::open(fileName.c_str(), flags | O_NONBLOCK | O_CLOEXEC, createMode);
+  if (fd < 0)
+    return -1;
+  struct stat st {};
+  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    const int err = S_ISDIR(st.st_mode) ? EISDIR : EINVAL;
+    ::close(fd);
+    errno = err;
+    return -1;
+  }
+  const int fl = ::fcntl(fd, F_GETFL);
+  if (fl >= 0)
+    ::fcntl(fd, F_SETFL, fl & ~O_NONBLOCK);
+  return fd;
+}
+
+std::string OpenErrorText(int err)
+{
+  return err == EINVAL ? "Not a regular file." : std::strerror(err);
+}
+
+} // namespace
+
 TFileStream::TFileStream(const std::string& fileName, unsigned mode) : Name(fileName)
 {
   if ((mode & 0xFF00) == fmCreate) {
-    Fd = ::open(fileName.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-    if (Fd < 0)
-      throw EFOpenError("Cannot create file \"" + fileName + "\". " + std::strerror(errno));
+    // Truncated only once it is known to be a regular file.
+    Fd = OpenRegularFile(fileName, O_RDWR | O_CREAT, 0666);
+    if (Fd < 0 || ::ftruncate(Fd, 0) != 0) {
+      const int err = errno;
+      if (Fd >= 0)
+        ::close(Fd);
+      Fd = -1;
+      throw EFOpenError("Cannot create file \"" + fileName + "\". " + OpenErrorText(err));
+    }
     return;
   }
-  int flags = O_CLOEXEC;
+  int flags = 0;
   switch (mode & 0x3) {
   case fmOpenWrite:
-    flags |= O_WRONLY;
+    flags = O_WRONLY;
     break;
   case fmOpenReadWrite:
-    flags |= O_RDWR;
+    flags = O_RDWR;
     break;
   default:
-    flags |= O_RDONLY;
+    flags = O_RDONLY;
   }
-  Fd = ::open(fileName.c_str(), flags);
-  if (Fd >= 0) {
-    struct stat st {};
-    if (::fstat(Fd, &st) == 0 && S_ISDIR(st.st_mode)) {
-      ::close(Fd);
-      Fd = -1;
-      errno = EISDIR;
-    }
-  }
+  Fd = OpenRegularFile(fileName, flags, 0);
   if (Fd < 0)
-    throw EFOpenError("Cannot open file \"" + fileName + "\". " + std::strerror(errno));
+    throw EFOpenError("Cannot open file \"" + fileName + "\". " + OpenErrorText(errno));
 }
 
 TFileStream::~TFileStream()
@@ -375,11 +417,61 @@ std::vector<uint8_t> ReadWholeFile(const std::string& fileName)
   return out;
 }
 
-void WriteWholeFileAtomic(const std::string& fileName, const void* data, int64_t size,
-                          unsigned mode)
+namespace {
+
+// The file a save really replaces: a symbolic link is followed to its target (also a target
+// that does not exist yet), so the link stays a link.
+std::string SaveTarget(const std::string& fileName)
 {
-  std::string tmp = fileName + ".XXXXXX";
-  const int fd = ::mkstemp(tmp.data());
+  std::string path = fileName;
+  for (int hops = 0; hops < 40; ++hops) {
+    struct stat st {};
+    if (::lstat(path.c_str(), &st) != 0 || !S_ISLNK(st.st_mode))
+      return path;
+    std::string target(static_cast<std::size_t>(std::max<off_t>(st.st_size, 0)) + 256, '\0');
+    const ssize_t n = ::readlink(path.c_str(), target.data(), target.size());
+    if (n <= 0 || static_cast<std::size_t>(n) >= target.size())
+      return path;
+    target.resize(static_cast<std::size_t>(n));
+    if (target[0] != '/') {
+      const auto slash = path.rfind('/');
+      if (slash != std::string::npos)
+        target = path.substr(0, slash + 1) + target;
+    }
+    path = target;
+  }
+  return path;
+}
+
+std::string FolderOf(const std::string& path)
+{
+  const auto slash = path.rfind('/');
+  if (slash == std::string::npos)
+    return ".";
+  return slash == 0 ? "/" : path.substr(0, slash);
+}
+
+// A temporary file beside the target, created with 0666 so that the umask applies as it does
+// to any new file.
+int CreateBeside(const std::string& target, std::string& tmp)
+{
+  static std::atomic<unsigned> counter{0};
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    tmp = target + ".tmp" + std::to_string(::getpid()) + "_" + std::to_string(++counter);
+    const int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0666);
+    if (fd >= 0 || errno != EEXIST)
+      return fd;
+  }
+  return -1;
+}
+
+} // namespace
+
+void WriteWholeFileAtomic(const std::string& fileName, const void* data, int64_t size, int mode)
+{
+  const std::string target = SaveTarget(fileName);
+  std::string tmp;
+  const int fd = CreateBeside(target, tmp);
   if (fd < 0)
     throw EWriteError("Cannot create file \"" + fileName + "\".");
   const auto* p = static_cast<const uint8_t*>(data);
@@ -395,11 +487,24 @@ void WriteWholeFileAtomic(const std::string& fileName, const void* data, int64_t
     }
     done += n;
   }
-  ok = ok && ::fchmod(fd, mode) == 0 && ::fsync(fd) == 0;
+  // The replaced file's permissions carry over; a new file keeps what the umask gave it.
+  struct stat old {};
+  if (mode >= 0)
+    ok = ok && ::fchmod(fd, static_cast<mode_t>(mode)) == 0;
+  else if (::stat(target.c_str(), &old) == 0 && S_ISREG(old.st_mode))
+    ok = ok && ::fchmod(fd, old.st_mode & 07777) == 0;
+  ok = ok && ::fsync(fd) == 0;
   ok = (::close(fd) == 0) && ok;
-  if (!ok || ::rename(tmp.c_str(), fileName.c_str()) != 0) {
+  if (!ok || ::rename(tmp.c_str(), target.c_str()) != 0) {
     ::unlink(tmp.c_str());
     throw EWriteError("Cannot write file \"" + fileName + "\".");
+  }
+  // The rename itself lives in the folder: synced too, so a power loss cannot bring the old
+  // file back.
+  const int dir = ::open(FolderOf(target).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (dir >= 0) {
+    ::fsync(dir);
+    ::close(dir);
   }
 }
 

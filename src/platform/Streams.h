@@ -136,10 +136,14 @@ private:
 
 bool FileExists(const std::string& fileName);
 int64_t FileSizeOf(const std::string& fileName); // -1 when it cannot be read
-std::vector<uint8_t> ReadWholeFile(const std::string& fileName); // raises EFOpenError
+// Raises EFOpenError, also for what is not a regular file (a FIFO, a device, a folder).
+std::vector<uint8_t> ReadWholeFile(const std::string& fileName);
 // Writes through a temporary file beside the target and renames it into place, so a failed
-// write never harms the file it replaces. Raises EWriteError.
+// write never harms the file it replaces; the folder is synced after the rename. A symbolic
+// link is followed: the file it points to is replaced. The new file gets the replaced file's
+// permissions (a new file: 0666 less the umask) unless mode (>= 0) says otherwise.
+// Raises EWriteError.
 void WriteWholeFileAtomic(const std::string& fileName, const void* data, int64_t size,
-                          unsigned mode = 0644);
+                          int mode = -1);
 
 } // namespace vm

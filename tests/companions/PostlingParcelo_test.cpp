@@ -1,3 +1,4 @@
+#include "TestSupport.h"
 #include "companions/postling_parcelo/CardPackage.h"
 #include "companions/postling_parcelo/CardRunFolder.h"
 #include "companions/postling_parcelo/PostlingParcelo.h"
@@ -7,7 +8,6 @@
 #include "platform/MessageBox.h"
 #include "platform/Streams.h"
 #include "platform/TempFolder.h"
-#include "TestSupport.h"
 
 #include "platform/widgets/CompanionWindow.h"
 
@@ -16,6 +16,7 @@
 #include <QProgressBar>
 #include <QTemporaryDir>
 #include <QThread>
+#include <QTimer>
 #include <filesystem>
 #include <fstream>
 #include <gtest/gtest.h>
@@ -129,8 +130,8 @@ TEST(CardPackage, BlocksUnpackInOrderAndMoveTheBar)
     std::vector<Bytes> Blocks;
     std::vector<int> Bar;
   } cases[] = {
-      {{}, {}},                  // N = 0: an empty program
-      {{a}, {}},                 // N = 1: the bar is not moved
+      {{}, {}},                     // N = 0: an empty program
+      {{a}, {}},                    // N = 1: the bar is not moved
       {{a, {}, c}, {50, 100, 100}}, // an empty block still counts
       {{big, a, c, {}, a}, {25, 50, 75, 100, 100}},
   };
@@ -220,7 +221,8 @@ TEST_F(CardStub, UnpacksIntoAPrivateRunFolder)
   const std::string own = Root + "/card";
   vmtest::WriteFileBytes(own, Package(Text("STUB"), {Pack(program)}));
 
-  const std::string path = vm::UnpackCard(own, [](int) {});
+  vm::TFileStream ownFile(own, vm::fmOpenRead);
+  const std::string path = vm::UnpackCard(ownFile, [](int) {});
   ASSERT_FALSE(path.empty());
   EXPECT_TRUE(Boxes.Shown.empty());
   EXPECT_EQ(fs::path(path).filename(), "tmp.ovl");
@@ -239,14 +241,12 @@ TEST_F(CardStub, FailedUnpackingShowsTheErrorAndLeavesNothing)
   SetWord(file, 16, 100000); // the block runs past the file
   const std::string own = Root + "/card";
   vmtest::WriteFileBytes(own, file);
-  for (const std::string& path : {own, Root + "/missing"}) {
-    Boxes.Shown.clear();
-    EXPECT_EQ(vm::UnpackCard(path, [](int) {}), "");
-    ASSERT_EQ(Boxes.Shown.size(), 1u);
-    EXPECT_EQ(Boxes.Shown[0].Text, vm::CardUnpackError);
-    EXPECT_EQ(Boxes.Shown[0].Caption, "Error");
-    EXPECT_EQ(Boxes.Shown[0].Icon(), unsigned(vm::MB_ICONSTOP));
-  }
+  vm::TFileStream ownFile(own, vm::fmOpenRead);
+  EXPECT_EQ(vm::UnpackCard(ownFile, [](int) {}), "");
+  ASSERT_EQ(Boxes.Shown.size(), 1u);
+  EXPECT_EQ(Boxes.Shown[0].Text, vm::CardUnpackError);
+  EXPECT_EQ(Boxes.Shown[0].Caption, "Error");
+  EXPECT_EQ(Boxes.Shown[0].Icon(), unsigned(vm::MB_ICONSTOP));
   EXPECT_TRUE(Runs().empty());
 }
 
@@ -275,6 +275,24 @@ TEST_F(CardStub, WindowShowsWhileUnpacking)
   EXPECT_TRUE(seen);
   ASSERT_EQ(Boxes.Shown.size(), 1u);
   EXPECT_EQ(Boxes.Shown[0].Text, vm::CardUnpackError);
+}
+
+// The file that passed the checksum test is the one unpacked, even when another file takes its
+// name in between (the window's first paint runs the event loop once).
+TEST_F(CardStub, TheCheckedFileIsTheUnpackedFile)
+{
+  Bytes checked = Package(Text("STUB"), {Pack(Text("abc"))});
+  checked.resize(checked.size() - 4);
+  SetWord(checked, 16, 3); // passes the checksum test, fails to unpack
+  const std::string own = Root + "/card";
+  vmtest::WriteFileBytes(own, checked);
+  ASSERT_TRUE(vm::AppendChecksumTrailer(own));
+  vmtest::WriteFileBytes(Root + "/other", Package(Text("STUB"), {Pack(Text("not a program"))}));
+  QTimer::singleShot(0, [&] { fs::rename(Root + "/other", own); });
+  EXPECT_EQ(vm::PostlingParceloMain(own), 0);
+  ASSERT_EQ(Boxes.Shown.size(), 1u);
+  EXPECT_EQ(Boxes.Shown[0].Text, vm::CardUnpackError);
+  EXPECT_TRUE(Runs().empty());
 }
 
 TEST_F(CardStub, SweepRemovesOnlyRunFoldersNobodyHolds)
@@ -322,7 +340,7 @@ protected:
     Cards = Runtime + "/vistamor-" + std::to_string(::getuid()) + "/cards";
     Stub = Root + "/my cards/card stub";
     fs::create_directories(Root + "/my cards");
-    StubBytes = vmtest::ReadFileBytes(vmtest::BinPath("postling_parcelo"));
+    StubBytes = vmtest::ReadFileBytes(vmtest::TestProgramPath("postling_parcelo"));
   }
 
   // Writes the stub with the card and its trailer (or the bare stub), then runs it.
@@ -386,14 +404,21 @@ TEST_F(CardStubProgram, StartsTheCardWithItsOwnPath)
 {
   // The card records its argument, then stays until the test lets it go.
   const std::string script = "#!/bin/sh\n"
-                             "printf '%s' \"$1\" > '" + Root + "/arg.part'\n"
-                             "mv '" + Root + "/arg.part' '" + Root + "/arg.txt'\n"
+                             "printf '%s' \"$1\" > '" +
+                             Root +
+                             "/arg.part'\n"
+                             "mv '" +
+                             Root + "/arg.part' '" + Root +
+                             "/arg.txt'\n"
                              "i=0\n"
-                             "while [ ! -e '" + Root + "/release' ] && [ $i -lt 600 ]; do\n"
+                             "while [ ! -e '" +
+                             Root +
+                             "/release' ] && [ $i -lt 600 ]; do\n"
                              "  sleep 0.1; i=$((i+1))\n"
                              "done\n";
   const std::size_t third = script.size() / 3;
-  const std::vector<Bytes> blocks = {Pack(Text(script.substr(0, third))), {},
+  const std::vector<Bytes> blocks = {Pack(Text(script.substr(0, third))),
+                                     {},
                                      Pack(Text(script.substr(third, third))),
                                      Pack(Text(script.substr(2 * third)))};
   EXPECT_EQ(Run(&blocks), "");

@@ -1,11 +1,10 @@
+#include "TestSupport.h"
 #include "companions/vantrel/StartupEntries.h"
 #include "companions/vantrel/Uninstaller.h"
 #include "companions/vantrel/Vantrel.h"
 #include "platform/MessageBox.h"
 #include "platform/Registry.h"
 #include "platform/widgets/CompanionWindow.h"
-#include "platform/widgets/ProgramMessageBox.h"
-#include "TestSupport.h"
 
 #include <QApplication>
 #include <QProcess>
@@ -57,13 +56,20 @@ protected:
     ASSERT_TRUE(Dir.isValid());
     Root = Dir.path().toStdString();
     vm::SetRegistryFolder(Root + "/registry");
-    const char* old = std::getenv("XDG_CONFIG_HOME");
-    OldConfig = old ? old : "";
+    for (const char* name : {"XDG_CONFIG_HOME", "XDG_DATA_HOME"}) {
+      const char* old = std::getenv(name);
+      OldEnv[name] = old ? old : "";
+    }
     setenv("XDG_CONFIG_HOME", (Root + "/config").c_str(), 1);
+    setenv("XDG_DATA_HOME", (Root + "/data").c_str(), 1);
     Autostart = Root + "/config/autostart";
     fs::create_directories(Autostart);
+    Desktop = Root + "/desktop";
+    Touch(Root + "/config/user-dirs.dirs", "XDG_DESKTOP_DIR=\"" + Desktop + "\"\n");
+    fs::create_directories(Desktop);
+    Applications = Root + "/data/applications";
     App = Root + "/app";
-    Menu = Root + "/menu/Kite";
+    Menu = Applications + "/Kite";
     fs::create_directories(Menu);
     vm::SetMessageBoxHandler(&Boxes);
   }
@@ -71,7 +77,8 @@ protected:
   {
     vm::SetMessageBoxHandler(nullptr);
     vm::SetRegistryFolder("");
-    setenv("XDG_CONFIG_HOME", OldConfig.c_str(), 1);
+    for (const auto& [name, value] : OldEnv)
+      setenv(name.c_str(), value.c_str(), 1);
   }
 
   // Writes the install record (all values as text, as the installer stores them), a sibling
@@ -100,7 +107,8 @@ protected:
   }
 
   QTemporaryDir Dir;
-  std::string Root, Autostart, App, Menu, OldConfig;
+  std::string Root, Autostart, App, Menu, Desktop, Applications;
+  std::map<std::string, std::string> OldEnv;
   vm::TRecordingMessageBox Boxes;
 };
 
@@ -127,8 +135,7 @@ TEST_F(Uninstaller, RemovesWhatTheRecordNamesAndNothingElse)
   for (int i = 0; i < 3; ++i)
     Touch(App + "/prog" + std::to_string(i));
   Touch(App + "/notes.txt"); // not in the record
-  Touch(Root + "/links/kite0.desktop");
-  fs::create_directories(Root + "/links");
+  Touch(Applications + "/kite0.desktop");
   // Startup entries: one starts prog1 through a different spelling of its path, one starts
   // another program, one points nowhere, one is not an entry at all.
   Touch(Autostart + "/kite.desktop", "[Desktop Entry]\nExec=" + Root + "/app/../app/prog1 -q\n");
@@ -140,7 +147,7 @@ TEST_F(Uninstaller, RemovesWhatTheRecordNamesAndNothingElse)
                {"Prog0", App + "/prog0"},
                {"Prog1", App + "/prog1"},
                {"Prog2", App + "/prog2"},
-               {"Shortcut0", Root + "/links/kite0.desktop"},
+               {"Shortcut0", Applications + "/kite0.desktop"},
                {"Shortcut2", ""},
                {"MenuFolder", Menu}});
   {
@@ -150,19 +157,21 @@ TEST_F(Uninstaller, RemovesWhatTheRecordNamesAndNothingElse)
   }
 
   RecordingView view;
-  EXPECT_EQ(vm::RemoveInstalledPackage(Key, "Kite", view), App);
+  const auto result = vm::RemoveInstalledPackage(Key, "Kite", view);
+  EXPECT_EQ(result.Location, App);
+  EXPECT_TRUE(result.Left.empty());
 
   for (int i = 0; i < 3; ++i)
     EXPECT_FALSE(Exists(App + "/prog" + std::to_string(i))) << i;
   EXPECT_TRUE(Exists(App + "/notes.txt"));
   EXPECT_TRUE(Exists(App));
-  EXPECT_FALSE(Exists(Root + "/links/kite0.desktop"));
+  EXPECT_FALSE(Exists(Applications + "/kite0.desktop"));
   EXPECT_FALSE(Exists(Autostart + "/kite.desktop"));
   EXPECT_TRUE(Exists(Autostart + "/other.desktop"));
   EXPECT_TRUE(Exists(Autostart + "/broken.desktop"));
   EXPECT_TRUE(Exists(Autostart + "/prog1"));
   EXPECT_FALSE(Exists(Menu));
-  EXPECT_TRUE(Exists(Root + "/menu"));
+  EXPECT_TRUE(Exists(Applications));
   ExpectKeysGone();
   EXPECT_EQ(view.Files, (std::vector<std::string>{App + "/prog0", App + "/prog1", App + "/prog2"}));
   EXPECT_EQ(view.Bar, (std::vector<int>{0, 50, 100}));
@@ -178,12 +187,9 @@ TEST_F(Uninstaller, FileCountAndLocationDecideWhetherFilesGo)
     bool FilesGo;
     std::vector<int> Bar;
   } cases[] = {
-      {App, "0", false, {}},
-      {App, "1000", false, {}},
-      {App, "-1", false, {}},
-      {App, "two", false, {}},
-      {"", "1", false, {}},
-      {App, "1", true, {}}, // one file: the bar is not moved
+      {App, "0", false, {}},      {App, "1000", false, {}},
+      {App, "-1", false, {}},     {App, "two", false, {}},
+      {"", "1", false, {}},       {App, "1", true, {}}, // one file: the bar is not moved
       {App, "2", true, {0, 100}},
   };
   for (const auto& c : cases) {
@@ -197,7 +203,7 @@ TEST_F(Uninstaller, FileCountAndLocationDecideWhetherFilesGo)
                  {"Prog1", App + "/prog1"},
                  {"MenuFolder", Menu}});
     RecordingView view;
-    EXPECT_EQ(vm::RemoveInstalledPackage(Key, "Kite", view), c.Location);
+    EXPECT_EQ(vm::RemoveInstalledPackage(Key, "Kite", view).Location, c.Location);
     EXPECT_EQ(Exists(App + "/prog0"), !c.FilesGo) << c.Count;
     EXPECT_EQ(view.Bar, c.Bar) << c.Count;
     EXPECT_FALSE(Exists(Menu)) << c.Count;
@@ -211,9 +217,10 @@ TEST_F(Uninstaller, MenuFolderThatCannotGoIsReportedAndRemovalGoesOn)
   Touch(Menu + "/Kite.desktop"); // not empty: stays
   struct Case {
     std::string Folder;
-  } cases[] = {{Menu}, {""}, {"/"}, {"menu/Kite"}};
+  } cases[] = {{Menu}, {""}};
   for (const auto& c : cases) {
-    WriteRecord({{"Name", "Kite"}, {"Location", App}, {"NumbOfProg", "0"}, {"MenuFolder", c.Folder}});
+    WriteRecord(
+        {{"Name", "Kite"}, {"Location", App}, {"NumbOfProg", "0"}, {"MenuFolder", c.Folder}});
     Boxes.Shown.clear();
     RecordingView view;
     vm::RemoveInstalledPackage(Key, "Kite", view);
@@ -226,6 +233,81 @@ TEST_F(Uninstaller, MenuFolderThatCannotGoIsReportedAndRemovalGoesOn)
   EXPECT_TRUE(Exists(Menu + "/Kite.desktop"));
 }
 
+// The record is outside input: what it names goes only where it belongs to the package, and
+// the rest is listed in the final message.
+TEST_F(Uninstaller, OnlyThePackagesOwnPlacesAreTouched)
+{
+  const std::string outside = Root + "/outside";
+  fs::create_directories(App);
+  fs::create_directory_symlink(outside, App + "/linked"); // a folder link out of Location
+  fs::create_symlink(outside + "/target", App + "/link"); // a file link out of Location
+  fs::create_directories(Applications + "/Other");
+  struct Case {
+    std::string Path;
+    bool Shortcut;
+    bool Goes;
+  } cases[] = {
+      {App + "/inside", false, true},
+      {App + "/link", false, true}, // the link goes, its target stays
+      {outside + "/absolute", false, false},
+      {App + "/../outside/dotdot", false, false},
+      {App + "/linked/through", false, false},
+      {"app/relative", false, false},
+      {outside + "/abs.desktop", true, false},
+      {App + "/in.desktop", true, true},
+      {Desktop + "/kite.desktop", true, true},
+      {Desktop + "/kite.txt", true, false},
+      {Applications + "/Other/kite.desktop", true, true},
+      {Desktop + "/../outside/up.desktop", true, false},
+  };
+  std::vector<std::string> files;
+  std::map<std::string, std::string> record = {
+      {"Name", "Neighbour\\"}, {"Location", App}, {"MenuFolder", outside + "/menu"}};
+  int progs = 0;
+  for (const auto& c : cases) {
+    // Every case path is created below the test folder (relative ones below it too).
+    const std::string real = c.Path[0] == '/' ? c.Path : Root + "/" + c.Path;
+    if (c.Path != App + "/link")
+      Touch(real);
+    const std::string index = std::to_string(progs++);
+    record["Prog" + index] = c.Shortcut ? App + "/prog" + index : c.Path;
+    if (c.Shortcut)
+      record["Shortcut" + index] = c.Path;
+  }
+  Touch(outside + "/target");
+  fs::create_directories(outside + "/menu");
+  record["NumbOfProg"] = std::to_string(progs);
+  WriteRecord(record);
+  const fs::path oldCurrent = fs::current_path();
+  fs::current_path(Root); // a relative path would be taken against this
+  RecordingView view;
+  const auto result = vm::RemoveInstalledPackage(Key, "Neighbour\\", view);
+  fs::current_path(oldCurrent);
+  std::vector<std::string> left;
+  for (const auto& c : cases) {
+    const std::string real = c.Path[0] == '/' ? c.Path : Root + "/" + c.Path;
+    EXPECT_EQ(Exists(real), !c.Goes) << c.Path;
+    if (!c.Goes)
+      left.push_back(c.Path);
+  }
+  EXPECT_TRUE(Exists(outside + "/target"));
+  EXPECT_TRUE(Exists(outside + "/menu"));
+  left.push_back(outside + "/menu");
+  EXPECT_EQ(result.Left, left);
+  EXPECT_TRUE(Boxes.Shown.empty());
+  // The uninstall entry of a name with a separator is not followed.
+  EXPECT_TRUE(KeyExists(vm::THive::LocalMachine, Uninstall + "Neighbour"));
+  EXPECT_TRUE(KeyExists(vm::THive::LocalMachine, Uninstall + "Kite"));
+
+  const std::string report = vm::RemovalReport(result);
+  EXPECT_EQ(report.rfind("Uninstall successfully completed.\rSome components must be erased "
+                         "manually from directory:\r" +
+                             App + "\r\rLeft in place",
+                         0),
+            0u);
+  EXPECT_NE(report.find("\r" + outside + "/menu"), std::string::npos);
+}
+
 TEST_F(Uninstaller, StartUpMessages)
 {
   WriteRecord({{"Location", App}, {"MenuFolder", Menu}}); // no Name yet
@@ -233,9 +315,10 @@ TEST_F(Uninstaller, StartUpMessages)
     std::vector<std::string> Args;
     std::string Text;
   } cases[] = {
-      {{}, "To remove program:\r1. Click the Start button\r2. Click Settings\r3. Click Control "
-           "Panel\r4. Double-click Add/Remove Programs\r5. Select the program and click the "
-           "Add/Remove... button\r6. Click the Yes button to confirm deletion"},
+      {{},
+       "To remove program:\r1. Click the Start button\r2. Click Settings\r3. Click Control "
+       "Panel\r4. Double-click Add/Remove Programs\r5. Select the program and click the "
+       "Add/Remove... button\r6. Click the Yes button to confirm deletion"},
       {{"SOFTWARE\\Missing"}, "Can not open the registry key:\rSOFTWARE\\Missing\\install"},
       {{"\\"}, "Can not open the registry key:\r\\\\install"},
       {{"SOFTWARE\\Orvane", "Apps\\Kite"}, "Can not read installation data from the registry."},
@@ -254,8 +337,11 @@ TEST_F(Uninstaller, StartUpMessages)
 TEST_F(Uninstaller, ConfirmedRunShowsTheWindowAndReports)
 {
   Touch(App + "/prog0");
-  WriteRecord({{"Name", "Kite"}, {"Location", App}, {"NumbOfProg", "1"},
-               {"Prog0", App + "/prog0"}, {"MenuFolder", Menu}});
+  WriteRecord({{"Name", "Kite"},
+               {"Location", App},
+               {"NumbOfProg", "1"},
+               {"Prog0", App + "/prog0"},
+               {"MenuFolder", Menu}});
 
   // No: nothing is touched.
   Boxes.Answers = {vm::IDNO};
@@ -264,7 +350,8 @@ TEST_F(Uninstaller, ConfirmedRunShowsTheWindowAndReports)
   EXPECT_EQ(Boxes.Shown[0].Text, "Do you really want to completely remove Kite and all of its "
                                  "components?");
   EXPECT_EQ(Boxes.Shown[0].Caption, "Uninstall Kite");
-  EXPECT_EQ(Boxes.Shown[0].Flags, unsigned(vm::MB_YESNO | vm::MB_ICONINFORMATION | vm::MB_DEFBUTTON2));
+  EXPECT_EQ(Boxes.Shown[0].Flags,
+            unsigned(vm::MB_YESNO | vm::MB_ICONINFORMATION | vm::MB_DEFBUTTON2));
   EXPECT_TRUE(Exists(App + "/prog0"));
   EXPECT_TRUE(KeyExists(vm::THive::CurrentUser, Key + "\\install"));
 
@@ -286,7 +373,8 @@ TEST_F(Uninstaller, ConfirmedRunShowsTheWindowAndReports)
   vm::VantrelMain({"SOFTWARE\\Orvane", "Apps\\Kite"});
   ASSERT_EQ(Boxes.Shown.size(), 2u);
   EXPECT_EQ(Boxes.Shown[1].Text, "Uninstall successfully completed.\rSome components must be "
-                                 "erased manually from directory:\r" + App);
+                                 "erased manually from directory:\r" +
+                                     App);
   EXPECT_EQ(Boxes.Shown[1].Flags, unsigned(vm::MB_OK | vm::MB_ICONINFORMATION));
   EXPECT_EQ(title, "Uninstall Kite");
   EXPECT_EQ(shownFile, App + "/prog0");
@@ -298,8 +386,11 @@ TEST_F(Uninstaller, ConfirmedRunShowsTheWindowAndReports)
 TEST_F(Uninstaller, ProgramRemovesThePackage)
 {
   Touch(App + "/prog0");
-  WriteRecord({{"Name", "Kite"}, {"Location", App}, {"NumbOfProg", "1"},
-               {"Prog0", App + "/prog0"}, {"MenuFolder", Menu}});
+  WriteRecord({{"Name", "Kite"},
+               {"Location", App},
+               {"NumbOfProg", "1"},
+               {"Prog0", App + "/prog0"},
+               {"MenuFolder", Menu}});
   const std::string log = Root + "/boxes.log";
   auto run = [&](const char* answers) {
     QProcess p;
@@ -310,14 +401,15 @@ TEST_F(Uninstaller, ProgramRemovesThePackage)
     env.insert("VISTAMOR_MESSAGEBOX_LOG", QString::fromStdString(log));
     env.insert("VISTAMOR_MESSAGEBOX_ANSWERS", answers);
     p.setProcessEnvironment(env);
-    p.start(QString::fromStdString(vmtest::BinPath("vantrel")),
+    p.start(QString::fromStdString(vmtest::TestProgramPath("vantrel")),
             {"SOFTWARE\\Orvane", "Apps\\Kite"});
     ASSERT_TRUE(p.waitForFinished(60000));
     EXPECT_EQ(p.exitCode(), 0) << p.readAllStandardError().toStdString();
   };
-  const std::string ask = "Uninstall Kite\t" +
-                          std::to_string(vm::MB_YESNO | vm::MB_ICONINFORMATION | vm::MB_DEFBUTTON2) +
-                          "\tDo you really want to completely remove Kite and all of its components?\n";
+  const std::string ask =
+      "Uninstall Kite\t" +
+      std::to_string(vm::MB_YESNO | vm::MB_ICONINFORMATION | vm::MB_DEFBUTTON2) +
+      "\tDo you really want to completely remove Kite and all of its components?\n";
 
   auto logText = [&] {
     const auto bytes = vmtest::ReadFileBytes(log);
@@ -330,8 +422,10 @@ TEST_F(Uninstaller, ProgramRemovesThePackage)
   fs::remove(log);
   run("6");
   EXPECT_EQ(logText(),
-            ask + "Success\t64\tUninstall successfully completed.\\rSome components must be "
-                  "erased manually from directory:\\r" + App + "\n");
+            ask +
+                "Success\t64\tUninstall successfully completed.\\rSome components must be "
+                "erased manually from directory:\\r" +
+                App + "\n");
   EXPECT_FALSE(Exists(App + "/prog0"));
   EXPECT_FALSE(Exists(Menu));
   ExpectKeysGone();

@@ -3,9 +3,14 @@
 #include "platform/Registry.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
+#include <csignal>
 #include <functional>
 #include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 namespace vm {
 namespace {
@@ -320,6 +325,37 @@ TEST_F(BuilderSettingsTest, DamagedOrUnwritableStoreNeverThrows)
   // A registry folder that cannot exist: saving gives up quietly.
   SetRegistryFolder(Dir.filePath("HKEY_CURRENT_USER.json/sub").toStdString());
   EXPECT_FALSE(s.Save());
+}
+
+TEST_F(BuilderSettingsTest, FullDiskLeavesTheOldSettingsWhole)
+{
+  TBuilderSettings old;
+  old.WindowState = wsNormal;
+  old.MainBounds = {10, 20, 300, 200};
+  old.RecentFiles = {"/a.vmd"};
+  ASSERT_TRUE(old.Save());
+  const auto size = QFileInfo(Dir.filePath("HKEY_CURRENT_USER.json")).size();
+
+  // The new values come out larger than the disk allows; the first ones alone would fit.
+  TBuilderSettings changed = old;
+  changed.MainBounds = {11, 21, 301, 201};
+  changed.RecentFiles = {"/" + std::string(4000, 'n') + ".vmd"};
+  const pid_t child = ::fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    ::signal(SIGXFSZ, SIG_IGN);
+    const rlimit limit{static_cast<rlim_t>(size + 200), static_cast<rlim_t>(size + 200)};
+    ::setrlimit(RLIMIT_FSIZE, &limit);
+    ::_exit(changed.Save() ? 1 : 0);
+  }
+  int status = 0;
+  ASSERT_EQ(::waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 0) << "the save reported success";
+
+  const TBuilderSettings now = Loaded();
+  EXPECT_EQ(now.MainBounds, old.MainBounds);
+  EXPECT_EQ(now.RecentFiles, old.RecentFiles);
 }
 
 TEST(SettingsText, NumbersAndColours)

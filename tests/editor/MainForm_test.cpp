@@ -19,6 +19,7 @@
 #include "platform/Streams.h"
 #include "platform/TempFolder.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QDir>
 #include <QFile>
@@ -135,6 +136,7 @@ TEST_F(MainFormTest, CreationDefaults)
   EXPECT_EQ(form.SSDistributives, Path("program") + "/Screen Savers/");
   EXPECT_TRUE(QDir(QString::fromStdString(form.SoundDirectory)).exists());
   EXPECT_EQ(form.HelpFile, Path("program") + "/VISTAMOR.HLP");
+  EXPECT_TRUE(QDir(QString::fromStdString(Path("program") + "/Reports")).exists());
   EXPECT_EQ(form.SceneClipFormat, "application/x-vistamor-scene-v.1.10");
   EXPECT_EQ(StringBufferSize, 128);
   EXPECT_EQ(LookAheadBufferSize, 64);
@@ -205,6 +207,7 @@ TEST_F(MainFormTest, StoredSettingsAreAppliedAtShow)
   Store("AutosaveInterval", "3");
   Store("Autosave", "1");
   Store("StringBufferSize", "256");
+  Store("WorkspaceColor", "$00123456");
   TTestMainForm form;
   TMsgDialog msg;
   form.MsgDialog = &msg;
@@ -214,6 +217,7 @@ TEST_F(MainFormTest, StoredSettingsAreAppliedAtShow)
   EXPECT_TRUE(form.AutosaveTimer.Enabled());
   EXPECT_EQ(form.AutosaveTimer.Interval(), 3 * 60000);
   EXPECT_EQ(StringBufferSize, 256);
+  EXPECT_EQ(form.Workspace->palette().color(QPalette::Window), ToQColor(0x00123456));
   form.close();
   EXPECT_EQ(Stored("Left"), "0");
   EXPECT_EQ(Stored("AutosaveInterval"), "3");
@@ -260,6 +264,37 @@ TEST_F(MainFormTest, LowColourWarningUnlessSilencedAndPaletteDisplayEitherWay)
     form.close();
   }
   PaletteDisplay = false;
+}
+
+// The desktop ends the program while the start-up warning waits for an answer: the box ends,
+// the close sequence runs once the show handler is done, and the message loop ends with it.
+TEST_F(MainFormTest, EndRequestDuringAStartUpBoxEndsTheProgram)
+{
+  DisplayInfo.BitsPerPixel = 8;
+  Display::SetForTests(&DisplayInfo);
+  bool boxWasUp = false;
+  QTimer::singleShot(0, [&] {
+    const QWidget* box = QApplication::activeModalWidget();
+    boxWasUp = box && dynamic_cast<const TMsgDialog*>(box);
+    CloseProgramWindows();
+  });
+  QTimer watchdog; // a loop left running with no window would never end on its own
+  watchdog.setSingleShot(true);
+  QObject::connect(&watchdog, &QTimer::timeout, [] { QCoreApplication::exit(99); });
+  watchdog.start(10000);
+  EXPECT_EQ(RunBuilder({}), 0);
+  EXPECT_TRUE(boxWasUp);
+  EXPECT_NE(Stored("WindowState"), "<absent>"); // settings saved on the way out
+  PaletteDisplay = false;
+}
+
+TEST(ProgramEntry, CommandLineFileIsMadeAbsolute)
+{
+  const QString cwd = QDir::currentPath();
+  EXPECT_EQ(CommandLineSceneFile({"docs/../Garden.vmd", "ignored"}),
+            (cwd + QStringLiteral("/Garden.vmd")).toStdString());
+  EXPECT_EQ(CommandLineSceneFile({"/a/b.vmd"}), "/a/b.vmd");
+  EXPECT_EQ(CommandLineSceneFile({}), "");
 }
 
 TEST_F(MainFormTest, CloseQuestion)

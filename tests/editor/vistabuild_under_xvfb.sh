@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Starts the real builder in a virtual X display with its own settings and data folders, waits
-# for its main window to be shown, keeps a screenshot, ends it with SIGTERM (which runs the
-# close sequence) and checks that the settings were written on the way out.
+# until its main window is mapped with the caption "Vistamor", keeps a screenshot, ends it with
+# SIGTERM (which runs the close sequence) and checks that it ended by itself with exit code 0
+# after writing the settings.
 # Usage: vistabuild_under_xvfb.sh <vistabuild> <artefact folder>
 set -euo pipefail
 program=$1
@@ -12,22 +13,41 @@ trap 'rm -rf "$home"' EXIT
 mkdir -m 700 "$home/runtime"
 export XDG_RUNTIME_DIR="$home/runtime" XDG_CONFIG_HOME="$home/config" XDG_DATA_HOME="$home/data"
 export XDG_CACHE_HOME="$home/cache" VISTAMOR_REGISTRY_DIR="$home/registry"
-export VISTAMOR_MESSAGEBOX_LOG="$home/boxes.log"
 unset QT_QPA_PLATFORM
 export QT_QPA_PLATFORM=xcb
 
 xvfb-run -a -s "-screen 0 1024x768x24" bash -c '
   set -u
   "$0" & pid=$!
-  # The show handler registers the .vmd association: then the window is up.
-  for i in $(seq 1 200); do
-    [ -e "$XDG_DATA_HOME/applications/vistamor.desktop" ] && break
+  # The main window: a mapped top-level window named "Vistamor" that belongs to the builder.
+  window=
+  for i in $(seq 1 300); do
     kill -0 $pid 2>/dev/null || { echo "builder ended early"; exit 1; }
+    for id in $(xwininfo -root -children 2>/dev/null | awk "/\"Vistamor\"/ { print \$1 }"); do
+      if xwininfo -id "$id" | grep -q "Map State: IsViewable" &&
+         xprop -id "$id" _NET_WM_PID | grep -q "= $pid\$"; then
+        window=$id
+      fi
+    done
+    [ -n "$window" ] && break
     sleep 0.1
   done
+  [ -n "$window" ] || { echo "no mapped main window with the caption Vistamor"; kill -KILL $pid; exit 1; }
+  xprop -id "$window" _NET_WM_NAME | grep -q "= \"Vistamor\"\$" ||
+    { echo "main window caption is not Vistamor"; kill -KILL $pid; exit 1; }
   sleep 1
   import -window root "$1/vistabuild.png"
   kill -TERM $pid
+  # The close sequence ends the program by itself; one left running is a failure.
+  for i in $(seq 1 200); do
+    kill -0 $pid 2>/dev/null || break
+    sleep 0.1
+  done
+  if kill -0 $pid 2>/dev/null; then
+    echo "builder still running 20 s after SIGTERM"
+    kill -KILL $pid
+    exit 1
+  fi
   wait $pid; rc=$?
   echo "builder exit code $rc"
   exit $rc
@@ -35,7 +55,5 @@ xvfb-run -a -s "-screen 0 1024x768x24" bash -c '
 
 grep -q '"WindowState"' "$home/registry/HKEY_CURRENT_USER.json" ||
   { echo "the close sequence did not save the settings"; exit 1; }
-# The screenshot shows something besides the empty screen.
-spread=$(convert "$artefacts/vistabuild.png" -format '%[fx:standard_deviation]' info:)
-awk -v s="$spread" 'BEGIN { exit !(s > 0.01) }' || { echo "blank screenshot ($spread)"; exit 1; }
-echo "main window shown, screenshot kept in $artefacts/vistabuild.png, settings saved"
+echo "main window mapped with its caption, screenshot kept in $artefacts/vistabuild.png," \
+  "closed through its close sequence with exit code 0"

@@ -2,6 +2,7 @@
 #include "TestSupport.h"
 #include "platform/AviCodec.h"
 #include "platform/AviReader.h"
+#include "platform/PictureBudget.h"
 
 #include <QDir>
 #include <QFile>
@@ -14,11 +15,6 @@ using namespace vm;
 using namespace vmtest;
 
 namespace {
-
-std::string PathIn(const QTemporaryDir& dir, const char* name)
-{
-  return dir.filePath(QString::fromLatin1(name)).toStdString();
-}
 
 // A small AVI put together by hand: one video stream of 2 x 2 pixels at 5 frames per second,
 // two frames, an idx1 index and a "DISP" chunk.
@@ -54,30 +50,6 @@ struct THandAvi {
     }
     const Bytes body = Cat({Text("AVI "), hdrl, disp, List("movi", movi), Chunk("idx1", idx)});
     return Cat({Text("RIFF"), LE32(static_cast<uint32_t>(body.size())), body});
-  }
-};
-
-struct TOpened {
-  PAVIFILE File = 0;
-  PAVISTREAM Video = 0;
-  PGETFRAME Frames = 0;
-  int32_t OpenResult = AVIERR_ERROR;
-  explicit TOpened(const std::string& path)
-  {
-    OpenResult = AVIFileOpen(&File, path, OF_READ | OF_SHARE_DENY_NONE);
-    if (OpenResult == AVIERR_OK && AVIFileGetStream(File, &Video, streamtypeVIDEO, 0) == AVIERR_OK)
-      Frames = AVIStreamGetFrameOpen(Video, nullptr);
-  }
-  ~TOpened()
-  {
-    AVIStreamGetFrameClose(Frames);
-    AVIStreamRelease(Video);
-    AVIFileRelease(File);
-  }
-  Bytes Frame(int n) const
-  {
-    const uint8_t* p = AVIStreamGetFrame(Frames, n);
-    return p ? Bytes(p, p + AVIStreamGetFrameSize(Frames)) : Bytes();
   }
 };
 
@@ -249,6 +221,8 @@ TEST(AviFile, DamagedFilesFailTheCallWithoutCrashing)
        true, false, 2},
       {"absurd width", with([](THandAvi& a) { a.Width = 100000; }), true, false, 2},
       {"absurd height", with([](THandAvi& a) { a.Height = INT32_MIN; }), true, false, 2},
+      {"more pixels than one frame may have",
+       with([](THandAvi& a) { a.Width = 8192, a.Height = 4097; }), true, false, 2},
       {"index entry beyond the file", with([](THandAvi& a) { a.BadIndexOffset = 0x7FFFFFF0; }), true, true, 1},
       {"header claims a million frames", with([](THandAvi& a) { a.HeaderLength = 1000000; }), true, true, 2},
       {"zero scale", with([](THandAvi& a) { a.Scale = 0; }), true, true, 2},
@@ -277,6 +251,22 @@ TEST(AviFile, DamagedFilesFailTheCallWithoutCrashing)
   TOpened avi(path);
   EXPECT_TRUE(avi.Frame(0).empty());
   EXPECT_FALSE(avi.Frame(1).empty());
+}
+
+// Decoded frames are picture memory of the file being read.
+TEST(AviFile, DecodedFramesCountAgainstThePictureBudget)
+{
+  QTemporaryDir dir;
+  const std::string path = PathIn(dir, "budget.avi");
+  WriteFileBytes(path, THandAvi().Build());
+  TOpened avi(path);
+  {
+    TPictureBudgetScope budget(1 << 20);
+    EXPECT_FALSE(avi.Frame(0).empty());
+    EXPECT_GT(budget.Used(), 0);
+  }
+  TPictureBudgetScope budget(40); // less than one 2 x 2 bitmap
+  EXPECT_TRUE(avi.Frame(1).empty());
 }
 
 TEST(AviFile, WaveFileOpensAsOneAudioStream)

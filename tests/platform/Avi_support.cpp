@@ -1,5 +1,7 @@
 #include "Avi_support.h"
 
+#include "platform/AviCodec.h"
+
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -14,6 +16,11 @@ extern "C" {
 using namespace vm;
 
 namespace vmtest {
+
+std::string PathIn(const QTemporaryDir& dir, const char* name)
+{
+  return dir.filePath(QString::fromLatin1(name)).toStdString();
+}
 
 Bytes Text(const std::string& s) { return Bytes(s.begin(), s.end()); }
 Bytes Chunk(const std::string& id, const Bytes& data)
@@ -81,6 +88,55 @@ Bytes MakeFrame24(int w, int h, int k)
   return out;
 }
 
+namespace {
+
+// The video stream of frames made by MakeFrame24 or alike, through the library.
+int32_t WriteVideo(PAVIFILE file, const std::vector<Bytes>& frames, int fps, FOURCC handler,
+                   uint32_t quality)
+{
+  TDibHeader h;
+  if (frames.empty() || !ReadDibHeader(frames[0].data(), frames[0].size(), h))
+    return AVIERR_BADPARAM;
+  TAVIStreamInfo info;
+  info.Type = streamtypeVIDEO;
+  info.Scale = 1;
+  info.Rate = static_cast<uint32_t>(fps);
+  info.Quality = 0;
+  info.SuggestedBufferSize = DibStride(h.Width, 24) * static_cast<uint32_t>(h.Height);
+  info.Frame = {0, 0, h.Width, h.Height};
+  PAVISTREAM raw = 0, comp = 0;
+  int32_t e = AVIFileCreateStream(file, &raw, info);
+  TAVICompressOptions o;
+  o.Handler = handler;
+  o.Quality = quality;
+  if (e == AVIERR_OK)
+    e = AVIMakeCompressedStream(&comp, raw, &o);
+  AVIStreamRelease(raw);
+  for (std::size_t k = 0; k < frames.size() && e == AVIERR_OK; ++k) {
+    const Bytes& f = frames[k];
+    e = AVIStreamSetFormat(comp, 0, f.data(), 40);
+    if (e == AVIERR_OK)
+      e = AVIStreamWrite(comp, static_cast<int32_t>(k), 1, f.data() + 40,
+                         static_cast<int32_t>(f.size() - 40), AVIIF_KEYFRAME, nullptr, nullptr);
+  }
+  AVIStreamRelease(comp);
+  return e;
+}
+
+} // namespace
+
+int32_t WriteFramesAvi(const std::string& path, const std::vector<Bytes>& frames, int fps,
+                       FOURCC handler, uint32_t quality)
+{
+  PAVIFILE file = 0;
+  int32_t e = AVIFileOpen(&file, path, OF_CREATE | OF_WRITE);
+  if (e != AVIERR_OK)
+    return e;
+  e = WriteVideo(file, frames, fps, handler, quality);
+  AVIFileRelease(file);
+  return e;
+}
+
 int32_t WriteTestAvi(const std::string& path, int w, int h, int frames, int fps, FOURCC handler,
                      const std::string& wavPath, int audioStartFrame, const std::string& disp)
 {
@@ -88,29 +144,10 @@ int32_t WriteTestAvi(const std::string& path, int w, int h, int frames, int fps,
   int32_t e = AVIFileOpen(&file, path, OF_CREATE | OF_WRITE);
   if (e != AVIERR_OK)
     return e;
-  TAVIStreamInfo info;
-  info.Type = streamtypeVIDEO;
-  info.Scale = 1;
-  info.Rate = static_cast<uint32_t>(fps);
-  info.Quality = 0;
-  info.SuggestedBufferSize = static_cast<uint32_t>(((w * 3 + 3) / 4 * 4) * h);
-  info.Frame = {0, 0, w, h};
-  PAVISTREAM raw = 0, comp = 0;
-  e = AVIFileCreateStream(file, &raw, info);
-  TAVICompressOptions o;
-  o.Handler = handler;
-  o.Quality = 9000;
-  if (e == AVIERR_OK)
-    e = AVIMakeCompressedStream(&comp, raw, &o);
-  AVIStreamRelease(raw);
-  for (int k = 0; k < frames && e == AVIERR_OK; ++k) {
-    const Bytes f = MakeFrame24(w, h, k);
-    e = AVIStreamSetFormat(comp, 0, f.data(), 40);
-    if (e == AVIERR_OK)
-      e = AVIStreamWrite(comp, k, 1, f.data() + 40, static_cast<int32_t>(f.size() - 40),
-                         AVIIF_KEYFRAME, nullptr, nullptr);
-  }
-  AVIStreamRelease(comp);
+  std::vector<Bytes> pictures;
+  for (int k = 0; k < frames; ++k)
+    pictures.push_back(MakeFrame24(w, h, k));
+  e = WriteVideo(file, pictures, fps, handler, 9000);
   if (e == AVIERR_OK && !wavPath.empty()) {
     // The way the engine adds a sound: the WAV's own stream record, moved to the start frame,
     // and all its bytes in one write.
@@ -154,6 +191,26 @@ int32_t WriteTestAvi(const std::string& path, int w, int h, int frames, int fps,
   }
   AVIFileRelease(file);
   return e;
+}
+
+TOpened::TOpened(const std::string& path)
+{
+  OpenResult = AVIFileOpen(&File, path, OF_READ | OF_SHARE_DENY_NONE);
+  if (OpenResult == AVIERR_OK && AVIFileGetStream(File, &Video, streamtypeVIDEO, 0) == AVIERR_OK)
+    Frames = AVIStreamGetFrameOpen(Video, nullptr);
+}
+
+TOpened::~TOpened()
+{
+  AVIStreamGetFrameClose(Frames);
+  AVIStreamRelease(Video);
+  AVIFileRelease(File);
+}
+
+Bytes TOpened::Frame(int n) const
+{
+  const uint8_t* p = AVIStreamGetFrame(Frames, n);
+  return p ? Bytes(p, p + AVIStreamGetFrameSize(Frames)) : Bytes();
 }
 
 std::string RunProgram(const QString& program, const QStringList& args, bool* ok)

@@ -8,12 +8,16 @@
 #include "platform/AviFile.h"
 
 #include <QStringList>
+#include <QTemporaryDir>
 #include <cstdint>
 #include <string>
 #include <vector>
 
 namespace vmtest {
 
+
+// A file name inside a temporary folder.
+std::string PathIn(const QTemporaryDir& dir, const char* name);
 
 Bytes Text(const std::string& s);
 // A chunk (id, size, data, pad byte) and a list (LIST, size, type, body).
@@ -38,6 +42,23 @@ Bytes MakeFrame24(int w, int h, int k);
 int32_t WriteTestAvi(const std::string& path, int w, int h, int frames, int fps,
                      vm::FOURCC handler, const std::string& wavPath = {}, int audioStartFrame = 0,
                      const std::string& disp = {});
+
+// Writes the given 24-bit bitmaps (header + bits) as the video of a new file.
+int32_t WriteFramesAvi(const std::string& path, const std::vector<Bytes>& frames, int fps,
+                       vm::FOURCC handler, uint32_t quality);
+
+// An AVI opened for reading its frames through the library.
+struct TOpened {
+  vm::PAVIFILE File = 0;
+  vm::PAVISTREAM Video = 0;
+  vm::PGETFRAME Frames = 0;
+  int32_t OpenResult = vm::AVIERR_ERROR;
+  explicit TOpened(const std::string& path);
+  ~TOpened();
+  TOpened(const TOpened&) = delete;
+  TOpened& operator=(const TOpened&) = delete;
+  Bytes Frame(int n) const;
+};
 
 // Runs a program; its standard output, or an empty string with ok = false on failure.
 std::string RunProgram(const QString& program, const QStringList& args, bool* ok = nullptr);

@@ -1,8 +1,10 @@
 #include "platform/Registry.h"
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QFile>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
@@ -63,9 +65,41 @@ TEST_F(RegistryTest, DamagedFileReadsAsEmptyAndIsReplaced)
   f.close();
   TRegistry r;
   EXPECT_FALSE(r.KeyExists("X"));
+  const QStringList aside = {QStringLiteral("HKEY_CURRENT_USER.json.damaged-*")};
+  EXPECT_TRUE(QDir(Dir.path()).entryList(aside, QDir::Files).isEmpty()); // reading keeps it
   ASSERT_TRUE(r.OpenKey("X", true));
   r.WriteString("a", "b");
   EXPECT_EQ(r.ReadString("a"), "b");
+  // The damaged file was kept, once, under a name with the time, before it was replaced.
+  const QStringList kept = QDir(Dir.path()).entryList(aside, QDir::Files);
+  ASSERT_EQ(kept.size(), 1);
+  QFile old(Dir.filePath(kept.front()));
+  ASSERT_TRUE(old.open(QIODevice::ReadOnly));
+  EXPECT_EQ(old.readAll(), QByteArray("{ not json"));
+  EXPECT_TRUE(QRegularExpression(QStringLiteral("\\.damaged-\\d{8}-\\d{6}$"))
+                  .match(kept.front())
+                  .hasMatch());
+}
+
+TEST_F(RegistryTest, BatchWritesAllValuesInOneWrite)
+{
+  TRegistryBatch batch;
+  batch.CreateKey("A\\Empty");
+  batch.WriteString("A", "s", "text");
+  batch.WriteInteger("\\A\\B", "n", 5);
+  // Nothing reaches the hive before the commit.
+  EXPECT_FALSE(TRegistry().KeyExists("A"));
+  ASSERT_TRUE(batch.Commit());
+  TRegistry r;
+  EXPECT_TRUE(r.KeyExists("A\\Empty"));
+  ASSERT_TRUE(r.OpenKey("a", false));
+  EXPECT_EQ(r.ReadString("S"), "text");
+  ASSERT_TRUE(r.OpenKey("\\A\\B", false));
+  EXPECT_EQ(r.ReadInteger("n"), 5);
+  // A hive that cannot be written takes nothing.
+  SetRegistryFolder(Dir.filePath("HKEY_CURRENT_USER.json/sub").toStdString());
+  batch.WriteString("A", "s", "other");
+  EXPECT_FALSE(batch.Commit());
 }
 
 TEST_F(RegistryTest, ConcurrentWritersLoseNoValue)

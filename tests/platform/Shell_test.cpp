@@ -23,6 +23,16 @@ TEST(Shell, RequestsReachTheInstalledHandler)
   EXPECT_EQ(shell.Requests[0].Kind, TShellRequest::TKind::OpenFile);
   EXPECT_EQ(shell.Requests[0].Target, "/some/page.html");
   EXPECT_EQ(shell.Requests[1].Kind, TShellRequest::TKind::OpenAddress);
+
+  // The update checker's one call takes either.
+  shell.Requests.clear();
+  SetShellHandler(&shell);
+  OpenWithShell("/data/NewVersion.html");
+  OpenWithShell("http://www.example.com/new.html");
+  SetShellHandler(nullptr);
+  ASSERT_EQ(shell.Requests.size(), 2u);
+  EXPECT_EQ(shell.Requests[0].Kind, TShellRequest::TKind::OpenFile);
+  EXPECT_EQ(shell.Requests[1].Kind, TShellRequest::TKind::OpenAddress);
 }
 
 TEST(Shell, StartsAProgramDetachedInItsFolder)

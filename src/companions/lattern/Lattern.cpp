@@ -9,7 +9,6 @@
 #include <QDir>
 #include <QStandardPaths>
 #include <charconv>
-#include <cstdlib>
 
 #ifndef LATTERN_COUNTER_HOST
 #error "the build settings of the update checker are missing"
@@ -34,26 +33,6 @@ int TextToInt(const std::string& text, int fallback)
 bool TextToBool(const std::string& text, bool fallback)
 {
   return TextToInt(text, fallback ? 1 : 0) != 0;
-}
-
-std::vector<std::string> SplitList(const std::string& text)
-{
-  std::vector<std::string> parts;
-  std::size_t start = 0;
-  while (start <= text.size()) {
-    const auto comma = text.find(',', start);
-    parts.push_back(text.substr(start, comma == std::string::npos ? comma : comma - start));
-    if (comma == std::string::npos)
-      break;
-    start = comma + 1;
-  }
-  return parts;
-}
-
-std::string Env(const char* name)
-{
-  const char* v = std::getenv(name);
-  return v ? v : "";
 }
 
 // The registry values the run works with; written back only where the key could be opened.
@@ -177,10 +156,7 @@ private:
                    "New version of Vistamor", MB_YESNO | MB_ICONINFORMATION);
     if (answer != IDYES)
       return;
-    if (!savedPage.empty())
-      ShellOpenFile(savedPage);
-    else
-      ShellOpenAddress(Settings.NewVersionPageAddress);
+    OpenWithShell(savedPage.empty() ? Settings.NewVersionPageAddress : savedPage);
   }
 
   const TLatternSettings& Settings;
@@ -206,28 +182,6 @@ TLatternSettings BuildSettings()
   if (!data.isEmpty())
     s.DataFolder = data.toStdString() + "/vistamor";
   return s;
-}
-
-void ApplyTestOverrides(TLatternSettings& settings)
-{
-  if (const auto host = Env("LATTERN_TEST_COUNTER_HOST"); !host.empty())
-    settings.CounterHost = host;
-  if (const auto host = Env("LATTERN_TEST_UPDATE_HOST"); !host.empty())
-    settings.UpdateHost = host;
-  for (const auto& item : SplitList(Env("LATTERN_TEST_PORTS"))) {
-    const auto eq = item.find('=');
-    const int port = eq == std::string::npos ? -1 : TextToInt(item.substr(eq + 1), -1);
-    if (port > 0 && port < 65536)
-      settings.Timing.HostPorts[item.substr(0, eq)] = static_cast<uint16_t>(port);
-  }
-  const auto timing = SplitList(Env("LATTERN_TEST_TIMING"));
-  if (timing.size() == 4) {
-    auto& t = settings.Timing;
-    t.AttemptDelayMs = TextToInt(timing[0], t.AttemptDelayMs);
-    t.ConnectAttempts = TextToInt(timing[1], t.ConnectAttempts);
-    t.ReplyWaitMs = TextToInt(timing[2], t.ReplyWaitMs);
-    t.RequestWaitMs = TextToInt(timing[3], t.RequestWaitMs);
-  }
 }
 
 std::string CounterRequest(const TLatternSettings& settings)

@@ -26,11 +26,6 @@ struct TLatternSettings {
 
 // The build's values, with the user's data folder.
 TLatternSettings BuildSettings();
-// Test runs of the program point it at their own servers and shorten its waits through
-// LATTERN_TEST_COUNTER_HOST, LATTERN_TEST_UPDATE_HOST, LATTERN_TEST_PORTS ("host=port,...") and
-// LATTERN_TEST_TIMING ("attemptDelayMs,attempts,replyWaitMs,requestWaitMs").
-void ApplyTestOverrides(TLatternSettings& settings);
-
 std::string CounterRequest(const TLatternSettings& settings);
 
 // The whole run: the install counter hit, then the update check when one is due. Message boxes

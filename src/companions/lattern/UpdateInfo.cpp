@@ -3,6 +3,7 @@
 #include <QDate>
 #include <arpa/inet.h>
 #include <charconv>
+#include <cmath>
 
 namespace vm::lattern {
 
@@ -48,7 +49,8 @@ std::optional<double> VersionNumber(const std::string& text)
   const char* end = t.data() + last + 1;
   double value = 0;
   const auto r = std::from_chars(begin, end, value, std::chars_format::fixed);
-  if (r.ec != std::errc() || r.ptr != end)
+  // from_chars also reads "inf" and "nan", which no release can carry.
+  if (r.ec != std::errc() || r.ptr != end || !std::isfinite(value))
     return std::nullopt;
   return value;
 }

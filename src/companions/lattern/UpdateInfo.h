@@ -21,7 +21,8 @@ struct TInfoEntry {
 };
 TInfoEntry ClassifyInfoLine(const std::string& line);
 
-// A version text as a number, with '.' or ',' as decimal separator; nullopt when it is none.
+// A version text as a finite number, with '.' or ',' as decimal separator; nullopt when it is
+// none.
 std::optional<double> VersionNumber(const std::string& text);
 bool IsNewerVersion(const std::string& announced, const std::string& ownVersion);
 

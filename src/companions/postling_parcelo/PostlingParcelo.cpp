@@ -69,17 +69,10 @@ std::string CardCommandLine(const std::string& programPath, const std::string& o
   return QuoteArgument(programPath, true) + " " + QuoteArgument(ownPath, false);
 }
 
-std::string UnpackCard(const std::string& ownPath, const std::function<void(int)>& progress)
+std::string UnpackCard(TStream& own, const std::function<void(int)>& progress)
 {
-  std::unique_ptr<TFileStream> own;
-  try {
-    own = std::make_unique<TFileStream>(ownPath, fmOpenRead | fmShareDenyNone);
-  } catch (const Exception&) {
-    StopBox(CardUnpackError);
-    return {};
-  }
   // The stub starts what it unpacks: nothing is written before the whole package checks out.
-  if (!CheckCardPackage(*own)) {
+  if (!CheckCardPackage(own)) {
     StopBox(CardUnpackError);
     return {};
   }
@@ -91,11 +84,12 @@ std::string UnpackCard(const std::string& ownPath, const std::function<void(int)
     return {};
   }
   const std::string program = run->Path() + "/tmp.ovl";
-  const int fd = ::open(program.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0700);
+  const int fd =
+      ::open(program.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0700);
   bool ok = fd >= 0;
   if (ok) {
     ok = UnpackCardPackage(
-        *own, [fd](const uint8_t* data, std::size_t size) { return WriteAll(fd, data, size); },
+        own, [fd](const uint8_t* data, std::size_t size) { return WriteAll(fd, data, size); },
         progress);
     if (::close(fd) != 0)
       ok = false;
@@ -110,7 +104,16 @@ std::string UnpackCard(const std::string& ownPath, const std::function<void(int)
 
 int PostlingParceloMain(const std::string& ownPath)
 {
-  if (!CheckFileChecksum(ownPath, 1))
+  // One open of the own file serves the checksum test and the unpacking, so both see the
+  // same file even if the path is replaced meanwhile.
+  std::unique_ptr<TFileStream> own;
+  try {
+    own = std::make_unique<TFileStream>(ownPath, fmOpenRead | fmShareDenyNone);
+  } catch (const EFOpenError&) {
+    ShowErrorBox("Cannot open " + ownPath + " file.");
+    return 0;
+  }
+  if (!CheckStreamChecksum(*own, ownPath, 1))
     return 0;
 
   TCompanionWindow window("Free gift", 448, 120, QRect(10, 48, 426, 22));
@@ -118,7 +121,7 @@ int PostlingParceloMain(const std::string& ownPath)
   window.AddLine(10, 43 - window.FontHeight(), "Unpacking progress:");
   window.ShowAndPaint();
   const std::string program =
-      UnpackCard(ownPath, [&window](int percent) { window.SetProgress(percent); });
+      UnpackCard(*own, [&window](int percent) { window.SetProgress(percent); });
   window.hide();
   if (program.empty())
     return 0;

@@ -1,8 +1,10 @@
 #include "companions/vantrel/StartupEntries.h"
 
+#include "platform/Exceptions.h"
+#include "platform/Streams.h"
+
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
 
 namespace vm {
 
@@ -121,17 +123,16 @@ std::string StartupEntryTarget(const std::string& desktopFile)
 {
   namespace fs = std::filesystem;
   std::error_code ec;
-  if (!fs::is_regular_file(desktopFile, ec) || fs::file_size(desktopFile, ec) > MaxEntrySize || ec)
-    return {};
-  std::ifstream in(desktopFile, std::ios::binary);
-  if (!in)
-    return {};
   std::string contents;
-  contents.reserve(MaxEntrySize);
-  char buf[4096];
-  while (in && contents.size() <= MaxEntrySize) {
-    in.read(buf, sizeof buf);
-    contents.append(buf, static_cast<std::size_t>(in.gcount()));
+  try {
+    TFileStream in(desktopFile, fmOpenRead); // refuses FIFOs and devices
+    const int64_t size = in.Size();
+    if (size < 0 || static_cast<std::uintmax_t>(size) > MaxEntrySize)
+      return {};
+    contents.resize(static_cast<std::size_t>(size));
+    in.ReadBuffer(contents.data(), size);
+  } catch (const Exception&) {
+    return {};
   }
   if (contents.size() > MaxEntrySize)
     return {};

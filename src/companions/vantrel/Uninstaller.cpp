@@ -4,6 +4,8 @@
 #include "platform/MessageBox.h"
 #include "platform/Registry.h"
 
+#include <QStandardPaths>
+#include <algorithm>
 #include <cctype>
 #include <cmath>
 #include <filesystem>
@@ -11,6 +13,8 @@
 #include <unistd.h>
 
 namespace vm {
+
+namespace fs = std::filesystem;
 
 namespace {
 
@@ -37,11 +41,76 @@ bool IsAbsolute(const std::string& path)
   return !path.empty() && path[0] == '/';
 }
 
-// Deletes one file (or link) named by the record; never a folder, never what a link points to.
-void DeleteRecordFile(const std::string& path)
+// Where a record path really lies: its folder resolved with every link followed, its last
+// component not followed (deleting a link removes the link, never what it points to). ""
+// when the folder does not exist or the last component is "." or "..".
+std::string PlaceOf(const std::string& path)
 {
-  if (IsAbsolute(path))
-    ::unlink(path.c_str());
+  if (!IsAbsolute(path))
+    return {};
+  const fs::path p(path);
+  const fs::path name = p.filename();
+  if (name.empty() || name == "." || name == "..")
+    return {};
+  std::error_code ec;
+  const fs::path folder = fs::canonical(p.parent_path(), ec);
+  return ec ? std::string() : (folder / name).string();
+}
+
+// True when place (a resolved path) lies strictly below the folder (resolved here).
+bool LiesBelow(const std::string& place, const std::string& folder)
+{
+  if (place.empty() || !IsAbsolute(folder))
+    return false;
+  std::error_code ec;
+  const std::string base = fs::canonical(folder, ec).string();
+  if (ec || base.empty())
+    return false;
+  const std::string prefix = base == "/" ? base : base + "/";
+  return place.size() > prefix.size() && place.compare(0, prefix.size(), prefix) == 0;
+}
+
+std::string ApplicationsFolder()
+{
+  return QStandardPaths::writableLocation(QStandardPaths::ApplicationsLocation).toStdString();
+}
+
+std::string DesktopFolder()
+{
+  return QStandardPaths::writableLocation(QStandardPaths::DesktopLocation).toStdString();
+}
+
+// A shortcut outside the installation folder goes only when it is one: a desktop entry or a
+// link in the user's desktop or applications folders.
+bool IsUserShortcut(const std::string& place)
+{
+  if (!LiesBelow(place, ApplicationsFolder()) && !LiesBelow(place, DesktopFolder()))
+    return false;
+  std::error_code ec;
+  const auto status = fs::symlink_status(place, ec);
+  if (ec)
+    return false;
+  if (status.type() == fs::file_type::symlink)
+    return true;
+  return status.type() == fs::file_type::regular && fs::path(place).extension() == ".desktop";
+}
+
+// Deletes one file (or link) named by the record when the rule allows it; never a folder,
+// never what a link points to. What is refused is added to left.
+void DeleteRecordFile(const std::string& path, bool shortcut, const std::string& location,
+                      std::vector<std::string>& left)
+{
+  const std::string place = PlaceOf(path);
+  const bool allowed = LiesBelow(place, location) || (shortcut && IsUserShortcut(place));
+  if (!allowed) {
+    std::error_code ec;
+    if (fs::symlink_status(path, ec).type() != fs::file_type::not_found)
+      left.push_back(path);
+    return;
+  }
+  std::error_code ec;
+  if (!fs::is_directory(fs::symlink_status(place, ec)))
+    ::unlink(place.c_str());
 }
 
 std::string CanonicalExisting(const std::string& path)
@@ -76,12 +145,11 @@ void RemoveStartupEntries(const std::string& startupFolder, const std::string& i
     ::unlink(m.c_str());
 }
 
-// The menu folder is removed only when it is empty; a relative path or the root is refused.
+// The menu folder goes only when it lies inside the user's applications folder, and only when
+// it is empty.
 bool RemoveMenuFolder(const std::string& folder)
 {
-  if (!IsAbsolute(folder) || folder.find_first_not_of('/') == std::string::npos)
-    return false;
-  return ::rmdir(folder.c_str()) == 0;
+  return ::rmdir(PlaceOf(folder).c_str()) == 0;
 }
 
 } // namespace
@@ -112,28 +180,31 @@ bool IsUsableInstallKey(const std::string& installKey)
   return installKey.find_first_not_of("\\/") != std::string::npos;
 }
 
-std::string RemoveInstalledPackage(const std::string& installKey, const std::string& name,
-                                   IUninstallView& view)
+TRemovalResult RemoveInstalledPackage(const std::string& installKey, const std::string& name,
+                                      IUninstallView& view)
 {
   const std::string startup = StartupFolder();
-  std::string location;
+  TRemovalResult result;
   if (!IsUsableInstallKey(installKey))
-    return location;
+    return result;
 
   TRegistry reg(THive::CurrentUser);
   if (reg.OpenKey(installKey + "\\install", false)) {
-    location = reg.ReadString("Location");
+    const std::string location = reg.ReadString("Location");
+    result.Location = location;
     if (!location.empty()) {
       const int count = ReadRecordInteger(reg, "NumbOfProg").value_or(0);
       if (count >= 1 && count <= 999) {
         for (int i = 0; i < count; ++i) {
           const std::string index = std::to_string(i);
           const std::string prog = reg.ReadString("Prog" + index);
-          RemoveStartupEntries(startup, prog);
-          DeleteRecordFile(prog);
+          // Startup entries of a program outside the installation are not the package's.
+          if (LiesBelow(PlaceOf(prog), location))
+            RemoveStartupEntries(startup, prog);
+          DeleteRecordFile(prog, false, location, result.Left);
           const std::string shortcut = reg.ReadString("Shortcut" + index);
           if (!shortcut.empty())
-            DeleteRecordFile(shortcut);
+            DeleteRecordFile(shortcut, true, location, result.Left);
           view.ShowRemovedFile(prog);
           if (count >= 2)
             view.SetProgress(RemovalProgress(i, count));
@@ -141,7 +212,9 @@ std::string RemoveInstalledPackage(const std::string& installKey, const std::str
       }
     }
     const std::string menuFolder = reg.ReadString("MenuFolder");
-    if (!RemoveMenuFolder(menuFolder))
+    if (!menuFolder.empty() && !LiesBelow(PlaceOf(menuFolder), ApplicationsFolder()))
+      result.Left.push_back(menuFolder);
+    else if (!RemoveMenuFolder(menuFolder))
       MessageBox("Cannot delete folder " + menuFolder + " at Start menu.", "Error",
                  MB_OK | MB_ICONSTOP);
     reg.CloseKey();
@@ -160,7 +233,23 @@ std::string RemoveInstalledPackage(const std::string& installKey, const std::str
     TRegistry machine(THive::LocalMachine);
     machine.DeleteKey(UninstallEntryKey(name));
   }
-  return location;
+  return result;
+}
+
+std::string RemovalReport(const TRemovalResult& result)
+{
+  std::string text = "Uninstall successfully completed.\rSome components must be erased manually "
+                     "from directory:\r" +
+                     result.Location;
+  if (result.Left.empty())
+    return text;
+  text += "\r\rLeft in place (outside the installation):";
+  const std::size_t shown = std::min<std::size_t>(result.Left.size(), MaxListedLeftovers);
+  for (std::size_t i = 0; i < shown; ++i)
+    text += "\r" + result.Left[i];
+  if (shown < result.Left.size())
+    text += "\r... and " + std::to_string(result.Left.size() - shown) + " more";
+  return text;
 }
 
 } // namespace vm

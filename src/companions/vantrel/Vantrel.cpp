@@ -73,10 +73,8 @@ int VantrelMain(const std::vector<std::string>& args)
   window.ShowAndPaint();
 
   TWindowView view(window, fileLine);
-  const std::string location = RemoveInstalledPackage(installKey, name, view);
-  MessageBox("Uninstall successfully completed.\rSome components must be erased manually from "
-             "directory:\r" + location,
-             "Success", MB_OK | MB_ICONINFORMATION);
+  MessageBox(RemovalReport(RemoveInstalledPackage(installKey, name, view)), "Success",
+             MB_OK | MB_ICONINFORMATION);
 
   // Menus here watch their folders, so no settings-changed broadcast is needed.
   window.close();

@@ -51,12 +51,14 @@ TPixelFormat FormatOfBits(int bits)
   }
 }
 
-// Rates come as a fraction; the frame rate is its rounded value.
+// Rates come as a fraction; the frame rate is its rounded value. Both are 32-bit unsigned, so
+// the quotient can pass what a signed 32-bit rate holds.
 int32_t RateOf(const TAVIStreamInfo& info)
 {
   if (info.Scale == 0)
     return 20;
-  return static_cast<int32_t>(std::nearbyint(static_cast<double>(info.Rate) / info.Scale));
+  const double rate = std::nearbyint(static_cast<double>(info.Rate) / info.Scale);
+  return static_cast<int32_t>(std::min(rate, static_cast<double>(INT32_MAX)));
 }
 
 // An existing file may only be replaced when it is a plain file we can write; the writer puts

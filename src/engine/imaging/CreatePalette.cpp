@@ -5,7 +5,12 @@
 #include "platform/Streams.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
+#include <cstring>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 #include <limits>
 #include <unordered_map>
 
@@ -44,6 +49,105 @@ void Append(TLogPalette& p, TColor c)
     p.Entries[static_cast<std::size_t>(p.NumEntries++)] = c;
   else
     p.Entries[255] = c;
+}
+
+// Merging compares an entry with every other one. The table holds the live entries' weighted
+// channels (30 R, 59 G, 11 B, each fits 16 bits) and counts, padded to whole blocks of four, so
+// that the distances (30 dr)^2 + (59 dg)^2 + (11 db)^2 are worked out four at a time with
+// 16-bit multiply-adds where the machine has them; the choice is made afterwards.
+constexpr int32_t kNoCandidate = std::numeric_limits<int32_t>::max();
+
+class TMergeTable {
+public:
+  explicit TMergeTable(std::size_t n)
+      : Padded((n + 3) / 4 * 4), Rg(2 * Padded, 0), B0(2 * Padded, 0), Counts(Padded, 0),
+        Dist(Padded, kNoCandidate)
+  {
+  }
+  void Set(std::size_t k, uint32_t color, int32_t count)
+  {
+    Rg[2 * k] = static_cast<int16_t>(30 * R(color));
+    Rg[2 * k + 1] = static_cast<int16_t>(59 * G(color));
+    B0[2 * k] = static_cast<int16_t>(11 * B(color));
+    Counts[k] = count;
+  }
+  void Remove(std::size_t k) { Counts[k] = 0; }
+  const std::vector<int32_t>& Distances() const { return Dist; }
+
+  // Distances from entry self to every other entry whose count is above 0 and not above
+  // self's; kNoCandidate for the others. Returns the smallest.
+  int32_t Scan(std::size_t self)
+  {
+    const int32_t count = Counts[self];
+    Counts[self] = 0;
+    int32_t least = kNoCandidate;
+#if defined(__SSE2__)
+    const __m128i rg = _mm_set1_epi32(static_cast<int32_t>(
+        (uint32_t(uint16_t(Rg[2 * self + 1])) << 16) | uint16_t(Rg[2 * self])));
+    const __m128i b0 = _mm_set1_epi32(uint16_t(B0[2 * self]));
+    const __m128i most = _mm_set1_epi32(count);
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i none = _mm_set1_epi32(kNoCandidate);
+    __m128i m = none;
+    for (std::size_t k = 0; k < Padded; k += 4) {
+      const __m128i drg =
+          _mm_sub_epi16(rg, _mm_loadu_si128(reinterpret_cast<const __m128i*>(&Rg[2 * k])));
+      const __m128i db =
+          _mm_sub_epi16(b0, _mm_loadu_si128(reinterpret_cast<const __m128i*>(&B0[2 * k])));
+      const __m128i d = _mm_add_epi32(_mm_madd_epi16(drg, drg), _mm_madd_epi16(db, db));
+      const __m128i c = _mm_loadu_si128(reinterpret_cast<const __m128i*>(&Counts[k]));
+      const __m128i ok = _mm_andnot_si128(_mm_cmpgt_epi32(c, most), _mm_cmpgt_epi32(c, zero));
+      const __m128i out = _mm_or_si128(_mm_and_si128(ok, d), _mm_andnot_si128(ok, none));
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(&Dist[k]), out);
+      const __m128i lt = _mm_cmplt_epi32(out, m);
+      m = _mm_or_si128(_mm_and_si128(lt, out), _mm_andnot_si128(lt, m));
+    }
+    alignas(16) int32_t lanes[4];
+    _mm_store_si128(reinterpret_cast<__m128i*>(lanes), m);
+    for (int32_t v : lanes)
+      least = std::min(least, v);
+#else
+    for (std::size_t k = 0; k < Padded; ++k) {
+      const int32_t dr = Rg[2 * self] - Rg[2 * k], dg = Rg[2 * self + 1] - Rg[2 * k + 1];
+      const int32_t db = B0[2 * self] - B0[2 * k];
+      const bool ok = Counts[k] > 0 && Counts[k] <= count;
+      Dist[k] = ok ? dr * dr + dg * dg + db * db : kNoCandidate;
+      least = std::min(least, Dist[k]);
+    }
+#endif
+    Counts[self] = count;
+    return least;
+  }
+
+private:
+  std::size_t Padded;
+  std::vector<int16_t> Rg, B0;
+  std::vector<int32_t> Counts, Dist;
+};
+
+// The candidate the merge's scan picks: scanning in order, a candidate becomes the best when it
+// is nearer than the best so far or when the best so far is at distance 0. So after the last
+// candidate at distance 0 the next candidate is taken whatever its distance, and from there the
+// first of the nearest wins. -1 when there is no candidate.
+std::ptrdiff_t NearestOfScan(const std::vector<int32_t>& dist, int32_t least)
+{
+  if (least == kNoCandidate)
+    return -1;
+  std::size_t from = 0;
+  if (least == 0) {
+    std::size_t z = dist.size();
+    while (dist[z - 1] != 0)
+      --z;
+    from = z; // just past the last candidate at distance 0
+    least = kNoCandidate;
+    for (std::size_t k = from; k < dist.size(); ++k)
+      least = std::min(least, dist[k]);
+    if (least == kNoCandidate)
+      return static_cast<std::ptrdiff_t>(z - 1);
+  }
+  for (std::size_t k = from;; ++k)
+    if (dist[k] == least)
+      return static_cast<std::ptrdiff_t>(k);
 }
 
 bool InUse(const TLogPalette& p, TColor c)
@@ -120,30 +224,38 @@ void BuildColorHistogram(TBitmap& picture, TColorHistogram& histogram, int& coun
     histogram.resize(HistogramSize);
   TBitmap small(100, 100, pf24bit);
   small.Canvas().StretchDraw(Rect(0, 0, 100, 100), picture);
+  // The exact list is searched from its start, so a colour's first entry is the one found: a
+  // map from colour to that entry finds the same one without the walk.
+  std::unordered_map<uint32_t, int> first;
+  if (exact) {
+    count = std::clamp(count, 0, 32767);
+    first.reserve(static_cast<std::size_t>(count) + 10000);
+    for (int i = 0; i < count; ++i)
+      first.emplace(histogram[static_cast<std::size_t>(i)].Color, i);
+  }
+  std::array<int, 256> level{};
+  for (int v = 0; v < 256; ++v)
+    level[static_cast<std::size_t>(v)] = std::min(RoundHalfEven(v / 8.0), 31);
   for (int y = 0; y < 100; ++y) {
     const uint8_t* row = small.ScanLine(y);
     for (int x = 0; x < 100; ++x) {
       const int b = row[x * 3], g = row[x * 3 + 1], r = row[x * 3 + 2];
       if (exact) {
         const uint32_t c = PackRgb(r, g, b);
-        bool found = false;
-        for (int i = 0; i < count; ++i)
-          if (histogram[static_cast<std::size_t>(i)].Color == c) {
-            ++histogram[static_cast<std::size_t>(i)].Count;
-            found = true;
-            break;
-          }
-        if (!found) {
-          if (count < 32767) {
-            histogram[static_cast<std::size_t>(count)] = {c, 1};
-            ++count;
-          } else {
-            histogram[32767] = {c, 1};
-          }
+        const auto it = first.find(c);
+        if (it != first.end()) {
+          ++histogram[static_cast<std::size_t>(it->second)].Count;
+        } else if (count < 32767) {
+          histogram[static_cast<std::size_t>(count)] = {c, 1};
+          first.emplace(c, count);
+          ++count;
+        } else {
+          histogram[32767] = {c, 1};
         }
       } else {
-        auto level = [](int v) { return std::min(RoundHalfEven(v / 8.0), 31); };
-        auto& e = histogram[static_cast<std::size_t>(level(r) * 1024 + level(g) * 32 + level(b))];
+        auto& e = histogram[static_cast<std::size_t>(level[static_cast<std::size_t>(r)] * 1024 +
+                                                     level[static_cast<std::size_t>(g)] * 32 +
+                                                     level[static_cast<std::size_t>(b)])];
         if (e.Count < std::numeric_limits<int32_t>::max())
           ++e.Count;
       }
@@ -168,34 +280,28 @@ std::unique_ptr<TLogPalette> CreateOptimizedPalette(TColorHistogram& histogram, 
   if (merge) {
     while (target < used) {
       const int before = used;
-      for (std::size_t li = 0; li < live.size() && target < used; ++li) {
+      const std::size_t n = live.size();
+      TMergeTable table(n);
+      for (std::size_t k = 0; k < n; ++k) {
+        const auto& e = histogram[static_cast<std::size_t>(live[k])];
+        table.Set(k, e.Color, e.Count);
+      }
+      for (std::size_t li = 0; li < n && target < used; ++li) {
         auto& ei = histogram[static_cast<std::size_t>(live[li])];
         if (ei.Count <= 0)
           continue;
-        int best = -1;
-        int64_t bestDist = 0;
-        for (int j : live) {
-          if (j == live[li])
-            continue;
-          const auto& ej = histogram[static_cast<std::size_t>(j)];
-          if (ej.Count <= 0 || ej.Count > ei.Count)
-            continue;
-          const int64_t dr = 30 * (R(ei.Color) - R(ej.Color));
-          const int64_t dg = 59 * (G(ei.Color) - G(ej.Color));
-          const int64_t db = 11 * (B(ei.Color) - B(ej.Color));
-          const int64_t d = dr * dr + dg * dg + db * db;
-          if (d < bestDist || bestDist == 0) {
-            bestDist = d;
-            best = j;
-          }
-        }
-        if (best >= 0) {
-          auto& en = histogram[static_cast<std::size_t>(best)];
-          if (en.Count == ei.Count)
+        const int32_t least = table.Scan(li);
+        const std::ptrdiff_t k = NearestOfScan(table.Distances(), least);
+        if (k >= 0) {
+          auto& en = histogram[static_cast<std::size_t>(live[static_cast<std::size_t>(k)])];
+          if (en.Count == ei.Count) {
             ei.Color = PackRgb(RoundHalfEven((R(ei.Color) + R(en.Color)) * 0.5),
                                RoundHalfEven((G(ei.Color) + G(en.Color)) * 0.5),
                                RoundHalfEven((B(ei.Color) + B(en.Color)) * 0.5));
+            table.Set(li, ei.Color, ei.Count);
+          }
           en.Count = 0;
+          table.Remove(static_cast<std::size_t>(k));
           --used;
         }
       }
@@ -249,7 +355,10 @@ void MapToPalette(TBitmap& source, TBitmap& destination, const std::vector<TColo
   destination.SetPixelFormat(pf8bit);
   destination.SetPalette(palette.empty() ? std::vector<TColor>{clBlack} : palette);
   destination.SetSize(w, h);
-  std::unordered_map<uint32_t, uint8_t> cache;
+  // Neighbouring pixels often share a colour: the answers of the search are kept in a table
+  // indexed by a hash of the colour, each slot holding its colour and palette index.
+  constexpr int kCacheBits = 16;
+  std::vector<uint32_t> cache(std::size_t{1} << kCacheBits, 0xFFFFFFFFu);
   const TNearestColorSearch search(palette);
   for (int y = 0; y < h; ++y) {
     const uint8_t* in = src.ScanLine(y);
@@ -257,13 +366,13 @@ void MapToPalette(TBitmap& source, TBitmap& destination, const std::vector<TColo
     for (int x = 0; x < w; ++x) {
       const int b = in[x * 3], g = in[x * 3 + 1], r = in[x * 3 + 2];
       const uint32_t key = PackRgb(r, g, b);
-      auto it = cache.find(key);
-      if (it == cache.end()) {
+      uint32_t& slot = cache[(key * 2654435761u) >> (32 - kCacheBits)];
+      if ((slot & 0xFFFFFFu) != key || slot == 0xFFFFFFFFu) {
         const int best = search.Find(
             RGB(static_cast<uint8_t>(r), static_cast<uint8_t>(g), static_cast<uint8_t>(b)));
-        it = cache.emplace(key, static_cast<uint8_t>(best)).first;
+        slot = key | (static_cast<uint32_t>(best & 0xFF) << 24);
       }
-      out[x] = it->second;
+      out[x] = static_cast<uint8_t>(slot >> 24);
     }
   }
   destination.Modified = true;

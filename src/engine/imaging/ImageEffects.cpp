@@ -1,7 +1,9 @@
 #include "engine/imaging/ImageEffects.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstdlib>
+#include <cstring>
 
 namespace vm {
 
@@ -51,14 +53,39 @@ int& Cell(Parameters& p, int col, int row)
   return p.Weights[static_cast<std::size_t>(1 + row * p.KernelWidth + col)];
 }
 
-// Quotient truncated toward zero, raised by one when the remainder is above half.
-int DivideRounded(int sum, int divisor, int half)
-{
-  int q = sum / divisor;
-  if (sum % divisor > half)
-    ++q;
-  return q;
-}
+// Eight 32-bit values handled as one (vector instructions where the machine has them).
+using TInt8 = int32_t __attribute__((vector_size(32)));
+
+// Quotient truncated toward zero, raised by one when the remainder is above half. The divisor
+// is the same for the whole picture, so the division is a multiplication by its reciprocal,
+// exact for every 31-bit dividend: m = floor(2^(31 + l) / d) + 1 with 2^(l - 1) < d <= 2^l.
+class TRoundedDivider {
+public:
+  TRoundedDivider(int divisor, int half) : D(divisor), Half(half)
+  {
+    while ((int64_t{1} << L) < divisor)
+      ++L;
+    M = (uint64_t{1} << (31 + L)) / static_cast<uint64_t>(divisor) + 1;
+  }
+  int operator()(int sum) const
+  {
+    if (D == 1)
+      return sum;
+    if (sum == INT32_MIN)
+      return sum / D;
+    const uint64_t n = static_cast<uint64_t>(sum < 0 ? -sum : sum);
+    const int q = static_cast<int>((n * M) >> (31 + L));
+    if (sum < 0)
+      return -q; // the remainder is never above half
+    return sum - q * D > Half ? q + 1 : q;
+  }
+
+private:
+  int D;
+  int Half;
+  int L = 0;
+  uint64_t M = 0;
+};
 
 } // namespace
 
@@ -114,64 +141,116 @@ int ApplyFilter(TBitmap* bitmap, const Parameters& parameters)
         taps.push_back({c, r, wgt});
     }
 
-  // Rows extended at both ends, kept in a ring of kh buffers.
+  // Rows extended at both ends, as red, green, blue values, kept in a ring of kh rows.
   const int extW = w + kw - 1;
-  std::vector<std::vector<Rgb>> rows(static_cast<std::size_t>(kh), std::vector<Rgb>(extW));
+  const std::size_t ringStride = static_cast<std::size_t>(extW) * 3;
+  std::vector<int32_t> ring(ringStride * static_cast<std::size_t>(kh));
   auto load = [&](int y) {
-    auto& buf = rows[static_cast<std::size_t>(y % kh)];
+    int32_t* buf = ring.data() + static_cast<std::size_t>(y % kh) * ringStride;
     const uint8_t* src = bitmap->ScanLine(y);
-    auto px = [&](int x) {
+    auto put = [&](int i, int x) {
       const uint8_t* p = src + x * 3;
-      Rgb c{p[2], p[1], p[0]};
-      if (Work.Gray)
-        c = Rgb{Luminance(c) / 100, 0, 0};
-      return c;
+      int32_t* d = buf + static_cast<std::size_t>(i) * 3;
+      if (Work.Gray) {
+        d[0] = (p[2] * 30 + p[1] * 59 + p[0] * 11) / 100;
+        d[1] = d[2] = 0;
+      } else {
+        d[0] = p[2];
+        d[1] = p[1];
+        d[2] = p[0];
+      }
     };
     int i = 0;
-    const Rgb first = px(0);
-    const Rgb last = px(w - 1);
     for (int k = 0; k < Work.CenterX + 1; ++k)
-      buf[static_cast<std::size_t>(i++)] = first;
+      put(i++, 0);
     for (int x = 1; x < w; ++x)
-      buf[static_cast<std::size_t>(i++)] = px(x);
+      put(i++, x);
     for (int k = 0; k < kw - Work.CenterX - 1; ++k)
-      buf[static_cast<std::size_t>(i++)] = last;
+      put(i++, w - 1);
   };
 
   for (int y = 0; y <= kh - Work.CenterY - 2 && y < h; ++y)
     load(y);
 
+  const bool weighted = Work.Mode < 3 || Work.Mode > 5;
+  const TRoundedDivider divide(divisor, half);
+  const std::size_t values = static_cast<std::size_t>(w) * 3;
+  std::vector<int32_t> sums(weighted ? values : 0);
+  std::vector<const int32_t*> from(taps.size()); // each tap's first value in this row
   std::vector<Rgb> gathered;
   for (int y = 0; y < h; ++y) {
     const int ahead = y + kh - Work.CenterY - 1;
     if (ahead < h)
       load(ahead);
+    for (std::size_t k = 0; k < taps.size(); ++k) {
+      const int sy = std::clamp(y + taps[k].Row - Work.CenterY, 0, h - 1);
+      from[k] = ring.data() + static_cast<std::size_t>(sy % kh) * ringStride +
+                static_cast<std::size_t>(taps[k].Col) * 3;
+    }
     uint8_t* out = bitmap->ScanLine(y);
+    if (weighted) {
+      // Tap by tap over the whole row: one multiply-add per value, in blocks of eight that
+      // the compiler turns into vector instructions.
+      std::fill(sums.begin(), sums.end(), 0);
+      int32_t* acc = sums.data();
+      const std::size_t blocked = values / 8 * 8;
+      for (std::size_t k = 0; k < taps.size(); ++k) {
+        const int32_t* src = from[k];
+        const int32_t wgt = taps[k].Weight;
+        for (std::size_t i = 0; i < blocked; i += 8) {
+          TInt8 a, v;
+          std::memcpy(&a, acc + i, sizeof a);
+          std::memcpy(&v, src + i, sizeof v);
+          a += wgt * v;
+          std::memcpy(acc + i, &a, sizeof a);
+        }
+        for (std::size_t i = blocked; i < values; ++i)
+          acc[i] += wgt * src[i];
+      }
+      for (int x = 0; x < w; ++x) {
+        int sr = acc[x * 3], sg = acc[x * 3 + 1], sb = acc[x * 3 + 2];
+        if (Work.Mode != 2) {
+          sr = divide(sr);
+          sg = divide(sg);
+          sb = divide(sb);
+          if (invert) {
+            sr = 255 - sr;
+            sg = 255 - sg;
+            sb = 255 - sb;
+          }
+        }
+        if (Work.Gray)
+          sg = sb = sr;
+        uint8_t* p = out + x * 3;
+        p[0] = static_cast<uint8_t>(std::clamp(sb + Work.BiasBlue, 0, 255));
+        p[1] = static_cast<uint8_t>(std::clamp(sg + Work.BiasGreen, 0, 255));
+        p[2] = static_cast<uint8_t>(std::clamp(sr + Work.BiasRed, 0, 255));
+      }
+      continue;
+    }
+    if (taps.empty())
+      continue;
     for (int x = 0; x < w; ++x) {
-      Rgb result{0, 0, 0};
-      auto sample = [&](const Tap& t) -> const Rgb& {
-        const int sy = std::clamp(y + t.Row - Work.CenterY, 0, h - 1);
-        return rows[static_cast<std::size_t>(sy % kh)][static_cast<std::size_t>(x + t.Col)];
+      auto sample = [&](std::size_t k) {
+        const int32_t* v = from[k] + x * 3;
+        return Rgb{v[0], v[1], v[2]};
       };
+      Rgb result{0, 0, 0};
       if (Work.Mode == 3 || Work.Mode == 4) {
-        if (taps.empty())
-          continue;
-        result = sample(taps[0]);
+        result = sample(0);
         int best = Luminance(result);
         for (std::size_t k = 1; k < taps.size(); ++k) {
-          const Rgb& c = sample(taps[k]);
+          const Rgb c = sample(k);
           const int l = Luminance(c);
           if ((Work.Mode == 3 && l > best) || (Work.Mode == 4 && l < best)) {
             best = l;
             result = c;
           }
         }
-      } else if (Work.Mode == 5) {
-        if (taps.empty())
-          continue;
+      } else {
         gathered.clear();
-        for (const Tap& t : taps)
-          gathered.push_back(sample(t));
+        for (std::size_t k = 0; k < taps.size(); ++k)
+          gathered.push_back(sample(k));
         const int removals = static_cast<int>((gathered.size() + 1) / 2) - 1;
         auto darkest = [&] {
           std::size_t d = 0;
@@ -186,29 +265,6 @@ int ApplyFilter(TBitmap* bitmap, const Parameters& parameters)
           gathered.pop_back();
         }
         result = gathered[darkest()];
-      } else {
-        int sr = 0, sg = 0, sb = 0;
-        for (const Tap& t : taps) {
-          const Rgb& c = sample(t);
-          sr += t.Weight * c.R;
-          sg += t.Weight * c.G;
-          sb += t.Weight * c.B;
-        }
-        if (Work.Mode != 2) {
-          sr = DivideRounded(sr, divisor, half);
-          sg = DivideRounded(sg, divisor, half);
-          sb = DivideRounded(sb, divisor, half);
-          if (invert) {
-            sr = 255 - sr;
-            sg = 255 - sg;
-            sb = 255 - sb;
-          }
-        }
-        if (Work.Gray)
-          sg = sb = sr;
-        result.R = std::clamp(sr + Work.BiasRed, 0, 255);
-        result.G = std::clamp(sg + Work.BiasGreen, 0, 255);
-        result.B = std::clamp(sb + Work.BiasBlue, 0, 255);
       }
       uint8_t* p = out + x * 3;
       p[0] = static_cast<uint8_t>(result.B);

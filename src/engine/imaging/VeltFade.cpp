@@ -1,6 +1,7 @@
 #include "engine/imaging/VeltFade.h"
 
 #include <algorithm>
+#include <array>
 #include <chrono>
 #include <cstring>
 
@@ -137,13 +138,18 @@ std::unique_ptr<TEffectItemBitmaps> TVeltFade::Blend()
   BlendBase.Assign(SourceWork);
   auto items = std::make_unique<TEffectItemBitmaps>();
   const int rowBytes = FWidth * 3;
+  // Each step's share of every possible difference, worked out once instead of per byte.
+  std::array<int, 511> share{};
   for (int k = 0; k <= FBlendRate; ++k) {
+    for (int d = -255; d <= 255; ++d)
+      share[static_cast<std::size_t>(d + 255)] = MulDiv(k, d, FBlendRate);
     for (int y = 0; y < FHeight; ++y) {
       const uint8_t* base = BlendBase.ScanLine(y);
       const uint8_t* target = TargetWork.ScanLine(y);
       uint8_t* out = SourceWork.ScanLine(y);
       for (int i = 0; i < rowBytes; ++i)
-        out[i] = static_cast<uint8_t>(base[i] + MulDiv(k, target[i] - base[i], FBlendRate));
+        out[i] = static_cast<uint8_t>(base[i] +
+                                      share[static_cast<std::size_t>(target[i] - base[i] + 255)]);
     }
     SourceWork.Modified = true;
     auto* item = items->Emplace();

@@ -164,13 +164,19 @@ bool CheckFileChecksum(const std::string& fileName, uint8_t report)
     ShowErrorBox("Cannot open " + fileName + " file.");
     return false;
   }
+  return CheckStreamChecksum(*in, fileName, report);
+}
+
+bool CheckStreamChecksum(TStream& in, const std::string& fileName, uint8_t report)
+{
   bool ok = false;
-  const int64_t size = in->Size();
+  in.SetPosition(0);
+  const int64_t size = in.Size();
   if (size >= 4) {
     std::vector<uint32_t> sums;
-    if (BlockSums(*in, size - 4, sums) && in->Position() == size - 4) {
+    if (BlockSums(in, size - 4, sums) && in.Position() == size - 4) {
       uint8_t stored[4];
-      if (in->Read(stored, 4) == 4) {
+      if (in.Read(stored, 4) == 4) {
         const uint32_t value = stored[0] | (stored[1] << 8) | (stored[2] << 16) |
                                (static_cast<uint32_t>(stored[3]) << 24);
         ok = value == ArrayChecksum(sums);

@@ -13,6 +13,8 @@
 
 namespace vm {
 
+class TStream;
+
 constexpr int ChecksumBlockSize = 65000;
 // Both sides keep the block checksums in an array of this many entries; larger data is refused.
 constexpr int MaxChecksumBlocks = 16001;
@@ -29,5 +31,8 @@ bool AppendChecksumTrailer(const std::string& fileName);
 // cannot be opened always shows the "Cannot open" box; a mismatch shows the "corrupted" box
 // when report is non-zero.
 bool CheckFileChecksum(const std::string& fileName, uint8_t report);
+// The same test on a file that is already open (read from its start); fileName is only used in
+// the message.
+bool CheckStreamChecksum(TStream& in, const std::string& fileName, uint8_t report);
 
 } // namespace vm

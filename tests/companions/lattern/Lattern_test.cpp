@@ -99,7 +99,7 @@ protected:
     env.insert("LATTERN_TEST_TIMING", "10,3,5000,10000");
     QProcess p;
     p.setProcessEnvironment(env);
-    p.start(QString::fromStdString(vmtest::BinPath("Lattern.ovl")), {});
+    p.start(QString::fromStdString(vmtest::TestProgramPath("Lattern.ovl")), {});
     EXPECT_TRUE(p.waitForFinished(60000));
     EXPECT_EQ(p.exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(p.exitCode(), 0) << p.readAllStandardError().toStdString();

@@ -54,6 +54,8 @@ TEST(UpdateInfo, VersionComparisonAcceptsCommaAndRejectsJunk)
   EXPECT_FALSE(IsNewerVersion("", "5.21"));
   EXPECT_FALSE(IsNewerVersion("6.0 beta", "5.21"));
   EXPECT_FALSE(IsNewerVersion("1e9", "5.21"));
+  for (const char* notANumber : {"inf", "INF", "infinity", "nan", "-nan", "-inf"})
+    EXPECT_FALSE(IsNewerVersion(notANumber, "5.21")) << notANumber;
 }
 
 TEST(UpdateInfo, OnlyPlainHostsAndPageRequestsAreAccepted)

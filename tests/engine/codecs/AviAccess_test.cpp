@@ -3,6 +3,7 @@
 #include "TestSupport.h"
 #include "engine/codecs/AviTest_support.h"
 #include "engine/codecs/Cancel.h"
+#include "platform/ByteOrder.h"
 
 #include <QDir>
 #include <gtest/gtest.h>
@@ -174,25 +175,37 @@ TEST(AviAccess, EightBitFramesComeBackAsFifteenBitWithTheSameColours)
   avi.CloseFile(file);
 }
 
-TEST(AviAccess, StreamWithScaleZeroReadsAtTwentyFramesPerSecond)
+// The rate is the stream's rate / scale rounded; a scale of 0 reads as 20 frames per second and
+// a quotient past 32 bits is held at the largest rate.
+TEST(AviAccess, FramesPerSecondFromTheStreamsRateAndScale)
 {
   QTemporaryDir dir;
   const std::string path = PathIn(dir, "scale.avi");
   WriteAvi(path, {clRed, clBlue}, 7);
-  Bytes bytes = ReadFileBytes(path);
-  const std::size_t strh = Find(bytes, "strh");
-  ASSERT_LT(strh + 32, bytes.size());
-  // The scale field follows type, handler, flags, priority, language and initial frames.
-  std::fill_n(bytes.begin() + static_cast<std::ptrdiff_t>(strh + 8 + 20), 4, 0);
-  WriteFileBytes(path, bytes);
+  const Bytes written = ReadFileBytes(path);
+  const std::size_t strh = Find(written, "strh");
+  ASSERT_LT(strh + 36, written.size());
+  struct TCase {
+    uint32_t Scale, Rate;
+    int32_t Want;
+  };
+  for (const TCase c : {TCase{0, 7, 20}, TCase{1001, 30000, 30}, TCase{1, 0xFFFFFFFFu, INT32_MAX},
+                        TCase{2, 0xFFFFFFFFu, INT32_MAX}}) {
+    SCOPED_TRACE(c.Rate);
+    Bytes bytes = written;
+    // Scale and rate follow type, handler, flags, priority, language and initial frames.
+    PutLE32(&bytes[strh + 8 + 20], c.Scale);
+    PutLE32(&bytes[strh + 8 + 24], c.Rate);
+    WriteFileBytes(path, bytes);
 
-  TAVIObject avi;
-  const PAVIFILE file = avi.OpenFile(path);
-  const PAVISTREAM video = avi.OpenVideoStream(file);
-  ASSERT_NE(video, 0);
-  EXPECT_EQ(avi.FramesPerSecond, 20);
-  avi.CloseVideoStream(video);
-  avi.CloseFile(file);
+    TAVIObject avi;
+    const PAVIFILE file = avi.OpenFile(path);
+    const PAVISTREAM video = avi.OpenVideoStream(file);
+    ASSERT_NE(video, 0);
+    EXPECT_EQ(avi.FramesPerSecond, c.Want);
+    avi.CloseVideoStream(video);
+    avi.CloseFile(file);
+  }
 }
 
 TEST(AviAccess, FailuresRaiseTheirMessages)

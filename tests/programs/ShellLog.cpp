@@ -1,10 +1,10 @@
-#include "companions/lattern/ShellLog.h"
+#include "programs/ShellLog.h"
 
 #include <fstream>
 
-namespace vm::lattern {
+namespace vmtest {
 
-bool TShellLog::Execute(const TShellRequest& request)
+bool TShellLog::Execute(const vm::TShellRequest& request)
 {
   static const char* kinds[] = {"file", "address", "program"};
   std::ofstream out(LogFile, std::ios::app | std::ios::binary);
@@ -12,4 +12,4 @@ bool TShellLog::Execute(const TShellRequest& request)
   return static_cast<bool>(out);
 }
 
-} // namespace vm::lattern
+} // namespace vmtest

@@ -1,0 +1,1 @@
+vm_add_fuzz_target(builder_settings LINKS vm_editor)
