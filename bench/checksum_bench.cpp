@@ -1,4 +1,6 @@
-// Block checksum and checksum trailer over 100 MB, beside a plain memory copy of the same size.
+// Block checksum and checksum trailer over 100 MB, beside a plain memory copy of the same size
+// (both sides memory-bound there), and one 65,000-byte block in cache, the size the trailer code
+// reads, beside a copy of that block, by each path the machine has.
 #include "engine/utils/Checksum.h"
 
 #include <benchmark/benchmark.h>
@@ -27,16 +29,18 @@ const std::vector<uint8_t>& Data()
   return d;
 }
 
+// A copy of the first n bytes: all 100 MB, or one block (which stays in cache).
 void BM_Memcpy(benchmark::State& state)
 {
+  const auto n = static_cast<std::size_t>(state.range(0));
   const auto& src = Data();
-  std::vector<uint8_t> dst(Size);
+  std::vector<uint8_t> dst(n);
   for (auto _ : state) {
-    std::memcpy(dst.data(), src.data(), Size);
+    std::memcpy(dst.data(), src.data(), n);
     benchmark::DoNotOptimize(dst.data());
     benchmark::ClobberMemory();
   }
-  state.SetBytesProcessed(int64_t(state.iterations()) * Size);
+  state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(n));
 }
 
 void BM_BlockChecksum(benchmark::State& state)
@@ -75,9 +79,28 @@ void BM_AppendChecksumTrailer(benchmark::State& state)
   std::filesystem::remove(path);
 }
 
+constexpr std::size_t Block = vm::ChecksumBlockSize;
+
+void BM_BlockChecksumInCache(benchmark::State& state)
+{
+  const auto path = static_cast<vm::TChecksumPath>(state.range(0));
+  if (!vm::ChecksumPathAvailable(path)) {
+    state.SkipWithError("path not available here");
+    return;
+  }
+  const auto& src = Data();
+  static const char* names[] = {"plain", "SSE2", "AVX2"};
+  for (auto _ : state)
+    benchmark::DoNotOptimize(vm::BlockChecksumBy(path, src.data(), static_cast<uint16_t>(Block)));
+  state.SetBytesProcessed(int64_t(state.iterations()) * Block);
+  state.SetLabel(names[state.range(0)]);
+}
+
 } // namespace
 
-BENCHMARK(BM_Memcpy)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Memcpy)->Arg(Block);
+BENCHMARK(BM_BlockChecksumInCache)->DenseRange(0, 2);
+BENCHMARK(BM_Memcpy)->Arg(Size)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_BlockChecksum)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_AppendChecksumTrailer)->Unit(benchmark::kMillisecond);
 BENCHMARK_MAIN();

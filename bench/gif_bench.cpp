@@ -1,12 +1,15 @@
-// GIF LZW speed on a 640 x 480, 100-frame, 256-colour animation: our writer and reader next to
-// giflib's EGifSpew and DGifSlurp on the same frames in the same run. Counters are in
-// megapixels per second.
+// GIF LZW speed on a 640 x 480, 100-frame, 256-colour animation and on 20 photo-like 640 x 480
+// frames (smooth shading with grain, dithered to a colour cube, so strings stay short): our
+// writer and reader next to giflib's EGifSpew and DGifSlurp on the same frames in the same run.
+// Counters are in megapixels per second.
 #include "engine/codecs/GifFile.h"
 #include "platform/Streams.h"
 
 #include <benchmark/benchmark.h>
 #include <gif_lib.h>
 
+#include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <vector>
 
@@ -15,6 +18,7 @@ namespace {
 constexpr int W = 640;
 constexpr int H = 480;
 constexpr int FrameCount = 100;
+constexpr int PhotoCount = 20;
 
 // Smooth bands that drift from frame to frame, a moving block and a sprinkle of noise: the mix
 // of runs and detail an exported scene has.
@@ -39,13 +43,56 @@ const std::vector<std::vector<uint8_t>>& Frames()
   return frames;
 }
 
-void BuildOurs(vm::TGifFile& gif)
+// Shading that drifts per frame plus grain, Floyd-Steinberg dithered to a 6 x 7 x 6 cube.
+const std::vector<std::vector<uint8_t>>& PhotoFrames()
+{
+  static const std::vector<std::vector<uint8_t>> frames = [] {
+    std::vector<std::vector<uint8_t>> out(PhotoCount, std::vector<uint8_t>(W * H));
+    uint32_t seed = 777;
+    std::vector<float> err(std::size_t(W + 2) * 2 * 3);
+    for (int t = 0; t < PhotoCount; ++t) {
+      std::fill(err.begin(), err.end(), 0.0f);
+      for (int y = 0; y < H; ++y) {
+        float* cur = &err[std::size_t(y & 1) * (W + 2) * 3];
+        float* next = &err[std::size_t((y + 1) & 1) * (W + 2) * 3];
+        std::fill(next, next + (W + 2) * 3, 0.0f);
+        for (int x = 0; x < W; ++x) {
+          seed = seed * 1664525u + 1013904223u;
+          const float grain = float(int(seed >> 27) - 16);
+          const float c[3] = {
+              float(128 + 70 * std::sin(x / 47.0 + t * 0.3) + 40 * std::cos(y / 31.0)),
+              float(120 + 60 * std::sin((x + y) / 59.0) + 30 * std::sin(y / 13.0 + t)),
+              float(110 + 80 * std::cos(x / 71.0 - y / 43.0 + t * 0.2))};
+          int level[3];
+          for (int k = 0; k < 3; ++k) {
+            const int steps = k == 1 ? 6 : 5;
+            const float v = std::clamp(c[k] + grain + cur[(x + 1) * 3 + k], 0.0f, 255.0f);
+            level[k] = int(std::lround(v * steps / 255.0f));
+            const float e = v - level[k] * 255.0f / steps;
+            cur[(x + 2) * 3 + k] += e * 7 / 16;
+            next[x * 3 + k] += e * 3 / 16;
+            next[(x + 1) * 3 + k] += e * 5 / 16;
+            next[(x + 2) * 3 + k] += e * 1 / 16;
+          }
+          out[std::size_t(t)][std::size_t(y) * W + std::size_t(x)] =
+              uint8_t(level[0] * 42 + level[1] * 6 + level[2]);
+        }
+      }
+    }
+    return out;
+  }();
+  return frames;
+}
+
+using FrameSet = const std::vector<std::vector<uint8_t>>& (*)();
+
+void BuildOurs(vm::TGifFile& gif, FrameSet set)
 {
   gif.GlobalTable = std::make_unique<vm::TColorTable>(256);
   gif.ColorBits = 8;
   gif.ScreenWidth = W;
   gif.ScreenHeight = H;
-  for (const auto& pixels : Frames()) {
+  for (const auto& pixels : set()) {
     auto f = std::make_unique<vm::TGifSubImage>(256, &gif);
     f->Width = W;
     f->Height = H;
@@ -56,28 +103,37 @@ void BuildOurs(vm::TGifFile& gif)
   }
 }
 
+std::vector<uint8_t> Encode(FrameSet set)
+{
+  vm::TGifFile gif;
+  BuildOurs(gif, set);
+  vm::TMemoryStream s;
+  gif.SaveToStream(s);
+  return s.Bytes();
+}
+
 const std::vector<uint8_t>& EncodedFile()
 {
-  static const std::vector<uint8_t> bytes = [] {
-    vm::TGifFile gif;
-    BuildOurs(gif);
-    vm::TMemoryStream s;
-    gif.SaveToStream(s);
-    return s.Bytes();
-  }();
+  static const std::vector<uint8_t> bytes = Encode(Frames);
   return bytes;
 }
 
-void SetRate(benchmark::State& state)
+const std::vector<uint8_t>& EncodedPhotos()
 {
-  state.counters["Mpx/s"] = benchmark::Counter(double(W) * H * FrameCount / 1e6,
+  static const std::vector<uint8_t> bytes = Encode(PhotoFrames);
+  return bytes;
+}
+
+void SetRate(benchmark::State& state, int frames = FrameCount)
+{
+  state.counters["Mpx/s"] = benchmark::Counter(double(W) * H * frames / 1e6,
                                                benchmark::Counter::kIsIterationInvariantRate);
 }
 
 void OurEncode(benchmark::State& state)
 {
   vm::TGifFile gif;
-  BuildOurs(gif);
+  BuildOurs(gif, Frames);
   for (auto _ : state) {
     for (auto& f : gif.Frames)
       f->Data.Clear();
@@ -88,16 +144,25 @@ void OurEncode(benchmark::State& state)
   SetRate(state);
 }
 
-void OurDecode(benchmark::State& state)
+void DecodeOurs(benchmark::State& state, const std::vector<uint8_t>& bytes, int frames)
 {
-  const std::vector<uint8_t>& bytes = EncodedFile();
   for (auto _ : state) {
     vm::TGifFile gif;
     vm::TReadOnlyMemoryStream s(bytes.data(), int64_t(bytes.size()));
     gif.LoadFromStream(s);
     benchmark::DoNotOptimize(gif.Frames.back()->Raster->Data());
   }
-  SetRate(state);
+  SetRate(state, frames);
+}
+
+void OurDecode(benchmark::State& state)
+{
+  DecodeOurs(state, EncodedFile(), FrameCount);
+}
+
+void OurDecodePhoto(benchmark::State& state)
+{
+  DecodeOurs(state, EncodedPhotos(), PhotoCount);
 }
 
 int WriteVector(GifFileType* gif, const GifByteType* data, int n)
@@ -150,9 +215,8 @@ void GiflibEncode(benchmark::State& state)
   SetRate(state);
 }
 
-void GiflibDecode(benchmark::State& state)
+void DecodeGiflib(benchmark::State& state, const std::vector<uint8_t>& bytes, int frames)
 {
-  const std::vector<uint8_t>& bytes = EncodedFile();
   for (auto _ : state) {
     Reader r{&bytes, 0};
     int error = 0;
@@ -162,7 +226,17 @@ void GiflibDecode(benchmark::State& state)
     benchmark::DoNotOptimize(gif->SavedImages);
     DGifCloseFile(gif, &error);
   }
-  SetRate(state);
+  SetRate(state, frames);
+}
+
+void GiflibDecode(benchmark::State& state)
+{
+  DecodeGiflib(state, EncodedFile(), FrameCount);
+}
+
+void GiflibDecodePhoto(benchmark::State& state)
+{
+  DecodeGiflib(state, EncodedPhotos(), PhotoCount);
 }
 
 } // namespace
@@ -171,4 +245,6 @@ BENCHMARK(OurEncode)->Unit(benchmark::kMillisecond);
 BENCHMARK(GiflibEncode)->Unit(benchmark::kMillisecond);
 BENCHMARK(OurDecode)->Unit(benchmark::kMillisecond);
 BENCHMARK(GiflibDecode)->Unit(benchmark::kMillisecond);
+BENCHMARK(OurDecodePhoto)->Unit(benchmark::kMillisecond);
+BENCHMARK(GiflibDecodePhoto)->Unit(benchmark::kMillisecond);
 BENCHMARK_MAIN();

@@ -1,13 +1,14 @@
-// Packing and unpacking a 10 MB mixed corpus (text, program code, already-compressed bytes) in
-// 65,000-byte blocks, as the scene writer does, with both coders.
+// Packing and unpacking a fixed 10 MB mixed corpus (text, structured binary, already-compressed
+// bytes) in 65,000-byte blocks, as the scene writer does, with both coders; then the same blocks
+// through the block-sequence coder on the calling thread alone (threads:1) and on every core
+// (threads:0), timed by the wall clock.
+#include "engine/codecs/LzhBlocks.h"
 #include "engine/codecs/Lzw.h"
 #include "engine/codecs/Lzw_old.h"
 
+#include "LzhCorpus.h"
+
 #include <benchmark/benchmark.h>
-#include <fstream>
-#include <iterator>
-#include <random>
-#include <string>
 #include <vector>
 
 namespace {
@@ -15,32 +16,9 @@ namespace {
 constexpr std::size_t Part = 10u << 20;
 constexpr int32_t Block = 65000;
 
-std::vector<uint8_t> Corpus()
-{
-  std::vector<uint8_t> c;
-  c.reserve(Part);
-  // Text: words in varying order.
-  static const char* words[] = {"sprite ", "scene ", "frame ", "motion ", "the ", "bounce ",
-                                "of ",     "and ",   "colour ", "\r\n",   "palette ", "42 "};
-  std::mt19937 gen(3);
-  while (c.size() < Part / 3) {
-    const std::string w = words[gen() % 12];
-    c.insert(c.end(), w.begin(), w.end());
-  }
-  // Program code: this very program's bytes.
-  std::ifstream self("/proc/self/exe", std::ios::binary);
-  std::vector<uint8_t> exe((std::istreambuf_iterator<char>(self)), std::istreambuf_iterator<char>());
-  while (c.size() < 2 * Part / 3 && !exe.empty())
-    c.insert(c.end(), exe.begin(), exe.begin() + std::min(exe.size(), 2 * Part / 3 - c.size()));
-  // Already compressed: bytes with no structure left.
-  while (c.size() < Part)
-    c.push_back(static_cast<uint8_t>(gen()));
-  return c;
-}
-
 const std::vector<uint8_t>& Data()
 {
-  static const std::vector<uint8_t> d = Corpus();
+  static const std::vector<uint8_t> d = lzhbench::MixedCorpus(Part);
   return d;
 }
 
@@ -123,8 +101,69 @@ void BM_LzhOldUnpack_128_64(benchmark::State& state)
   RunUnpack(state, vm::LzhOldPackMemory, vm::LzhOldUnpackMemory);
 }
 
+int64_t BlockCount()
+{
+  return static_cast<int64_t>((Data().size() + Block - 1) / Block);
+}
+
+void BM_LzhPackBlocks(benchmark::State& state)
+{
+  vm::LzhBlockThreads = static_cast<int32_t>(state.range(0));
+  const auto& d = Data();
+  std::size_t packed = 0;
+  for (auto _ : state) {
+    std::size_t at = 0;
+    packed = 0;
+    vm::PackLzhBlocks(
+        BlockCount(), Block, 2 * Block, {},
+        [&](uint8_t* buf, int32_t room) {
+          const auto n = static_cast<int32_t>(std::min<std::size_t>(room, d.size() - at));
+          std::copy_n(d.data() + at, n, buf);
+          at += static_cast<std::size_t>(n);
+          return n;
+        },
+        [&](int64_t, const uint8_t*, int32_t n) { packed += static_cast<std::size_t>(n); });
+  }
+  vm::LzhBlockThreads = 0;
+  state.SetBytesProcessed(int64_t(state.iterations()) * d.size());
+  state.counters["packed_MB"] = double(packed) / (1 << 20);
+}
+
+void BM_LzhUnpackBlocks(benchmark::State& state)
+{
+  const auto blocks = PackAll(vm::LzhPackMemory);
+  vm::LzhBlockThreads = static_cast<int32_t>(state.range(0));
+  for (auto _ : state) {
+    std::size_t next = 0;
+    std::size_t unpacked = 0;
+    vm::UnpackLzhBlocks(
+        static_cast<int64_t>(blocks.size()), 2 * Block, {},
+        [&](uint8_t* buf, int32_t) {
+          const auto& b = blocks[next++];
+          std::copy(b.begin(), b.end(), buf);
+          return static_cast<int32_t>(b.size());
+        },
+        [&](int64_t, const uint8_t*, int32_t n) { unpacked += static_cast<std::size_t>(n); });
+    benchmark::DoNotOptimize(unpacked);
+  }
+  vm::LzhBlockThreads = 0;
+  state.SetBytesProcessed(int64_t(state.iterations()) * Data().size());
+}
+
 } // namespace
 
+BENCHMARK(BM_LzhPackBlocks)
+    ->ArgName("threads")
+    ->Arg(1)
+    ->Arg(0)
+    ->UseRealTime()
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LzhUnpackBlocks)
+    ->ArgName("threads")
+    ->Arg(1)
+    ->Arg(0)
+    ->UseRealTime()
+    ->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_LzhPack)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_LzhUnpack)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_LzhOldPack_4096_60)->Unit(benchmark::kMillisecond);

@@ -2,12 +2,18 @@
 // third each plain BMP pictures, kept JPEG files and kept two-image GIF files, plain and packed
 // (current version, no preview). Beside them in the same run, the decoding the loader cannot
 // avoid: the same JPEG and GIF sources decoded alone. Throughput is stream bytes per second.
+// Last, a packed save and load of a 50 MB body (the fixed LZH corpus) with its blocks coded on
+// the calling thread alone (threads:1) and on every core (threads:0), timed by the wall clock.
 #include "engine/Scene.h"
+#include "engine/SceneFile.h"
 #include "engine/SceneVersion.h"
 #include "engine/codecs/GifFile.h"
 #include "engine/codecs/JpgImg.h"
+#include "engine/codecs/LzhBlocks.h"
 #include "platform/MessageBox.h"
 #include "platform/Streams.h"
+
+#include "LzhCorpus.h"
 
 #include <QGuiApplication>
 #include <benchmark/benchmark.h>
@@ -188,6 +194,72 @@ void BM_DecodeGifSourcesAlone(benchmark::State& state)
   state.SetBytesProcessed(bytes);
 }
 BENCHMARK(BM_DecodeGifSourcesAlone)->Unit(benchmark::kMillisecond);
+
+constexpr std::size_t BigBody = 50u << 20;
+
+const std::vector<uint8_t>& BigBodyBytes()
+{
+  static const std::vector<uint8_t> body = lzhbench::MixedCorpus(BigBody);
+  return body;
+}
+
+void WriteBigBody(TStream& s)
+{
+  s.WriteBuffer(BigBodyBytes().data(), static_cast<int64_t>(BigBody));
+}
+
+std::vector<uint8_t> SavedBigBody()
+{
+  TMemoryStream out;
+  TSceneWriteOptions options;
+  options.Compress = 1;
+  if (WriteSceneContainer(out, options, WriteBigBody).Failed)
+    return {};
+  return out.TakeBytes();
+}
+
+void BM_SavePackedBigBody(benchmark::State& state)
+{
+  LzhBlockThreads = static_cast<int32_t>(state.range(0));
+  std::size_t size = 0;
+  for (auto _ : state)
+    size = SavedBigBody().size();
+  LzhBlockThreads = 0;
+  if (size == 0)
+    state.SkipWithError("save failed");
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(BigBody));
+  state.SetLabel(std::to_string(size) + " bytes packed");
+}
+BENCHMARK(BM_SavePackedBigBody)
+    ->ArgName("threads")
+    ->Arg(1)
+    ->Arg(0)
+    ->UseRealTime()
+    ->Unit(benchmark::kMillisecond);
+
+void BM_LoadPackedBigBody(benchmark::State& state)
+{
+  const std::vector<uint8_t> stream = SavedBigBody();
+  LzhBlockThreads = static_cast<int32_t>(state.range(0));
+  std::vector<uint8_t> body(BigBody);
+  bool same = true;
+  for (auto _ : state) {
+    TReadOnlyMemoryStream in(stream.data(), static_cast<int64_t>(stream.size()));
+    const TSceneReadResult r = ReadSceneContainer(
+        in, false, [&](TStream& s) { s.ReadBuffer(body.data(), static_cast<int64_t>(BigBody)); });
+    same = same && !r.Failed;
+  }
+  LzhBlockThreads = 0;
+  if (!same || body != BigBodyBytes())
+    state.SkipWithError("load failed");
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(BigBody));
+}
+BENCHMARK(BM_LoadPackedBigBody)
+    ->ArgName("threads")
+    ->Arg(1)
+    ->Arg(0)
+    ->UseRealTime()
+    ->Unit(benchmark::kMillisecond);
 
 } // namespace
 

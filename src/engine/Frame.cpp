@@ -223,7 +223,7 @@ void TFrame::AdvanceSource(int32_t mode)
   if (!HasSource || !Source)
     return;
   if (TGifFile* gif = GifSource()) {
-    if (gif->FrameCount() > 1)
+    if (GifAnimates(*gif))
       AdvanceGif(*gif, mode);
   } else if (TAviFrameSource* avi = AviSource()) {
     AdvanceAvi(*avi, mode);

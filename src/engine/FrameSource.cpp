@@ -4,6 +4,15 @@
 
 namespace vm {
 
+bool GifAnimates(const TGifFile& gif)
+{
+  int images = 0;
+  for (const auto& f : gif.Frames)
+    if (!f->IsEmpty() && ++images > 1)
+      return true;
+  return false;
+}
+
 namespace {
 TAviSourceOpener& Opener()
 {

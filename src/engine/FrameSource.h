@@ -34,6 +34,10 @@ public:
   std::unique_ptr<TGifFile> Gif;
 };
 
+// A kept GIF plays image after image only when it has more than one; with one image or none
+// its frame is a plain picture, shown for the frame's own duration.
+bool GifAnimates(const TGifFile& gif);
+
 // What frames, sprites and the scene need of an AVI picture: it draws its video frames
 // (1-based) into a bitmap, notes when drawing wrapped past the last frame, knows when playback
 // passed frame 1, and starts the AVI's sound on a media player once when one is set.

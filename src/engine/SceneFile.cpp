@@ -4,6 +4,7 @@
 #include "engine/SceneVersion.h"
 #include "engine/codecs/Cancel.h"
 #include "engine/codecs/JpgImg.h"
+#include "engine/codecs/LzhBlocks.h"
 #include "engine/codecs/Lzw.h"
 #include "engine/codecs/Lzw_old.h"
 #include "engine/imaging/Resample.h"
@@ -85,10 +86,13 @@ void CheckCancel()
     throw TCancelled{};
 }
 
-uint32_t GetLE32(const uint8_t* p)
+TLzhBlockCoder BlockCoder(int32_t version)
 {
-  return static_cast<uint32_t>(p[0]) | (static_cast<uint32_t>(p[1]) << 8) |
-         (static_cast<uint32_t>(p[2]) << 16) | (static_cast<uint32_t>(p[3]) << 24);
+  // Below version 8 the older coder with the current settings (the caller has put in the ones
+  // of the stream).
+  if (version < 8)
+    return {TLzhCoder::Settable, StringBufferSize, LookAheadBufferSize};
+  return {};
 }
 
 void WriteBlocks(TStream& out, const TMemoryStream& body, int32_t blockSize, int32_t version,
@@ -100,62 +104,49 @@ void WriteBlocks(TStream& out, const TMemoryStream& body, int32_t blockSize, int
   const int64_t count = size / blockSize + 1;
   if (count > INT32_MAX)
     throw EWriteError("Body too large");
-  const bool older = version < 8;
-  if (older)
+  if (version < 8)
     LzhOldApplySettings(); // raises on settings outside the coder's limits
-  std::vector<uint8_t> packed(SceneBufferSize);
   out.WriteInt32(static_cast<int32_t>(count));
-  for (int64_t i = 1; i <= count; ++i) {
-    const int64_t offset = (i - 1) * blockSize;
-    const auto length = static_cast<int32_t>(std::min<int64_t>(blockSize, size - offset));
-    if (length == 0) {
-      out.WriteInt32(0);
-    } else {
-      // A block must fit the reader's buffer; the coders raise when it would not.
-      int32_t packedLength = 0;
-      const uint8_t* source = body.Memory() + offset;
-      if (older)
-        LzhOldPackMemory(source, packed.data(), length, packedLength, SceneBufferSize);
-      else
-        LzhPackMemory(source, packed.data(), length, packedLength, SceneBufferSize);
-      CheckCancel(); // the older coder leaves a cut-off block when it is called off
-      out.WriteInt32(packedLength);
-      out.WriteBuffer(packed.data(), packedLength);
-    }
-    SendMessage(owner, WM_JOBPROGRESS, static_cast<intptr_t>(i), static_cast<intptr_t>(count));
-    CheckCancel();
-  }
+  int64_t offset = 0;
+  // A block must fit the reader's buffer; the coders raise when it would not.
+  PackLzhBlocks(
+      count, blockSize, SceneBufferSize, BlockCoder(version),
+      [&](uint8_t* buffer, int32_t room) {
+        const auto length = static_cast<int32_t>(std::min<int64_t>(room, size - offset));
+        std::memcpy(buffer, body.Memory() + offset, static_cast<std::size_t>(length));
+        offset += length;
+        return length;
+      },
+      [&](int64_t index, const uint8_t* packed, int32_t length) {
+        CheckCancel(); // the older coder leaves a cut-off block when it is called off
+        out.WriteInt32(length);
+        out.WriteBuffer(packed, length);
+        SendMessage(owner, WM_JOBPROGRESS, static_cast<intptr_t>(index + 1),
+                    static_cast<intptr_t>(count));
+        CheckCancel();
+      });
 }
 
 void ReadBlocks(TStream& in, TMemoryStream& body, int32_t version)
 {
-  const bool older = version < 8;
-  if (older)
+  if (version < 8)
     LzhOldApplySettings();
   const int32_t count = in.ReadInt32();
   CheckRecordCount(in, count, 4);
-  std::vector<uint8_t> packed(SceneBufferSize), unpacked(SceneBufferSize);
-  for (int32_t i = 0; i < count; ++i) {
-    const int32_t length = in.ReadInt32();
-    CheckRecordCount(in, length, 1);
-    if (length == 0)
-      continue;
-    if (length < 4 || length > SceneBufferSize)
-      throw EReadError("Packed block size out of range");
-    in.ReadBuffer(packed.data(), length);
-    const uint32_t announced = GetLE32(packed.data());
-    if (announced > static_cast<uint32_t>(SceneBufferSize))
-      throw EReadError("Packed block too large");
-    int32_t produced = 0;
-    if (older)
-      LzhOldUnpackMemory(packed.data(), unpacked.data(), length, produced, SceneBufferSize);
-    else
-      LzhUnpackMemory(packed.data(), unpacked.data(), length, produced, SceneBufferSize);
-    CheckCancel();
-    if (produced != static_cast<int32_t>(announced))
-      throw EReadError("Damaged packed block");
-    body.WriteBuffer(unpacked.data(), produced);
-  }
+  UnpackLzhBlocks(
+      count, SceneBufferSize, BlockCoder(version),
+      [&](uint8_t* buffer, int32_t room) {
+        const int32_t length = in.ReadInt32();
+        CheckRecordCount(in, length, 1);
+        if (length != 0 && (length < 4 || length > room))
+          throw EReadError("Packed block size out of range");
+        in.ReadBuffer(buffer, length);
+        return length;
+      },
+      [&](int64_t, const uint8_t* unpacked, int32_t length) {
+        CheckCancel();
+        body.WriteBuffer(unpacked, length);
+      });
 }
 
 // The trailer of Checksum.h over bytes in memory.

@@ -614,6 +614,8 @@ bool TSprite::NextFrame()
   TFrame* frame = FrameAt(LastFrame);
   bool result = false;
   TGifFile* gif = frame && frame->HasSource ? frame->GifSource() : nullptr;
+  if (gif && !GifAnimates(*gif))
+    gif = nullptr; // never loops: timed like a plain frame
   TAviFrameSource* avi = frame && frame->HasSource ? frame->AviSource() : nullptr;
   if (gif) {
     if (!gif->TakeLooped())

@@ -1,7 +1,8 @@
 // BMP file images. Reading accepts the layouts met in practice (core and info headers up to
-// the 124-byte one; 1, 4, 8, 16, 24 and 32 bits; bottom-up and top-down rows; RLE4, RLE8 and
-// bit-field masks); writing always produces the plain layout: the 14-byte file header, the
-// 40-byte info header, the colour table and bottom-up rows in the bitmap's own format.
+// the 124-byte one, and the short 16-byte form of the later OS/2 header; 1, 4, 8, 16, 24 and
+// 32 bits; bottom-up and top-down rows; RLE4, RLE8 and bit-field masks); writing always produces
+// the plain layout: the 14-byte file header, the 40-byte info header, the colour table and
+// bottom-up rows in the bitmap's own format.
 //
 // Every count in a header is checked against the bytes really present before anything is
 // allocated, so a damaged file raises EInvalidGraphic instead of reading past its end.
@@ -10,6 +11,7 @@
 #include "platform/ByteOrder.h"
 #include "platform/Exceptions.h"
 #include "platform/GraphicsImpl.h"
+#include "platform/PictureBudget.h"
 #include "platform/Streams.h"
 
 #include <algorithm>
@@ -21,12 +23,54 @@ namespace vm {
 namespace {
 
 constexpr uint32_t BI_RGB = 0, BI_RLE8 = 1, BI_RLE4 = 2, BI_BITFIELDS = 3;
-// Decoded pictures are limited to this many pixels whatever the header claims.
-constexpr int64_t MaxPixels = int64_t{1} << 28;
 
 [[noreturn]] void Bad(const char* why)
 {
   throw EInvalidGraphic(std::string("Invalid bitmap image: ") + why);
+}
+
+// The fields every info header carries. The 12-byte core header has 16-bit sizes and 3-byte
+// colour entries; the 16-byte OS/2 header is the start of the 64-byte one, whose missing
+// fields are zero.
+struct DibHeader {
+  uint32_t Size = 0;
+  int64_t Width = 0;
+  int64_t Height = 0; // negative: top-down rows
+  int Bpp = 0;
+  uint32_t Compression = BI_RGB;
+  uint32_t SizeImage = 0;
+  uint32_t ClrUsed = 0;
+  bool Core = false;
+  bool HasColorCount = false; // else the table fills the room before the pixels
+};
+
+DibHeader ReadDibHeader(const uint8_t* data, std::size_t size)
+{
+  if (size < 4)
+    Bad("header missing");
+  DibHeader h;
+  h.Size = GetLE32(data);
+  if (h.Size != 12 && h.Size != 16 && (h.Size < 40 || h.Size > 124))
+    Bad("unknown header size");
+  if (h.Size > size)
+    Bad("header cut short");
+  if (h.Size == 12) {
+    h.Core = true;
+    h.Width = GetLE16(data + 4);
+    h.Height = GetLE16(data + 6);
+    h.Bpp = GetLE16(data + 10);
+    return h;
+  }
+  h.Width = static_cast<int32_t>(GetLE32(data + 4));
+  h.Height = static_cast<int32_t>(GetLE32(data + 8));
+  h.Bpp = GetLE16(data + 14);
+  if (h.Size >= 40) {
+    h.Compression = GetLE32(data + 16);
+    h.SizeImage = GetLE32(data + 20);
+    h.ClrUsed = GetLE32(data + 32);
+    h.HasColorCount = true;
+  }
+  return h;
 }
 
 // One colour channel described by a bit mask.
@@ -61,9 +105,13 @@ void DecodeRle(const uint8_t* p, std::size_t n, int bpp, TBitmap& bmp)
   const int w = bmp.Width(), h = bmp.Height();
   int x = 0, row = 0; // row counts from the bottom
   std::size_t i = 0;
+  // Pixels past the end of their row are dropped, as other readers do; rows past the top of
+  // the picture are an error.
   auto put = [&](int value) {
-    if (x >= w || row >= h)
+    if (row >= h)
       Bad("run-length data runs past the picture");
+    if (x >= w)
+      return;
     uint8_t* line = bmp.ScanLine(h - 1 - row);
     if (bpp == 8)
       line[x] = static_cast<uint8_t>(value);
@@ -113,41 +161,24 @@ void DecodeRle(const uint8_t* p, std::size_t n, int bpp, TBitmap& bmp)
 void DecodeDib(const uint8_t* data, std::size_t size, std::size_t bitsOffset, int heightDivisor,
                TBitmap& out, std::size_t& bitsEnd)
 {
-  if (size < 4)
-    Bad("header missing");
-  const uint32_t hdrSize = GetLE32(data);
-  if (hdrSize != 12 && (hdrSize < 40 || hdrSize > 124))
-    Bad("unknown header size");
-  if (hdrSize > size)
-    Bad("header cut short");
-  int64_t width, height;
-  int bpp;
-  uint32_t compression = BI_RGB, clrUsed = 0, sizeImage = 0;
+  const DibHeader hdr = ReadDibHeader(data, size);
+  const uint32_t hdrSize = hdr.Size;
+  int64_t width = hdr.Width, height = hdr.Height;
+  const int bpp = hdr.Bpp;
+  const uint32_t compression = hdr.Compression, clrUsed = hdr.ClrUsed, sizeImage = hdr.SizeImage;
   uint32_t masks[3] = {0, 0, 0};
   std::size_t pos = hdrSize;
-  const bool core = hdrSize == 12;
-  if (core) {
-    width = GetLE16(data + 4);
-    height = GetLE16(data + 6);
-    bpp = GetLE16(data + 10);
-  } else {
-    width = static_cast<int32_t>(GetLE32(data + 4));
-    height = static_cast<int32_t>(GetLE32(data + 8));
-    bpp = GetLE16(data + 14);
-    compression = GetLE32(data + 16);
-    sizeImage = GetLE32(data + 20);
-    clrUsed = GetLE32(data + 32);
-    if (compression == BI_BITFIELDS) {
-      if (hdrSize >= 52) {
-        for (int k = 0; k < 3; ++k)
-          masks[k] = GetLE32(data + 40 + 4 * k);
-      } else {
-        if (pos + 12 > size)
-          Bad("colour masks cut short");
-        for (int k = 0; k < 3; ++k)
-          masks[k] = GetLE32(data + pos + 4 * k);
-        pos += 12;
-      }
+  const bool core = hdr.Core;
+  if (compression == BI_BITFIELDS) {
+    if (hdrSize >= 52) {
+      for (int k = 0; k < 3; ++k)
+        masks[k] = GetLE32(data + 40 + 4 * k);
+    } else {
+      if (pos + 12 > size)
+        Bad("colour masks cut short");
+      for (int k = 0; k < 3; ++k)
+        masks[k] = GetLE32(data + pos + 4 * k);
+      pos += 12;
     }
   }
   const bool topDown = height < 0;
@@ -155,7 +186,7 @@ void DecodeDib(const uint8_t* data, std::size_t size, std::size_t bitsOffset, in
   height /= heightDivisor;
   if (width <= 0 || height <= 0)
     Bad("zero or negative size");
-  if (width > 0xFFFF || height > 0xFFFF || width * height > MaxPixels)
+  if (width > 0xFFFF || height > 0xFFFF || !PictureSizeAllowed(width, height))
     Bad("picture too large");
   const bool rle = compression == BI_RLE8 || compression == BI_RLE4;
   switch (compression) {
@@ -189,8 +220,8 @@ void DecodeDib(const uint8_t* data, std::size_t size, std::size_t bitsOffset, in
       Bad("colour count too large");
     uint32_t count = clrUsed ? clrUsed : maxColors;
     const std::size_t entry = core ? 3 : 4;
-    // Core headers carry no colour count: the table fills the room before the pixels.
-    if (core && bitsOffset > pos)
+    // Without a colour count the table fills the room before the pixels.
+    if (!hdr.HasColorCount && bitsOffset > pos)
       count = static_cast<uint32_t>(std::min<std::size_t>(count, (bitsOffset - pos) / entry));
     if (pos + count * entry > size)
       Bad("colour table cut short");
@@ -225,7 +256,7 @@ void DecodeDib(const uint8_t* data, std::size_t size, std::size_t bitsOffset, in
     DecodeRle(bits, n, bpp, bmp);
     bitsEnd = bitsOffset + n;
     bmp.Modified = false;
-    out = bmp;
+    out = std::move(bmp);
     return;
   }
 
@@ -255,7 +286,7 @@ void DecodeDib(const uint8_t* data, std::size_t size, std::size_t bitsOffset, in
     raw = compression == BI_RGB || (masks[0] == 0xFF0000 && masks[1] == 0xFF00 && masks[2] == 0xFF);
   }
 
-  TBitmap bmp(w, h, raw ? pf : pf24bit);
+  TBitmap bmp = TBitmap::ForOverwrite(w, h, raw ? pf : pf24bit);
   if (bpp <= 8)
     bmp.SetPalette(palette);
   const Channel r(masks[0]), g(masks[1]), b(masks[2]);
@@ -274,7 +305,7 @@ void DecodeDib(const uint8_t* data, std::size_t size, std::size_t bitsOffset, in
     }
   }
   bmp.Modified = false;
-  out = bmp;
+  out = std::move(bmp);
 }
 
 void TBitmap::LoadFromStream(TStream& stream)
@@ -298,26 +329,17 @@ void TBitmap::LoadFromStream(TStream& stream)
   // Headers and colour table first; then exactly the pixel data, so that a stream holding more
   // after the bitmap is left just past it.
   std::vector<uint8_t> bytes = stream.ReadBytes(offBits - 14);
-  const uint32_t hdrSize = GetLE32(bytes.data());
-  if ((hdrSize != 12 && (hdrSize < 40 || hdrSize > 124)) || hdrSize > bytes.size())
-    Bad("header size does not fit the file");
-  const uint32_t compression = hdrSize >= 40 ? GetLE32(bytes.data() + 16) : BI_RGB;
+  const DibHeader hdr = ReadDibHeader(bytes.data(), bytes.size());
   int64_t dataSize;
-  if (compression == BI_RLE8 || compression == BI_RLE4) {
-    const uint32_t sizeImage = hdrSize >= 40 ? GetLE32(bytes.data() + 20) : 0;
-    dataSize = sizeImage            ? sizeImage
+  if (hdr.Compression == BI_RLE8 || hdr.Compression == BI_RLE4) {
+    dataSize = hdr.SizeImage        ? hdr.SizeImage
                : fileSize > offBits ? static_cast<int64_t>(fileSize) - offBits
                                     : avail - offBits;
   } else {
-    const int64_t w =
-        hdrSize == 12 ? GetLE16(bytes.data() + 4) : static_cast<int32_t>(GetLE32(bytes.data() + 4));
-    int64_t h =
-        hdrSize == 12 ? GetLE16(bytes.data() + 6) : static_cast<int32_t>(GetLE32(bytes.data() + 8));
-    const int bpp = GetLE16(bytes.data() + (hdrSize == 12 ? 10 : 14));
-    h = h < 0 ? -h : h;
-    if (w <= 0 || h <= 0 || w > 0xFFFF || h > 0xFFFF || bpp > 32)
+    const int64_t w = hdr.Width, h = hdr.Height < 0 ? -hdr.Height : hdr.Height;
+    if (w <= 0 || h <= 0 || w > 0xFFFF || h > 0xFFFF || hdr.Bpp > 32)
       Bad("zero, negative or huge size");
-    dataSize = RowBytes(static_cast<int>(w), bpp) * h;
+    dataSize = RowBytes(static_cast<int>(w), hdr.Bpp) * h;
   }
   if (dataSize < 0 || dataSize > avail - offBits)
     Bad("pixel data cut short");
@@ -331,7 +353,7 @@ void TBitmap::LoadFromStream(TStream& stream)
   const bool transparent = Transparent;
   const TTransparentMode mode = TransparentMode;
   const TColor fixed = D->FixedTransparent;
-  TBitmap::Assign(decoded);
+  TBitmap::operator=(std::move(decoded));
   Transparent = transparent;
   TransparentMode = mode;
   D->FixedTransparent = fixed;
@@ -395,6 +417,9 @@ void TBitmap::LoadFromFile(const std::string& fileName)
 
 void TBitmap::SaveToFile(const std::string& fileName) const
 {
+  // An empty bitmap is stored as no bytes, which must not replace a picture on disk.
+  if (Empty() && FileExists(fileName))
+    throw EInvalidGraphic("Cannot save an empty bitmap over \"" + fileName + "\"");
   TMemoryStream s;
   SaveToStream(s);
   WriteWholeFileAtomic(fileName, s.Memory(), s.Size());

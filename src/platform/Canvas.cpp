@@ -51,7 +51,7 @@ QImage SourceImage(const TBitmap& source, bool honourTransparency)
   if (img.isNull() || !honourTransparency || !source.Transparent)
     return img;
   const QRgb key = ToQRgb(source.TransparentColor()) & 0x00FFFFFFu;
-  img = img.convertToFormat(QImage::Format_ARGB32);
+  img = CheckedImage(img.convertToFormat(QImage::Format_ARGB32));
   for (int y = 0; y < img.height(); ++y) {
     auto* px = reinterpret_cast<QRgb*>(img.scanLine(y));
     for (int x = 0; x < img.width(); ++x)
@@ -305,7 +305,7 @@ void TCanvas::StretchDraw(const TRect& dest, TBitmap& source)
   // Reversed extents mirror the picture.
   const bool flipX = target.width() < 0, flipY = target.height() < 0;
   if (flipX || flipY) {
-    img = img.mirrored(flipX, flipY);
+    img = CheckedImage(img.mirrored(flipX, flipY));
     target = target.normalized();
     if (flipX)
       target.adjust(1, 0, 1, 0);

@@ -1,6 +1,7 @@
 #include "platform/Graphics.h"
 
 #include "platform/GraphicsImpl.h"
+#include "platform/PictureBudget.h"
 
 #include <QFont>
 #include <QFontMetrics>
@@ -552,7 +553,7 @@ void TBitmap::Impl::Put(int x, int y, TColor rgb)
   }
 }
 
-void TBitmap::Impl::Allocate(int w, int h, TPixelFormat pf)
+void TBitmap::Impl::Allocate(int w, int h, TPixelFormat pf, bool blank)
 {
   const int bpp = BitsPerPixel(pf);
   const int nw = std::max(w, 0);
@@ -560,14 +561,18 @@ void TBitmap::Impl::Allocate(int w, int h, TPixelFormat pf)
   const int stride = RowBytes(nw, bpp);
   // Allocated before anything changes, so a size that cannot be had leaves the bitmap as it
   // was.
-  std::vector<uint8_t> bits;
+  decltype(Bits) bits;
   if (nw != 0 && nh != 0) {
     // No picture of this system comes near 2 GB; a size beyond it is a damaged value and is
     // refused before the allocator is asked.
     const std::size_t bytes = static_cast<std::size_t>(stride) * static_cast<std::size_t>(nh);
     if (stride < 0 || bytes > (std::size_t{1} << 31))
       throw std::bad_alloc();
-    bits.assign(bytes, 0);
+    ChargePictureBytes(static_cast<int64_t>(bytes));
+    if (blank)
+      bits.assign(bytes, 0);
+    else
+      bits.resize(bytes);
   }
   Pf = pf;
   Bpp = bpp;
@@ -577,6 +582,15 @@ void TBitmap::Impl::Allocate(int w, int h, TPixelFormat pf)
   Bits = std::move(bits);
   if (W == 0 || H == 0)
     return;
+  if (!blank) {
+    // The caller writes every pixel; the padding is cleared so that saved rows are defined.
+    const auto used = static_cast<std::size_t>(int64_t{W} * Bpp / 8);
+    const auto stride = static_cast<std::size_t>(Stride);
+    if (used < stride)
+      for (int y = 0; y < H; ++y)
+        std::memset(Row(y) + used, 0, stride - used);
+    return;
+  }
   // Blank pixels are white (index 0 for paletted formats); row padding stays 0.
   if (Bpp == 24) {
     for (int y = 0; y < H; ++y)
@@ -589,11 +603,24 @@ void TBitmap::Impl::Allocate(int w, int h, TPixelFormat pf)
   }
 }
 
+void TBitmap::Impl::TakePixels(Impl& other)
+{
+  W = std::exchange(other.W, 0);
+  H = std::exchange(other.H, 0);
+  Pf = other.Pf;
+  Bpp = other.Bpp;
+  Stride = std::exchange(other.Stride, 0);
+  Bits = std::move(other.Bits);
+  other.Bits.clear();
+  Pal = std::move(other.Pal);
+  other.Pal.clear();
+}
+
 QImage TBitmap::Impl::ToRgb32() const
 {
   if (Empty())
     return QImage();
-  QImage img(W, H, QImage::Format_RGB32);
+  QImage img = CheckedImage(QImage(W, H, QImage::Format_RGB32));
   for (int y = 0; y < H; ++y) {
     auto* out = reinterpret_cast<QRgb*>(img.scanLine(y));
     const uint8_t* row = Row(y);
@@ -618,7 +645,7 @@ QPainter& TBitmap::Impl::BeginPaint(const TCanvas& canvas)
   if (!Painting) {
     Work = ToRgb32();
     if (Work.isNull())
-      Work = QImage(1, 1, QImage::Format_RGB32); // a painter needs a device even when empty
+      Work = CheckedImage(QImage(1, 1, QImage::Format_RGB32)); // a painter needs a device
     Painter = std::make_unique<QPainter>(&Work);
     Painter->setRenderHint(QPainter::Antialiasing, false);
     Painter->setRenderHint(QPainter::TextAntialiasing, false);
@@ -681,6 +708,33 @@ TBitmap::~TBitmap() = default;
 TBitmap::TBitmap(const TBitmap& other) : TBitmap()
 {
   Assign(other);
+}
+
+TBitmap::TBitmap(TBitmap&& other) : TBitmap()
+{
+  *this = std::move(other);
+}
+
+TBitmap& TBitmap::operator=(TBitmap&& other)
+{
+  if (this == &other)
+    return *this;
+  D->EndPaint();
+  other.D->EndPaint();
+  D->TakePixels(*other.D);
+  D->FixedTransparent = other.D->FixedTransparent;
+  Transparent = other.Transparent;
+  TransparentMode = other.TransparentMode;
+  Modified = true;
+  other.Modified = true;
+  return *this;
+}
+
+TBitmap TBitmap::ForOverwrite(int width, int height, TPixelFormat format)
+{
+  TBitmap b;
+  b.D->Allocate(width, height, format, false);
+  return b;
 }
 
 TBitmap& TBitmap::operator=(const TBitmap& other)
@@ -863,12 +917,15 @@ void TBitmap::Assign(const TBitmap& source)
     return;
   D->EndPaint();
   source.D->EndPaint();
+  // Copied before anything changes, so a copy that cannot be had leaves the bitmap as it was.
+  ChargePictureBytes(static_cast<int64_t>(source.D->Bits.size()));
+  decltype(D->Bits) bits = source.D->Bits;
   D->W = source.D->W;
   D->H = source.D->H;
   D->Pf = source.D->Pf;
   D->Bpp = source.D->Bpp;
   D->Stride = source.D->Stride;
-  D->Bits = source.D->Bits;
+  D->Bits = std::move(bits);
   D->Pal = source.D->Pal;
   D->FixedTransparent = source.D->FixedTransparent;
   Transparent = source.Transparent;
@@ -908,7 +965,7 @@ void TBitmap::FromImage(const QImage& image)
     for (int y = 0; y < D->H; ++y)
       std::memcpy(D->Row(y), image.constScanLine(y), static_cast<std::size_t>(D->W));
   } else {
-    const QImage rgb = image.convertToFormat(QImage::Format_RGB32);
+    const QImage rgb = CheckedImage(image.convertToFormat(QImage::Format_RGB32));
     D->Allocate(rgb.width(), rgb.height(), pf24bit);
     for (int y = 0; y < D->H; ++y) {
       const auto* in = reinterpret_cast<const QRgb*>(rgb.constScanLine(y));

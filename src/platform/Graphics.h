@@ -32,14 +32,13 @@ constexpr TColor clBlack = 0x000000, clMaroon = 0x000080, clGreen = 0x008000, cl
                  clSilver = 0xC0C0C0, clRed = 0x0000FF, clLime = 0x00FF00, clYellow = 0x00FFFF,
                  clBlue = 0xFF0000, clFuchsia = 0xFF00FF, clAqua = 0xFFFF00, clWhite = 0xFFFFFF,
                  clNone = 0x1FFFFFFF, clDefault = 0x20000000;
-constexpr TColor clScrollBar = 0x80000000, clBackground = 0x80000001,
-                 clActiveCaption = 0x80000002, clInactiveCaption = 0x80000003,
-                 clMenu = 0x80000004, clWindow = 0x80000005, clWindowFrame = 0x80000006,
-                 clMenuText = 0x80000007, clWindowText = 0x80000008, clCaptionText = 0x80000009,
-                 clActiveBorder = 0x8000000A, clInactiveBorder = 0x8000000B,
-                 clAppWorkSpace = 0x8000000C, clHighlight = 0x8000000D,
-                 clHighlightText = 0x8000000E, clBtnFace = 0x8000000F, clBtnShadow = 0x80000010,
-                 clGrayText = 0x80000011, clBtnText = 0x80000012,
+constexpr TColor clScrollBar = 0x80000000, clBackground = 0x80000001, clActiveCaption = 0x80000002,
+                 clInactiveCaption = 0x80000003, clMenu = 0x80000004, clWindow = 0x80000005,
+                 clWindowFrame = 0x80000006, clMenuText = 0x80000007, clWindowText = 0x80000008,
+                 clCaptionText = 0x80000009, clActiveBorder = 0x8000000A,
+                 clInactiveBorder = 0x8000000B, clAppWorkSpace = 0x8000000C,
+                 clHighlight = 0x8000000D, clHighlightText = 0x8000000E, clBtnFace = 0x8000000F,
+                 clBtnShadow = 0x80000010, clGrayText = 0x80000011, clBtnText = 0x80000012,
                  clInactiveCaptionText = 0x80000013, clBtnHighlight = 0x80000014,
                  cl3DDkShadow = 0x80000015, cl3DLight = 0x80000016, clInfoText = 0x80000017,
                  clInfoBk = 0x80000018;
@@ -48,9 +47,18 @@ constexpr TColor RGB(uint8_t r, uint8_t g, uint8_t b)
 {
   return static_cast<TColor>(r) | (static_cast<TColor>(g) << 8) | (static_cast<TColor>(b) << 16);
 }
-constexpr uint8_t GetRValue(TColor c) { return static_cast<uint8_t>(c); }
-constexpr uint8_t GetGValue(TColor c) { return static_cast<uint8_t>(c >> 8); }
-constexpr uint8_t GetBValue(TColor c) { return static_cast<uint8_t>(c >> 16); }
+constexpr uint8_t GetRValue(TColor c)
+{
+  return static_cast<uint8_t>(c);
+}
+constexpr uint8_t GetGValue(TColor c)
+{
+  return static_cast<uint8_t>(c >> 8);
+}
+constexpr uint8_t GetBValue(TColor c)
+{
+  return static_cast<uint8_t>(c >> 16);
+}
 
 // Resolves a system colour to its RGB value (the platform's palette); others pass unchanged
 // but for the top byte, which is cleared.
@@ -100,7 +108,17 @@ bool UnionRect(TRect& out, const TRect& a, const TRect& b);
 bool PtInRect(const TRect& r, const TPoint& p);
 void OffsetRect(TRect& r, int dx, int dy);
 
-enum TPixelFormat { pfDevice, pf1bit, pf4bit, pf8bit, pf15bit, pf16bit, pf24bit, pf32bit, pfCustom };
+enum TPixelFormat {
+  pfDevice,
+  pf1bit,
+  pf4bit,
+  pf8bit,
+  pf15bit,
+  pf16bit,
+  pf24bit,
+  pf32bit,
+  pfCustom
+};
 int BitsPerPixel(TPixelFormat pf); // pfDevice: the display's depth (32 here)
 
 enum TTransparentMode { tmAuto, tmFixed };
@@ -156,21 +174,21 @@ public:
   TFont Font;
   TPoint PenPos;
 
-  void FillRect(const TRect& r);                       // brush
-  void FrameRect(const TRect& r);                      // brush colour, 1 pixel
-  void Rectangle(int l, int t, int r, int b);          // pen outline, brush inside
+  void FillRect(const TRect& r);              // brush
+  void FrameRect(const TRect& r);             // brush colour, 1 pixel
+  void Rectangle(int l, int t, int r, int b); // pen outline, brush inside
   void RoundRect(int l, int t, int r, int b, int cw, int ch);
   void Ellipse(int l, int t, int r, int b);
-  void Polygon(const std::vector<TPoint>& points);     // pen outline, brush inside
+  void Polygon(const std::vector<TPoint>& points); // pen outline, brush inside
   void Polyline(const std::vector<TPoint>& points);
   void MoveTo(int x, int y);
   void LineTo(int x, int y);
   void TextOut(int x, int y, const std::string& text); // brush behind unless bsClear
   void TextRect(const TRect& r, int x, int y, const std::string& text);
-  TPoint TextExtent(const std::string& text);          // X = width, Y = height
+  TPoint TextExtent(const std::string& text); // X = width, Y = height
   int TextWidth(const std::string& text) { return TextExtent(text).X; }
   int TextHeight(const std::string& text) { return TextExtent(text).Y; }
-  void Draw(int x, int y, TBitmap& source);            // honours source.Transparent
+  void Draw(int x, int y, TBitmap& source); // honours source.Transparent
   void StretchDraw(const TRect& dest, TBitmap& source);
   void CopyRect(const TRect& dest, TCanvas& source, const TRect& sourceRect);
   void FloodFill(int x, int y, TColor color, bool surface); // fsSurface when surface
@@ -208,11 +226,17 @@ public:
   virtual ~TBitmap();
   TBitmap(const TBitmap& other);
   TBitmap& operator=(const TBitmap& other);
+  // Moving hands over the pixels without a copy; the source is left empty.
+  TBitmap(TBitmap&& other);
+  TBitmap& operator=(TBitmap&& other);
+  // A bitmap whose pixels are left undefined, for a caller that writes every one of them.
+  static TBitmap ForOverwrite(int width, int height, TPixelFormat format);
 
   int Width() const;
   int Height() const;
   // Growing keeps the old pixels in the top-left corner; new pixels are white (0 for
-  // paletted formats); a zero size makes the bitmap empty.
+  // paletted formats); a zero size makes the bitmap empty. Pixel memory is charged to the
+  // picture budget (PictureBudget.h); a size that cannot be had raises std::bad_alloc.
   void SetWidth(int w);
   void SetHeight(int h);
   void SetSize(int w, int h);

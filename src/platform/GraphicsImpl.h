@@ -9,9 +9,35 @@
 #include <QPainter>
 #include <cstdint>
 #include <memory>
+#include <new>
+#include <utility>
 #include <vector>
 
 namespace vm {
+
+// Leaves new elements uninitialised unless a value is given, so that pixel rows about to be
+// written in full are not cleared first.
+template <typename T> struct TNoInitAllocator : std::allocator<T> {
+  template <typename U> struct rebind {
+    using other = TNoInitAllocator<U>;
+  };
+  TNoInitAllocator() = default;
+  template <typename U> TNoInitAllocator(const TNoInitAllocator<U>&) noexcept {}
+  template <typename U> void construct(U* p) noexcept { ::new (static_cast<void*>(p)) U; }
+  template <typename U, typename... A> void construct(U* p, A&&... args)
+  {
+    ::new (static_cast<void*>(p)) U(std::forward<A>(args)...);
+  }
+};
+
+// Qt reports a failed allocation as a null image instead of throwing; the framework's callers
+// expect std::bad_alloc.
+inline QImage CheckedImage(QImage image)
+{
+  if (image.isNull())
+    throw std::bad_alloc();
+  return image;
+}
 
 int RowBytes(int width, int bpp);
 // The colour table a paletted format uses when the bitmap carries none.
@@ -25,7 +51,7 @@ struct TBitmap::Impl {
   TPixelFormat Pf = pfDevice;
   int Bpp = 32;
   int Stride = 0;
-  std::vector<uint8_t> Bits; // top row first
+  std::vector<uint8_t, TNoInitAllocator<uint8_t>> Bits; // top row first
   std::vector<TColor> Pal;
   TColor FixedTransparent = clNone;
   std::unique_ptr<TCanvas> Canvas;
@@ -46,8 +72,12 @@ struct TBitmap::Impl {
   uint32_t GetIndexOrValue(int x, int y) const;
   void PutRaw(int x, int y, uint32_t v); // index or packed value
 
-  // Allocates w x h in format pf filled with the format's blank pixel (white or index 0).
-  void Allocate(int w, int h, TPixelFormat pf);
+  // Allocates w x h in format pf filled with the format's blank pixel (white or index 0), or,
+  // without blank, with only the row padding cleared. The bytes are charged to the picture
+  // budget.
+  void Allocate(int w, int h, TPixelFormat pf, bool blank = true);
+  // Takes over the pixels and palette of other, which is left empty.
+  void TakePixels(Impl& other);
   QImage ToRgb32() const;
 
   // Starts painting on Work (or goes on with the open painter) and returns the painter.

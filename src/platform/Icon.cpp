@@ -4,8 +4,11 @@
 
 #include "platform/ByteOrder.h"
 #include "platform/GraphicsImpl.h"
+#include "platform/PictureBudget.h"
 #include "platform/Streams.h"
 
+#include <QBuffer>
+#include <QImageReader>
 #include <algorithm>
 
 namespace vm {
@@ -29,10 +32,20 @@ QImage DecodeEntry(const uint8_t* data, std::size_t size)
 {
   static const uint8_t png[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
   if (size >= 8 && std::equal(png, png + 8, data)) {
-    QImage img = QImage::fromData(data, static_cast<int>(size), "PNG");
+    QByteArray bytes =
+        QByteArray::fromRawData(reinterpret_cast<const char*>(data), static_cast<qsizetype>(size));
+    QBuffer buffer(&bytes);
+    QImageReader reader(&buffer, "PNG");
+    const QSize announced = reader.size();
+    if (!announced.isValid())
+      Bad("damaged PNG image");
+    if (!PictureSizeAllowed(announced.width(), announced.height()))
+      Bad("picture too large");
+    ChargePictureBytes(int64_t{announced.width()} * announced.height() * 4);
+    QImage img = reader.read();
     if (img.isNull())
       Bad("damaged PNG image");
-    return img.convertToFormat(QImage::Format_ARGB32);
+    return CheckedImage(img.convertToFormat(QImage::Format_ARGB32));
   }
   if (size < 40 || GetLE32(data) < 40)
     Bad("image header missing");
@@ -43,7 +56,8 @@ QImage DecodeEntry(const uint8_t* data, std::size_t size)
   // The fourth byte is alpha only where the rows were kept as they are stored.
   const bool withAlpha = bmp.PixelFormat() == pf32bit;
   const int bpp = GetLE16(data + 14);
-  QImage img = bmp.ToImage().convertToFormat(QImage::Format_ARGB32);
+  ChargePictureBytes(int64_t{w} * h * 4);
+  QImage img = CheckedImage(bmp.ToImage().convertToFormat(QImage::Format_ARGB32));
   bool alphaUsed = false;
   if (withAlpha) {
     for (int y = 0; y < h && !alphaUsed; ++y) {
@@ -129,8 +143,8 @@ void TIcon::SaveToStream(TStream& stream) const
   constexpr uint32_t ImageBytes = 40 + 16 * 4 + XorBytes + AndBytes;
   QImage src;
   if (!Image.isNull())
-    src = Image.convertToFormat(QImage::Format_ARGB32)
-              .scaled(Size, Size, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+    src = CheckedImage(CheckedImage(Image.convertToFormat(QImage::Format_ARGB32))
+                           .scaled(Size, Size, Qt::IgnoreAspectRatio, Qt::SmoothTransformation));
   const auto& pal = VgaPalette();
 
   std::vector<uint8_t> out;

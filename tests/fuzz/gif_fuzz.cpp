@@ -1,10 +1,12 @@
 // Fuzz entry of the GIF reader: any bytes either load or raise the codec's errors; what loads
-// is written again and each frame turned into its BMP image.
+// is written again, each frame turned into its BMP image, and the animation composed once.
 #include "engine/codecs/GifFile.h"
+#include "platform/PictureBudget.h"
 #include "platform/Streams.h"
 
-#include <cstdint>
 #include <cstddef>
+#include <cstdint>
+#include <new>
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
@@ -24,6 +26,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
       }
     }
   } catch (const vm::Exception&) {
+  }
+  try {
+    vm::TPictureBudgetScope budget;
+    vm::TBitmap canvas;
+    for (int i = 1; i <= gif.FrameCount(); ++i)
+      gif.DrawNextFrame(canvas);
+  } catch (const vm::Exception&) {
+  } catch (const vm::EInvalidGraphic&) {
+  } catch (const std::bad_alloc&) {
   }
   return 0;
 }

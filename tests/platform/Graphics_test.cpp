@@ -3,9 +3,15 @@
 #include "TestSupport.h"
 #include "platform/Streams.h"
 
+#include <QTemporaryDir>
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <filesystem>
+#include <new>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 using namespace vm;
 using vmtest::Hex;
@@ -166,6 +172,48 @@ TEST(Bitmap, ImageRoundTrip)
   EXPECT_EQ(c.Pixel(1, 0), RGB(1, 2, 3));
 }
 
+// Under AddressSanitizer the shadow memory leaves no sense in an address-space limit.
+#if defined(__SANITIZE_ADDRESS__)
+#define VM_ADDRESS_SANITIZER 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define VM_ADDRESS_SANITIZER 1
+#endif
+#endif
+
+#ifndef VM_ADDRESS_SANITIZER
+TEST(Bitmap, ImageThatCannotBeHadRaisesBadAlloc)
+{
+  // Qt answers a failed allocation with a null image. A child process whose address space
+  // has 64 MB left asks for the 144 MB display copy of a 36 MB picture.
+  TBitmap b(6000, 6000, pf8bit);
+  const pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    long pages = 0;
+    if (FILE* f = std::fopen("/proc/self/statm", "r")) {
+      if (std::fscanf(f, "%ld", &pages) != 1)
+        pages = 0;
+      std::fclose(f);
+    }
+    const rlim_t limit = rlim_t(pages) * rlim_t(sysconf(_SC_PAGESIZE)) + (rlim_t{64} << 20);
+    const rlimit r{limit, limit};
+    if (pages == 0 || setrlimit(RLIMIT_AS, &r) != 0)
+      _exit(2);
+    try {
+      const QImage img = b.ToImage();
+      _exit(img.isNull() ? 3 : 4);
+    } catch (const std::bad_alloc&) {
+      _exit(0);
+    }
+  }
+  int status = 0;
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 0); // 3: a null image came back
+}
+#endif
+
 // A 2 x 2 24-bit file: top row red, green; bottom row blue, white.
 const char* const Bmp24Hex = "42 4D 46 00 00 00 00 00 00 00 36 00 00 00"
                              "28 00 00 00 02 00 00 00 02 00 00 00 01 00 18 00"
@@ -290,7 +338,6 @@ TEST(BmpFile, DamagedFilesAreRefused)
       {"bit depth", with(good, 28, {7, 0})},
       {"pixel offset past file", with(good, 10, {0xFF, 0, 0, 0})},
       {"colour count", with(rle, 46, {0, 1, 0, 0})},
-      {"run past row", with(rle, 62, {5})},
       {"run-length data cut", with(rle, 34, {0x0C, 0, 0, 0})},
       {"missing end", with(rle, 74, {0, 0})},
       {"move past picture", with(rle, 62, {0, 2, 0, 9})},
@@ -304,6 +351,46 @@ TEST(BmpFile, DamagedFilesAreRefused)
     EXPECT_ANY_THROW(b.LoadFromStream(s)) << c.What;
     EXPECT_EQ(b.Pixel(0, 0), clRed) << c.What; // a failed load leaves the picture alone
   }
+}
+
+TEST(BmpFile, RunLengthRunsPastTheRowAreClipped)
+{
+  // The fixture's bottom row is a run of 4 in a 4-pixel row, its top row ends with a run of 1
+  // at x = 3. Longer runs lose what passes the row's end; the next row is untouched.
+  auto rle = Hex(BmpRle8Hex);
+  rle[62] = 9;    // bottom row: a run of 9
+  rle[72] = 0xFF; // top row: a run of 255 from x = 3
+  TBitmap b = Loaded(rle);
+  const std::vector<int> top = {0, 1, 0, 1};
+  for (int x = 0; x < 4; ++x) {
+    EXPECT_EQ(b.ScanLine(0)[x], top[x]) << x;
+    EXPECT_EQ(b.ScanLine(1)[x], 1) << x;
+  }
+}
+
+TEST(BmpFile, ShortOs2HeaderReadsLikeTheLongOne)
+{
+  // 2 x 1, 1 bit, 16-byte header (size, width, height, planes, bits): no colour count, so the
+  // two 4-byte entries fill the room before the pixels at 38. Pixels 0 and 1: blue, red.
+  TBitmap b = Loaded(Hex("42 4D 2A 00 00 00 00 00 00 00 26 00 00 00"
+                         "10 00 00 00 02 00 00 00 01 00 00 00 01 00 01 00"
+                         "FF 00 00 00 00 00 FF 00"
+                         "40 00 00 00"));
+  ASSERT_EQ(b.Width(), 2);
+  ASSERT_EQ(b.Height(), 1);
+  EXPECT_EQ(b.PixelFormat(), pf1bit);
+  EXPECT_EQ(b.Pixel(0, 0), clBlue);
+  EXPECT_EQ(b.Pixel(1, 0), clRed);
+}
+
+TEST(BmpFile, EmptyBitmapDoesNotReplaceAFile)
+{
+  QTemporaryDir dir;
+  const std::string path = dir.filePath("pic.bmp").toStdString();
+  TBitmap(3, 2, pf24bit).SaveToFile(path);
+  const auto size = std::filesystem::file_size(path);
+  EXPECT_THROW(TBitmap().SaveToFile(path), EInvalidGraphic);
+  EXPECT_EQ(std::filesystem::file_size(path), size);
 }
 
 TEST(IconFile, WritesThe16ColourIconAndReadsItBack)
@@ -369,8 +456,8 @@ TEST(IconFile, DamagedFilesAreRefused)
 // The fuzz seed folders hold a small hand-made file of every layout the readers know.
 std::string SeedDir(const char* name)
 {
-  return (std::filesystem::path(__FILE__).parent_path().parent_path() / "fuzz" / name).string() +
-         "/";
+  // Beside the fixtures folder; __FILE__ may be relative to wherever the compiler ran.
+  return (std::filesystem::path(VM_TEST_FIXTURES_DIR).parent_path() / "fuzz" / name).string() + "/";
 }
 
 TEST(BmpFile, SeedFilesOfEveryLayoutLoad)

@@ -1,5 +1,7 @@
 #include "engine/codecs/ByteArrays.h"
 
+#include "platform/PictureBudget.h"
+
 #include <cstring>
 #include <new>
 #include <string>
@@ -10,6 +12,7 @@ TBigByteArray::TBigByteArray(int32_t count)
 {
   if (count <= 0)
     return;
+  ChargePicture(count);
   Block.reset(new (std::nothrow) uint8_t[static_cast<std::size_t>(count)]());
   if (!Block)
     RaiseNotEnoughMemory(count);
@@ -26,6 +29,15 @@ void TBigByteArray::RaiseNotEnoughMemory(int64_t count)
   throw ENotEnoughMemory("error in TBigByteArray.create: Not enough contiguous memory available\r\n"
                          " requested memory block: " +
                          std::to_string(count) + " bytes");
+}
+
+void TBigByteArray::ChargePicture(int64_t bytes)
+{
+  try {
+    ChargePictureBytes(bytes);
+  } catch (const std::bad_alloc&) {
+    RaiseNotEnoughMemory(bytes);
+  }
 }
 
 uint8_t TBigByteArray::Get(int32_t i) const

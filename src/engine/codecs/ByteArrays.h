@@ -22,7 +22,8 @@ public:
 
 class TBigByteArray {
 public:
-  // Contents start zero. Raises ENotEnoughMemory when the block cannot be had.
+  // Contents start zero. Raises ENotEnoughMemory when the block cannot be had, also when the
+  // picture budget of the file being read is spent.
   explicit TBigByteArray(int32_t count);
   ~TBigByteArray();
   TBigByteArray(const TBigByteArray&) = delete;
@@ -38,6 +39,8 @@ public:
 
   // The error a refused allocation raises; also used where a size is refused before asking.
   [[noreturn]] static void RaiseNotEnoughMemory(int64_t count);
+  // Charges picture bytes to the active budget; past it raises as a refused allocation.
+  static void ChargePicture(int64_t bytes);
 
 private:
   std::unique_ptr<uint8_t[]> Block;

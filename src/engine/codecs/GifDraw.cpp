@@ -2,6 +2,7 @@
 // and the composition of an animation.
 #include "engine/codecs/GifFile.h"
 
+#include "platform/PictureBudget.h"
 #include "platform/Streams.h"
 
 #include <algorithm>
@@ -178,20 +179,19 @@ void TGifFile::DrawNextFrame(TBitmap& bitmap)
   if (picture) {
     TBitmap g(*picture);
     g.SetPixelFormat(pf24bit);
+    TCanvas& canvas = bitmap.Canvas();
+    const TRect area =
+        Rect(frame->Left, frame->Top, frame->Left + frame->Width, frame->Top + frame->Height);
     if (NextFrameIndex == 1) {
-      const int mw = MaxFrameWidth();
-      const int mh = MaxFrameHeight();
-      bitmap.SetSize(mw, mh);
-      bitmap.Canvas().Brush.Color = frame->GetTransparentColor() & 0xFFFFFF;
-      bitmap.Canvas().Brush.Style = bsSolid;
-      bitmap.Canvas().FillRect(Rect(0, 0, mw, mh));
+      int cw = 0;
+      int ch = 0;
+      CanvasSize(cw, ch);
+      bitmap.SetSize(cw, ch);
+      canvas.Brush.Color = frame->GetTransparentColor() & 0xFFFFFF;
+      canvas.Brush.Style = bsSolid;
+      canvas.FillRect(Rect(0, 0, cw, ch));
       g.Transparent = false;
-      bitmap.Canvas().Draw(frame->Left, frame->Top, g);
-      *RestoreBitmap = bitmap;
-      RestoreBitmap->SetPixelFormat(pf24bit);
-      RestoreX = RestoreY = 0;
-      PreviousRect = Rect(0, 0, mw, mh);
-      PreviousTransparent = frame->Transparent;
+      PreviousRect = Rect(0, 0, cw, ch);
     } else {
       if (frame->Transparent) {
         if (!frame->TransparentResolved) {
@@ -203,7 +203,6 @@ void TGifFile::DrawNextFrame(TBitmap& bitmap)
       } else {
         g.Transparent = false;
       }
-      TCanvas& canvas = bitmap.Canvas();
       if (PreviousDisposal == 2) {
         const TColor fill =
             PreviousTransparent ? (frame->GetTransparentColor() & 0xFFFFFF) : clWhite;
@@ -215,17 +214,18 @@ void TGifFile::DrawNextFrame(TBitmap& bitmap)
         RestoreBitmap->Transparent = false;
         canvas.Draw(RestoreX, RestoreY, *RestoreBitmap);
       }
-      canvas.Draw(frame->Left, frame->Top, g);
-      if (PreviousDisposal != 3) {
-        *RestoreBitmap = g;
-        RestoreBitmap->Transparent = false;
-        RestoreX = frame->Left;
-        RestoreY = frame->Top;
-      }
-      PreviousRect = Rect(frame->Left, frame->Top, frame->Left + frame->Width,
-                          frame->Top + frame->Height);
-      PreviousTransparent = frame->Transparent;
+      PreviousRect = area;
     }
+    // A frame that restores to the previous picture keeps what it is about to cover.
+    if (frame->Disposal == 3) {
+      RestoreBitmap->SetPixelFormat(pf24bit);
+      RestoreBitmap->SetSize(frame->Width, frame->Height);
+      RestoreBitmap->Canvas().CopyRect(Rect(0, 0, frame->Width, frame->Height), canvas, area);
+      RestoreX = frame->Left;
+      RestoreY = frame->Top;
+    }
+    canvas.Draw(frame->Left, frame->Top, g);
+    PreviousTransparent = frame->Transparent;
   }
   PreviousDisposal = frame ? frame->Disposal : 0;
   bitmap.Transparent = false;
@@ -234,6 +234,7 @@ void TGifFile::DrawNextFrame(TBitmap& bitmap)
 
 void TGifBitmap::LoadFromStream(TStream& stream)
 {
+  TPictureBudgetScope budget; // the file and the picture made of it share one budget
   TGifFile gif;
   gif.LoadFromStream(stream);
   TGifSubImage* first = gif.GetSubImage(1);

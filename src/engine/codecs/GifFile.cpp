@@ -1,6 +1,7 @@
 #include "engine/codecs/GifFile.h"
 
 #include "engine/codecs/Cancel.h"
+#include "platform/PictureBudget.h"
 #include "platform/Streams.h"
 
 #include <algorithm>
@@ -15,11 +16,16 @@ constexpr uint8_t ExtensionIntroducer = 0x21; // "!"
 constexpr uint8_t ImageSeparator = 0x2C;      // ","
 constexpr uint8_t Trailer = 0x3B;             // ";"
 
-// Frames whose data ended with its terminator may claim at most this many pixels beyond what
-// the data can describe; a frame cut off by the end of the file (there is one at most) may
-// claim more, so that a truncated picture still shows its top.
+// The frames of a file may claim at most this many pixels in all beyond what their data can
+// describe; a frame cut off by the end of the file (there is one at most) may claim more, so
+// that a truncated picture still shows its top.
 constexpr int64_t SlackCompletePixels = int64_t(1) << 16;
 constexpr int64_t SlackTruncatedPixels = int64_t(1) << 24;
+
+[[noreturn]] void RaiseTooLarge()
+{
+  throw EGifException("Image too large");
+}
 
 bool ReadExact(TStream& s, void* buffer, int64_t count)
 {
@@ -194,8 +200,8 @@ void TGifSubImage::SetExtensions(TExtensionList list)
 
 void TGifSubImage::UpdateFlags()
 {
-  Flags = static_cast<uint8_t>((HasLocalTable ? 0x80 + (LocalBits - 1) : 0) +
-                               (Interlaced ? 0x40 : 0));
+  Flags =
+      static_cast<uint8_t>((HasLocalTable ? 0x80 + (LocalBits - 1) : 0) + (Interlaced ? 0x40 : 0));
 }
 
 void TGifSubImage::UnpackFlags()
@@ -362,9 +368,10 @@ void TGifSubImage::SaveToBitmapStream(TStream& stream) const
   const int64_t size = 1078 + stride * h;
   if (size > INT32_MAX)
     TBigByteArray::RaiseNotEnoughMemory(size);
+  TBigByteArray::ChargePicture(size);
 
   std::vector<uint8_t> out;
-  out.reserve(static_cast<std::size_t>(size));
+  out.reserve(1078);
   out.push_back('B');
   out.push_back('M');
   PutU32(out, static_cast<uint32_t>(size));
@@ -388,23 +395,22 @@ void TGifSubImage::SaveToBitmapStream(TStream& stream) const
     out.push_back(t[0]);
     out.push_back(0);
   }
-  for (int64_t y = h; y >= 1; --y) {
-    const uint8_t* row = Raster->Row(static_cast<int32_t>(y));
-    out.insert(out.end(), row, row + w);
-    out.insert(out.end(), static_cast<std::size_t>(stride - w), 0);
-  }
+  // The rows go straight into the stream, sized once, so the picture is held only there.
+  stream.SetSize(size);
   stream.SetPosition(0);
   stream.WriteBuffer(out.data(), static_cast<int64_t>(out.size()));
-  stream.SetSize(static_cast<int64_t>(out.size()));
+  const uint8_t pad[4] = {};
+  for (int64_t y = h; y >= 1; --y) {
+    stream.WriteBuffer(Raster->Row(static_cast<int32_t>(y)), w);
+    if (stride > w)
+      stream.WriteBuffer(pad, stride - w);
+  }
   stream.SetPosition(0);
 }
 
 // ---- TGifFile ----
 
-TGifFile::TGifFile()
-    : GlobalTable(std::make_unique<TColorTable>(0))
-{
-}
+TGifFile::TGifFile() : GlobalTable(std::make_unique<TColorTable>(0)) {}
 
 TGifFile::~TGifFile() = default;
 
@@ -431,14 +437,26 @@ void TGifFile::LoadFromFile(const std::string& fileName)
 void TGifFile::LoadFromStream(TStream& stream)
 {
   TLoadEnd end{ProgressWindow};
+  TPictureBudgetScope budget;
   Frames.clear();
   GlobalTable = std::make_unique<TColorTable>(0);
+  try {
+    ReadAll(stream);
+  } catch (...) {
+    // Nothing of a file that cannot be read stays behind.
+    Frames.clear();
+    GlobalTable = std::make_unique<TColorTable>(0);
+    throw;
+  }
+}
 
+void TGifFile::ReadAll(TStream& stream)
+{
   uint8_t header[6];
   const bool haveHeader = ReadExact(stream, header, 6);
   const uint8_t* v = header + 3;
-  const bool known = haveHeader && v[0] == '8' && (v[1] == '7' || v[1] == '9') &&
-                     (v[2] == 'a' || v[2] == 'A');
+  const bool known =
+      haveHeader && v[0] == '8' && (v[1] == '7' || v[1] == '9') && (v[2] == 'a' || v[2] == 'A');
   if (!known)
     throw EGifException("Gif Version must be 87a or 89a");
   std::copy(header, header + 3, Signature.begin());
@@ -453,6 +471,8 @@ void TGifFile::LoadFromStream(TStream& stream)
   ScreenFlags = screen[4];
   BackgroundIndex = screen[5];
   AspectRatio = screen[6];
+  if (int64_t{ScreenWidth} * ScreenHeight > MaxPicturePixels)
+    RaiseTooLarge();
   HasGlobalTable = (ScreenFlags & 0x80) != 0;
   ColorBits = static_cast<uint8_t>((ScreenFlags & 7) + 1);
   GlobalTable->Count = 1 << ColorBits;
@@ -462,6 +482,7 @@ void TGifFile::LoadFromStream(TStream& stream)
   uint8_t b;
   if (!ReadOne(stream, b))
     return;
+  TReadAllowance allowance{0, 0, ScreenWidth, ScreenHeight};
   int64_t previous = -1;
   while (b != Trailer) {
     const int64_t pos = stream.Position();
@@ -477,7 +498,7 @@ void TGifFile::LoadFromStream(TStream& stream)
       }
     }
     if (b == ImageSeparator) {
-      ReadFrame(stream, std::move(extensions));
+      ReadFrame(stream, std::move(extensions), allowance);
       if (!ReadOne(stream, b))
         b = Trailer;
     } else if (b == Trailer) {
@@ -492,7 +513,7 @@ void TGifFile::LoadFromStream(TStream& stream)
   }
 }
 
-void TGifFile::ReadFrame(TStream& stream, TExtensionList extensions)
+void TGifFile::ReadFrame(TStream& stream, TExtensionList extensions, TReadAllowance& allowance)
 {
   auto frame = std::make_unique<TGifSubImage>(GlobalTable->Count, this);
   uint8_t d[9];
@@ -530,12 +551,19 @@ void TGifFile::ReadFrame(TStream& stream, TExtensionList extensions)
 
   if (codeSize < 2 || codeSize > 9)
     throw EGifException("Bad code Size");
-  // Refuse sizes the data cannot stand for before anything is allocated.
+  // Refuse sizes no picture may have, or the data cannot stand for, before anything is
+  // allocated. The allowance is the file's: many small frames add up as one large one does.
   const int64_t pixels = int64_t(frame->Width) * frame->Height;
+  GrowCanvas(*frame, allowance.CanvasWidth, allowance.CanvasHeight);
+  if (pixels > MaxPicturePixels ||
+      int64_t{allowance.CanvasWidth} * allowance.CanvasHeight > MaxPicturePixels)
+    RaiseTooLarge();
+  allowance.Claimed += pixels;
+  allowance.Describable += GifMaxPixels(codeSize, frame->Data.Total());
   const int64_t slack = truncated ? SlackTruncatedPixels : SlackCompletePixels;
-  if (pixels > slack && pixels > GifMaxPixels(codeSize, frame->Data.Total()))
+  if (allowance.Claimed > allowance.Describable + slack)
     throw EGifException("Image size does not match its data");
-  // A size the data could fill but no raster can hold raises ENotEnoughMemory here.
+  // The raster is charged to the file's picture budget; past it this raises ENotEnoughMemory.
   frame->Raster = std::make_unique<TByteArray2D>(frame->Width, frame->Height);
   frame->DecodeRaster();
   Frames.push_back(std::move(frame));
@@ -546,8 +574,8 @@ void TGifFile::UpdateScreenFlags()
   const int b = Log2Exact(GlobalTable->Count);
   if (b < 0)
     throw EGifException("unexpected number of colors");
-  ScreenFlags = static_cast<uint8_t>((HasGlobalTable ? 0x80 : 0) + (b - 1) * 16 +
-                                     ((ColorBits - 1) & 7));
+  ScreenFlags =
+      static_cast<uint8_t>((HasGlobalTable ? 0x80 : 0) + (b - 1) * 16 + ((ColorBits - 1) & 7));
 }
 
 void TGifFile::SaveToStream(TStream& stream)
@@ -607,13 +635,14 @@ void TGifFile::SaveToStream(TStream& stream)
   stream.WriteByte(Trailer);
 }
 
-void TGifFile::SaveToFile(const std::string& fileName)
+bool TGifFile::SaveToFile(const std::string& fileName)
 {
   TMemoryStream stream;
   SaveToStream(stream);
   if (CancelRequested)
-    return; // nothing of a cancelled save reaches the disk
+    return false; // nothing of a cancelled save reaches the disk
   WriteWholeFileAtomic(fileName, stream.Memory(), stream.Size());
+  return true;
 }
 
 void TGifFile::SetComment(const TStringList& lines)
@@ -647,6 +676,22 @@ int TGifFile::MaxFrameHeight() const
     if (!f->IsEmpty())
       m = std::max<int>(m, f->Height);
   return m;
+}
+
+void TGifFile::GrowCanvas(const TGifSubImage& frame, int& width, int& height)
+{
+  if (frame.IsEmpty() || frame.Width == 0 || frame.Height == 0)
+    return;
+  width = std::max(width, frame.Left + frame.Width);
+  height = std::max(height, frame.Top + frame.Height);
+}
+
+void TGifFile::CanvasSize(int& width, int& height) const
+{
+  width = ScreenWidth;
+  height = ScreenHeight;
+  for (const auto& f : Frames)
+    GrowCanvas(*f, width, height);
 }
 
 bool TGifFile::TakeLooped()

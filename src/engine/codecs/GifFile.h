@@ -142,10 +142,12 @@ public:
 
   void LoadFromFile(const std::string& fileName);
   // Reads from the current position and stops after the trailer, so a GIF inside a larger
-  // stream is read in place.
+  // stream is read in place. The pictures of one file share one memory budget; a file that
+  // cannot be read leaves no frames behind.
   void LoadFromStream(TStream& stream);
-  // A save cancelled through CancelRequested leaves an existing file untouched.
-  void SaveToFile(const std::string& fileName);
+  // False when the save was cancelled through CancelRequested: nothing is written then and an
+  // existing file stays untouched.
+  bool SaveToFile(const std::string& fileName);
   void SaveToStream(TStream& stream);
 
   int FrameCount() const { return static_cast<int>(Frames.size()); }
@@ -162,10 +164,22 @@ public:
   bool TakeLooped();
   int MaxFrameWidth() const;
   int MaxFrameHeight() const;
+  // The composed picture: the logical screen, grown where a frame reaches past it.
+  void CanvasSize(int& width, int& height) const;
 
 private:
+  // Pixels the frames read so far claim, how many their data can describe, and the canvas
+  // they compose on.
+  struct TReadAllowance {
+    int64_t Claimed = 0;
+    int64_t Describable = 0;
+    int CanvasWidth = 0;
+    int CanvasHeight = 0;
+  };
+  static void GrowCanvas(const TGifSubImage& frame, int& width, int& height);
   std::unique_ptr<TGifSubImage> BuildSubImage(TBitmap& bitmap);
-  void ReadFrame(TStream& stream, TExtensionList extensions);
+  void ReadAll(TStream& stream);
+  void ReadFrame(TStream& stream, TExtensionList extensions, TReadAllowance& allowance);
   void Progress(intptr_t position, intptr_t total) const;
 };
 

@@ -1,5 +1,7 @@
 #include "engine/codecs/GifLzw.h"
 
+#include "platform/ByteOrder.h"
+
 #include <algorithm>
 #include <cstring>
 #include <stdexcept>
@@ -176,12 +178,26 @@ int NextInterlacedRow(int row, int height, int& pass)
 
 int64_t GifMaxPixels(int codeSize, int64_t dataBytes)
 {
-  // The i-th code after a clear (from 0) stands for at most i + 1 pixels, and no code for more
-  // than the table holds.
-  const int64_t codes = dataBytes * 8 / (std::max(codeSize, 1) + 1);
-  if (codes <= GifMaxCodes)
-    return codes * (codes + 1) / 2;
-  return int64_t(GifMaxCodes) * (GifMaxCodes + 1) / 2 + (codes - GifMaxCodes) * GifMaxCodes;
+  // The most a stream can say is one string per code, each one pixel longer than the one
+  // before (the k-th code after a clear, from 0, stands for at most k + 1 pixels), read at the
+  // width the growing table asks for. A full table adds no entries: every further 12-bit code
+  // stands for at most the longest entry.
+  const int s = std::clamp(codeSize, 2, 9);
+  int64_t bits = std::max<int64_t>(dataBytes, 0) * 8;
+  int64_t pixels = 0;
+  int64_t k = 0;
+  int64_t count = (int64_t{1} << s) - 1; // codes read at width s + 1
+  for (int width = s + 1; width <= 12; ++width) {
+    const int64_t n = std::min(count, bits / width);
+    pixels += n * k + n * (n + 1) / 2;
+    k += n;
+    bits -= n * width;
+    if (n < count)
+      return pixels;
+    count = int64_t{1} << width; // the next width lasts until the table doubles again
+  }
+  const int64_t longest = GifMaxCodes - 1 - (int64_t{1} << s);
+  return pixels + bits / 12 * longest;
 }
 
 namespace {
@@ -225,6 +241,41 @@ struct TPixelSink {
   }
 };
 
+// Puts out the string of code c at the sink's position, however little room is left: what
+// passes the end of the buffer goes to the surplus rows.
+void PutString(const TDecodeTable& table, TPixelSink& sink, int c, int clear)
+{
+  const int64_t start = sink.Pos;
+  const int len = table.Length[c];
+  if (start + len <= sink.Total) {
+    uint8_t* d = sink.Out + start;
+    if (c < clear) {
+      *d = table.First[c];
+    } else if (table.Offset[c] >= 0) {
+      std::memcpy(d, sink.Out + table.Offset[c], static_cast<std::size_t>(len - 1));
+      d[len - 1] = table.Suffix[c];
+    } else {
+      d += len - 1;
+      while (c > clear + 1) {
+        *d-- = table.Suffix[c];
+        c = table.Prefix[c];
+      }
+      *d = table.First[c];
+    }
+    sink.Pos += len;
+    return;
+  }
+  uint8_t stack[GifMaxCodes + 1];
+  int n = len;
+  while (c > clear + 1) {
+    stack[--n] = table.Suffix[c];
+    c = table.Prefix[c];
+  }
+  stack[--n] = table.First[c];
+  for (int i = 0; i < len; ++i)
+    sink.Put(stack[i]);
+}
+
 } // namespace
 
 void DecodeGifRaster(int codeSize, const TByteBuffer& data, bool interlaced, TByteArray2D& raster)
@@ -240,23 +291,25 @@ void DecodeGifRaster(int codeSize, const TByteBuffer& data, bool interlaced, TBy
   std::vector<uint8_t> scratch;
   uint8_t* out = raster.Data();
   if (interlaced) {
+    TBigByteArray::ChargePicture(total);
     scratch.resize(static_cast<std::size_t>(total));
     out = scratch.data();
   }
   TPixelSink sink{out, total, 0, W, {}, 0, false};
 
-  auto table = std::make_unique<TDecodeTable>();
+  auto tableBlock = std::make_unique<TDecodeTable>();
+  TDecodeTable& table = *tableBlock;
   const int clear = 1 << codeSize;
   const int end = clear + 1;
   for (int i = 0; i < clear; ++i) {
-    table->Prefix[i] = 0;
-    table->Suffix[i] = table->First[i] = static_cast<uint8_t>(i);
-    table->Length[i] = 1;
-    table->Offset[i] = -1;
+    table.Prefix[i] = 0;
+    table.Suffix[i] = table.First[i] = static_cast<uint8_t>(i);
+    table.Length[i] = 1;
+    table.Offset[i] = -1;
   }
 
   const auto bytes = data.ListedBytes();
-  const uint8_t* src = bytes.data();
+  const uint8_t* const src = bytes.data();
   const std::size_t srcLen = bytes.size();
   std::size_t srcPos = 0;
   uint64_t acc = 0;
@@ -266,32 +319,52 @@ void DecodeGifRaster(int codeSize, const TByteBuffer& data, bool interlaced, TBy
   int limit = 1 << width;
   bool full = false;
   int prev = -1;
+  int64_t prevStart = 0;
+  // Where the next string goes. Kept here, not in the sink, while strings go straight into
+  // the buffer; the sink takes over near its end.
+  int64_t pos = 0;
+  // Below this position any string fits with room to spare, so strings are copied in whole
+  // 16-byte pieces; what a piece writes past the string is written again by the strings after.
+  const int64_t roomy = total - (GifMaxCodes + 16);
 
-  // Reads the next code; false when the data runs out first.
-  auto readCode = [&](int& code) {
+  // Reads the next code into code; false when the data runs out first. Whole words are loaded
+  // while the data lasts: the bytes that do not fit are loaded again next time at the same
+  // place, so the bits above the count only ever hold the same data.
+  int code = 0;
+  auto readCode = [&]() __attribute__((always_inline))
+  {
     if (bits < width) {
-      while (bits <= 56 && srcPos < srcLen) {
-        acc |= uint64_t(src[srcPos++]) << bits;
-        bits += 8;
+      if (srcPos + 8 <= srcLen) {
+        acc |= GetLE64(src + srcPos) << bits;
+        const int take = (63 - bits) >> 3;
+        srcPos += static_cast<std::size_t>(take);
+        bits += take * 8;
+      } else {
+        while (bits <= 56 && srcPos < srcLen) {
+          acc |= uint64_t(src[srcPos++]) << bits;
+          bits += 8;
+        }
+        if (bits < width)
+          return false;
       }
-      if (bits < width)
-        return false;
     }
     code = static_cast<int>(acc & ((1u << width) - 1));
     acc >>= width;
     bits -= width;
     return true;
   };
-  auto addEntry = [&](int p, uint8_t k, int64_t offset, bool inBuffer) {
+  auto addEntry = [&](int p, uint8_t k, int64_t offset, bool inBuffer)
+      __attribute__((always_inline))
+  {
     // Once the table is full the stream may go on without a clear (GIF89a lets an encoder
     // defer it): codes keep 12 bits and no entries are added.
     if (full)
       return;
-    table->Prefix[nextFree] = static_cast<uint16_t>(p);
-    table->Suffix[nextFree] = k;
-    table->First[nextFree] = table->First[p];
-    table->Length[nextFree] = static_cast<uint16_t>(table->Length[p] + 1);
-    table->Offset[nextFree] = inBuffer ? static_cast<int32_t>(offset) : -1;
+    table.Prefix[nextFree] = static_cast<uint16_t>(p);
+    table.Suffix[nextFree] = k;
+    table.First[nextFree] = table.First[p];
+    table.Length[nextFree] = static_cast<uint16_t>(table.Length[p] + 1);
+    table.Offset[nextFree] = inBuffer ? static_cast<int32_t>(offset) : -1;
     if (++nextFree == limit) {
       if (width == 12)
         full = true;
@@ -301,83 +374,88 @@ void DecodeGifRaster(int codeSize, const TByteBuffer& data, bool interlaced, TBy
       }
     }
   };
-  // Puts out the string of code c and returns where it began.
-  auto output = [&](int c) -> int64_t {
-    const int64_t start = sink.Pos;
-    const int len = table->Length[c];
-    if (start + len <= sink.Total) {
-      uint8_t* d = sink.Out + start;
-      if (c < clear) {
-        *d = table->First[c];
-      } else if (table->Offset[c] >= 0) {
-        std::memcpy(d, sink.Out + table->Offset[c], static_cast<std::size_t>(len - 1));
-        d[len - 1] = table->Suffix[c];
-      } else {
-        d += len - 1;
-        while (c > end) {
-          *d-- = table->Suffix[c];
-          c = table->Prefix[c];
-        }
-        *d = table->First[c];
+  // Puts out the string of code c at pos and moves pos past it.
+  auto output = [&](int c) __attribute__((always_inline))
+  {
+    if (pos > roomy) {
+      sink.Pos = pos;
+      PutString(table, sink, c, clear);
+      pos = sink.Pos;
+      return;
+    }
+    uint8_t* d = out + pos;
+    if (c < clear) {
+      *d = static_cast<uint8_t>(c);
+      ++pos;
+      return;
+    }
+    const int len = table.Length[c];
+    if (table.Offset[c] >= 0) {
+      // The string lies wholly before d, so no piece reads what this copy writes.
+      const uint8_t* from = out + table.Offset[c];
+      std::memcpy(d, from, 16);
+      for (int i = 16; i < len - 1; i += 16)
+        std::memcpy(d + i, from + i, 16);
+      d[len - 1] = table.Suffix[c];
+    } else {
+      d += len - 1;
+      while (c > end) {
+        *d-- = table.Suffix[c];
+        c = table.Prefix[c];
       }
-      sink.Pos += len;
-      return start;
+      *d = table.First[c];
     }
-    uint8_t stack[GifMaxCodes + 1];
-    int n = len;
-    while (c > end) {
-      stack[--n] = table->Suffix[c];
-      c = table->Prefix[c];
-    }
-    stack[--n] = table->First[c];
-    for (int i = 0; i < len; ++i)
-      sink.Put(stack[i]);
-    return start;
+    pos += len;
   };
 
-  int64_t prevStart = 0;
-  int code;
-  if (readCode(code)) {
+  if (readCode()) {
     while (code != end) {
-      if (code == clear) {
+      const int64_t start = pos;
+      if (code < clear) {
+        output(code);
+        if (prev >= 0)
+          addEntry(prev, static_cast<uint8_t>(code), prevStart, start < total);
+      } else if (code == clear) {
         width = codeSize + 1;
         nextFree = end + 1;
         limit = 1 << width;
         full = false;
         do {
-          if (!readCode(code))
+          if (!readCode())
             goto done;
         } while (code == clear);
         if (code == end)
           throw EGifException("Bad code");
         if (code >= nextFree)
           code = 0;
-        prevStart = output(code);
-        prev = code;
+        output(code);
       } else if (code < nextFree) {
-        const int64_t start = output(code);
+        output(code);
         if (prev >= 0)
-          addEntry(prev, table->First[code], prevStart, start < total);
-        prev = code;
-        prevStart = start;
+          addEntry(prev, table.First[code], prevStart, start < total);
       } else if (code == nextFree && prev >= 0 && !full) {
-        addEntry(prev, table->First[prev], prevStart, sink.Pos < total);
-        prevStart = output(code);
-        prev = code;
+        addEntry(prev, table.First[prev], prevStart, start < total);
+        output(code);
       } else {
         throw EGifException(full ? "Code size overflow" : "Bad code");
       }
-      if (!readCode(code))
+      prev = code;
+      prevStart = start;
+      if (!readCode())
         break;
     }
   }
 done:
+  sink.Pos = pos;
   // Rows completed stay; a partly decoded row is dropped.
   const int64_t rowsDone = std::min<int64_t>(sink.Pos / W, H);
   if (!interlaced) {
-    const int64_t partial = sink.Pos - rowsDone * W;
-    if (sink.Pos < total && partial > 0)
-      std::memset(out + rowsDone * W, 0, static_cast<std::size_t>(partial));
+    // The partial row goes, and with it what the last whole-piece copy wrote past the end.
+    if (sink.Pos < total) {
+      const int64_t from = rowsDone * W;
+      const int64_t to = std::min(total, sink.Pos + 16);
+      std::memset(out + from, 0, static_cast<std::size_t>(to - from));
+    }
   } else {
     int row = 0;
     int pass = 1;

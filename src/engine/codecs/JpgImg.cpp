@@ -1,5 +1,7 @@
 #include "engine/codecs/JpgImg.h"
 
+#include "platform/PictureBudget.h"
+
 #include <algorithm>
 #include <csetjmp>
 #include <cstdio>
@@ -15,15 +17,23 @@ namespace vm {
 
 namespace {
 
-// Pictures beyond this many bytes of decoded pixels are refused before anything is allocated,
-// and the library may not use more working memory than this.
-constexpr uint64_t MaxPictureBytes = 512ull << 20;
+// The library may not use more working memory than this.
+constexpr uint64_t MaxLibraryBytes = 512ull << 20;
+// Every block of a Huffman-coded scan takes at least one bit (real files: two or more); an
+// arithmetic-coded flat picture packs about 2,000 blocks into a byte, so there the bound is
+// looser.
+constexpr uint64_t HuffmanBlocksPerByte = 8;
+constexpr uint64_t ArithmeticBlocksPerByte = 8192;
+// Rows handed to the library at a time; it fills as many as its output buffer holds.
+constexpr int RowsPerCall = 16;
 // Progressive files with more scans than any encoder writes are a known way to make the
 // library spin; real files have a dozen or so.
 constexpr int MaxScans = 1000;
 
 // Library errors jump back to the routine that started the library call (never through our
-// own C++ frames); warnings are counted, and nothing is printed.
+// own C++ frames). The first warning ends decoding the same way: a warning makes the picture
+// unusable anyway, and the most common one, data ending early, would otherwise go on
+// decoding blank rows to the height the header claims. Nothing is printed.
 struct TJpegError {
   jpeg_error_mgr Pub;
   std::jmp_buf Jump;
@@ -40,8 +50,12 @@ struct TJpegError {
 
 void EmitMessage(j_common_ptr cinfo, int level)
 {
-  if (level < 0)
-    ++reinterpret_cast<TJpegError*>(cinfo->err)->Warnings;
+  if (level >= 0)
+    return;
+  auto* err = reinterpret_cast<TJpegError*>(cinfo->err);
+  ++err->Warnings;
+  std::snprintf(err->Message, sizeof err->Message, "There are warnings");
+  std::longjmp(err->Jump, 1);
 }
 
 void OutputMessage(j_common_ptr) {}
@@ -116,9 +130,20 @@ struct TDecodeJob {
   const uint8_t* Bytes;
   std::size_t Size;
   TBitmap Result;
-  std::vector<uint8_t> Row;
   std::string Refusal; // a reason of ours to refuse the picture
 };
+
+// True when the bytes left after the frame and scan headers could hold the blocks the frame
+// header announces, so that a small file cannot make the library and the picture allocate
+// for a huge frame it never fills.
+bool DataCanHoldFrame(const jpeg_decompress_struct& cinfo)
+{
+  uint64_t blocks = 0;
+  for (int ci = 0; ci < cinfo.num_components; ++ci)
+    blocks += uint64_t(cinfo.comp_info[ci].width_in_blocks) * cinfo.comp_info[ci].height_in_blocks;
+  const uint64_t perByte = cinfo.arith_code ? ArithmeticBlocksPerByte : HuffmanBlocksPerByte;
+  return blocks <= (uint64_t(cinfo.src->bytes_in_buffer) + 1) * perByte;
+}
 
 // Everything between creating and destroying the decompressor: a library error lands back
 // here at setjmp, and the caller destroys the object on every way out.
@@ -128,7 +153,7 @@ bool RunDecode(TDecodeJob& job, jpeg_decompress_struct& cinfo, TJpegError& err,
   if (setjmp(err.Jump))
     return false;
   jpeg_create_decompress(&cinfo);
-  cinfo.mem->max_memory_to_use = static_cast<long>(MaxPictureBytes);
+  cinfo.mem->max_memory_to_use = static_cast<long>(MaxLibraryBytes);
   monitor.progress_monitor = CountScans;
   cinfo.progress = &monitor;
   jpeg_set_marker_processor(&cinfo, JPEG_COM, SkipComment);
@@ -137,6 +162,9 @@ bool RunDecode(TDecodeJob& job, jpeg_decompress_struct& cinfo, TJpegError& err,
   jpeg_mem_src(&cinfo, job.Bytes, static_cast<unsigned long>(job.Size));
   jpeg_read_header(&cinfo, TRUE);
   job.Image->ApplyDecompressOptions(cinfo);
+  // Full colour comes out in the bitmap's own byte order, straight into its rows.
+  if (!cinfo.quantize_colors && cinfo.out_color_space == JCS_RGB)
+    cinfo.out_color_space = JCS_EXT_BGR;
   jpeg_calc_output_dimensions(&cinfo);
 
   const bool paletted = cinfo.quantize_colors || cinfo.out_color_components == 1;
@@ -144,17 +172,28 @@ bool RunDecode(TDecodeJob& job, jpeg_decompress_struct& cinfo, TJpegError& err,
     job.Refusal = "Unsupported JPEG colour space";
     return true;
   }
-  const uint64_t pixelBytes =
-      uint64_t(cinfo.output_width) * cinfo.output_height * (paletted ? 1 : 3);
-  if (pixelBytes > MaxPictureBytes) {
+  if (!PictureSizeAllowed(cinfo.output_width, cinfo.output_height) ||
+      !PictureSizeAllowed(cinfo.image_width, cinfo.image_height)) {
     job.Refusal = "JPEG picture too large";
     return true;
   }
-
-  jpeg_start_decompress(&cinfo);
+  if (!DataCanHoldFrame(cinfo)) {
+    job.Refusal = "JPEG picture larger than its data";
+    return true;
+  }
+  // A file of several scans keeps every coefficient of the picture.
+  if (jpeg_has_multiple_scans(&cinfo)) {
+    int64_t blocks = 0;
+    for (int ci = 0; ci < cinfo.num_components; ++ci)
+      blocks += int64_t(cinfo.comp_info[ci].width_in_blocks) * cinfo.comp_info[ci].height_in_blocks;
+    ChargePictureBytes(blocks * DCTSIZE2 * int64_t(sizeof(JCOEF)));
+  }
   const int w = static_cast<int>(cinfo.output_width);
   const int h = static_cast<int>(cinfo.output_height);
-  job.Result = TBitmap(w, h, paletted ? pf8bit : pf24bit);
+  // Every pixel is written below, and a failure leaves the picture as it was.
+  job.Result = TBitmap::ForOverwrite(w, h, paletted ? pf8bit : pf24bit);
+
+  jpeg_start_decompress(&cinfo);
   if (cinfo.quantize_colors) {
     std::vector<TColor> pal(cinfo.actual_number_of_colors);
     for (int i = 0; i < cinfo.actual_number_of_colors; ++i) {
@@ -171,24 +210,19 @@ bool RunDecode(TDecodeJob& job, jpeg_decompress_struct& cinfo, TJpegError& err,
     job.Result.SetPalette(grey);
   }
 
-  job.Row.resize(std::size_t(w) * cinfo.output_components);
+  uint8_t* const top = job.Result.ScanLine(0);
+  const std::size_t stride = static_cast<std::size_t>(job.Result.BytesPerLine());
   TProgress progress(*job.Image, cinfo.output_height);
+  JSAMPROW rows[RowsPerCall];
   while (cinfo.output_scanline < cinfo.output_height) {
-    JSAMPROW row = job.Row.data();
-    const int y = static_cast<int>(cinfo.output_scanline);
-    if (jpeg_read_scanlines(&cinfo, &row, 1) != 1)
+    const JDIMENSION first = cinfo.output_scanline;
+    const JDIMENSION count = std::min<JDIMENSION>(RowsPerCall, cinfo.output_height - first);
+    for (JDIMENSION k = 0; k < count; ++k)
+      rows[k] = top + (first + k) * stride;
+    if (jpeg_read_scanlines(&cinfo, rows, count) == 0)
       break; // the memory source never suspends; guard anyway
-    uint8_t* dest = job.Result.ScanLine(y);
-    if (paletted) {
-      std::memcpy(dest, row, std::size_t(w));
-    } else {
-      for (int x = 0; x < w; ++x) {
-        dest[3 * x] = row[3 * x + 2];
-        dest[3 * x + 1] = row[3 * x + 1];
-        dest[3 * x + 2] = row[3 * x];
-      }
-    }
-    progress.Row(cinfo.output_scanline);
+    for (JDIMENSION done = first + 1; done <= cinfo.output_scanline; ++done)
+      progress.Row(done);
   }
   jpeg_finish_decompress(&cinfo);
   return true;
@@ -373,7 +407,7 @@ void TCustomJPEGImage::DecodeToPicture()
     Picture.Clear();
     return;
   }
-  TDecodeJob job{this, Data.Memory(), static_cast<std::size_t>(Data.Size()), TBitmap(), {}, {}};
+  TDecodeJob job{this, Data.Memory(), static_cast<std::size_t>(Data.Size()), TBitmap(), {}};
   jpeg_decompress_struct cinfo;
   std::memset(&cinfo, 0, sizeof cinfo);
   TJpegError err;
@@ -395,7 +429,7 @@ void TCustomJPEGImage::DecodeToPicture()
     throw EJPEGException(job.Refusal);
   if (err.Warnings > 0)
     throw EJPEGException("There are warnings");
-  Picture.Assign(job.Result);
+  Picture = std::move(job.Result);
 }
 
 std::vector<uint8_t> TCustomJPEGImage::EncodePicture()
@@ -445,10 +479,20 @@ void TJPEGImage::SetFileName(const std::string& name)
 
 void TJPEGImage::LoadFromStream(TStream* stream)
 {
-  Data.Clear();
-  if (stream) {
+  if (!stream) {
+    Data.Clear();
+  } else if (auto* memory = dynamic_cast<TMemoryStream*>(stream)) {
+    if (memory != &Data) {
+      Data = TMemoryStream(memory->Bytes());
+      memory->SetPosition(memory->Size()); // where a read of the whole stream leaves it
+    }
+  } else {
+    // One read straight into the data, not through a buffer of its own.
+    const int64_t size = stream->Size();
     stream->SetPosition(0);
-    Data.CopyFrom(*stream, stream->Size());
+    Data.Clear();
+    Data.SetSize(size);
+    stream->ReadBuffer(Data.Memory(), size);
   }
   DecodeToPicture();
 }
@@ -463,6 +507,9 @@ void TJPEGImage::SaveToStream(TStream* stream)
 
 void TJPEGImage::SaveToFile(const std::string& name)
 {
+  // An empty picture encodes to no bytes, which must not replace a picture on disk.
+  if (Picture.Empty() && FileExists(name))
+    throw EJPEGException("Cannot save an empty picture over \"" + name + "\"");
   const std::vector<uint8_t> bytes = EncodePicture();
   WriteWholeFileAtomic(name, bytes.data(), static_cast<int64_t>(bytes.size()));
 }

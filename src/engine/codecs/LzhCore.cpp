@@ -92,44 +92,44 @@ void THuffman::Rebuild()
   }
 }
 
+int THuffman::Swap(int c, uint32_t k)
+{
+  // Keep the order: swap with the last node of a smaller count. Counts are sorted (the sentinel
+  // at T ends every run): short runs are walked, long ones (many symbols of one count, as in
+  // the fresh tree) bisected.
+  int l = c + 2;
+  const int walkEnd = std::min(c + 10, T);
+  while (l < walkEnd && k > Freq[l])
+    ++l;
+  if (l == walkEnd && k > Freq[l])
+    l = static_cast<int>(std::upper_bound(Freq.begin() + l, Freq.begin() + T + 1, k - 1) -
+                         Freq.begin());
+  --l;
+  Freq[c] = Freq[l];
+  Freq[l] = k;
+
+  const int i = Son[c];
+  Prnt[i] = l;
+  if (i < T)
+    Prnt[i + 1] = l;
+
+  const int j = Son[l];
+  Son[l] = i;
+  Prnt[j] = c;
+  if (j < T)
+    Prnt[j + 1] = c;
+  Son[c] = j;
+  return l;
+}
+
 void THuffman::Update(int c)
 {
   if (Freq[R] == MaxFreq)
     Rebuild();
   c = Prnt[c + T];
   do {
-    const uint32_t k = ++Freq[c];
-    // Keep the order: swap with the last node of a smaller count.
-    if (k > Freq[c + 1]) {
-      // Counts are sorted (the sentinel at T ends every run): short runs are walked, long ones
-      // (many symbols of one count, as in the fresh tree) bisected.
-      int l = c + 2;
-      const int walkEnd = std::min(c + 10, T);
-      while (l < walkEnd && k > Freq[l])
-        ++l;
-      if (l == walkEnd && k > Freq[l])
-        l = static_cast<int>(std::upper_bound(Freq.begin() + l, Freq.begin() + T + 1, k - 1) -
-                             Freq.begin());
-      --l;
-      Freq[c] = Freq[l];
-      Freq[l] = k;
-
-      const int i = Son[c];
-      Prnt[i] = l;
-      if (i < T)
-        Prnt[i + 1] = l;
-
-      const int j = Son[l];
-      Son[l] = i;
-      Prnt[j] = c;
-      if (j < T)
-        Prnt[j + 1] = c;
-      Son[c] = j;
-
-      c = l;
-    }
-    c = Prnt[c];
-  } while (c != 0);
+    c = Count(c);
+  } while ((c = Prnt[c]) != 0);
 }
 
 std::size_t DecodeStream(TBitReader& in, TBitWriter& out, uint32_t length, int n, int f,
@@ -184,6 +184,119 @@ std::size_t DecodeStream(TBitReader& in, TBitWriter& out, uint32_t length, int n
       break;
   }
   return done;
+}
+
+} // namespace vm::lzhcore
+
+namespace vm::lzhcore {
+
+namespace {
+
+uint32_t AnnouncedLength(const uint8_t* src)
+{
+  return src[0] | (src[1] << 8) | (src[2] << 16) | (static_cast<uint32_t>(src[3]) << 24);
+}
+
+// The decoder writes straight into the destination, which also serves as its ring: byte j - e
+// of the output is what the ring holds e positions behind output byte j. Before the output
+// starts, the ring holds N - F blanks and then zeros (a real block never reads those).
+std::size_t DecodeToMemory(TMemoryBitReader& in, uint8_t* dst, uint32_t length, int n, int f,
+                           const volatile uint8_t* cancel)
+{
+  THuffman h;
+  h.Start(f + 256 - Threshold);
+  const TPositionTables& pt = PositionTables();
+  const std::size_t mask = static_cast<std::size_t>(n - 1);
+  const auto blanks = static_cast<int64_t>(n - f);
+  const int t = h.T;
+  const int root = h.R;
+  const int32_t* son = h.Son.data();
+  const int64_t maxOverrun = static_cast<int64_t>(MaxOverrun) * 8;
+  int32_t path[MaxDepth];
+  path[0] = root;
+
+  std::size_t done = 0;
+  while (done < length) {
+    if (cancel && *cancel)
+      break;
+    int depth = 1;
+    int c = son[root];
+    // Codes are rarely longer than 32 bits: walk them from a copy of the bits, then take
+    // what was used.
+    uint64_t bits = in.Peek32();
+    while (c < t && depth <= 32) {
+      const int node = c + static_cast<int>(bits >> 63);
+      bits <<= 1;
+      path[depth++] = node;
+      c = son[node];
+    }
+    in.Skip(depth - 1);
+    while (c < t && depth < MaxDepth) {
+      const int node = c + in.Bit();
+      path[depth++] = node;
+      c = son[node];
+    }
+    if (c < t)
+      break; // deeper than any tree the model can build
+    c -= t;
+    h.UpdateAlong(c, path, depth);
+    if (c < 256) {
+      dst[done++] = static_cast<uint8_t>(c);
+    } else {
+      int i = in.Bits(8);
+      const std::size_t upper = static_cast<std::size_t>(pt.DCode[i]) << 6;
+      const int extra = pt.DLen[i] - 2;
+      i = (i << extra) | in.Bits(extra);
+      const std::size_t distance = upper | (static_cast<std::size_t>(i) & 0x3F);
+      const std::size_t back = (distance & mask) + 1;
+      // A damaged block may announce more than is left; never produce past its length.
+      const std::size_t count =
+          std::min<std::size_t>(static_cast<std::size_t>(c - 255 + Threshold), length - done);
+      uint8_t* to = dst + done;
+      if (back <= done && back >= 8 && done + count + 8 <= length) {
+        // Eight bytes a step; the source stays at least eight bytes behind.
+        const uint8_t* from = to - back;
+        for (std::size_t k = 0; k < count; k += 8)
+          std::memcpy(to + k, from + k, 8);
+      } else {
+        for (std::size_t k = 0; k < count; ++k) {
+          const int64_t s = static_cast<int64_t>(done + k) - static_cast<int64_t>(back);
+          to[k] = s >= 0 ? dst[s] : (s >= -blanks ? Blank : 0);
+        }
+      }
+      done += count;
+    }
+    if (in.OverrunBits() > maxOverrun)
+      break;
+  }
+  return done;
+}
+
+} // namespace
+
+void CheckSettings(int n, int f)
+{
+  const bool powerOfTwo = n > 0 && (n & (n - 1)) == 0;
+  if (!powerOfTwo || n > 4096 || f > 2048 || f < Threshold + 1 || f >= n)
+    throw ElzhException("LZH : Invalid dictionary settings");
+}
+
+int32_t UnpackBlock(const uint8_t* source, int32_t length, uint8_t* destination, int32_t capacity,
+                    int n, int f, const volatile uint8_t* cancel)
+{
+  if (length < 4)
+    throw ElzhException("LZH : Block too short");
+  const uint32_t announced = AnnouncedLength(source);
+  if (capacity < 0 || announced > static_cast<uint32_t>(capacity))
+    throw ElzhException("LZH : Block larger than its destination");
+  if (announced == 0)
+    return 0;
+  TMemoryBitReader bits(source + 4, static_cast<std::size_t>(length - 4));
+  try {
+    return static_cast<int32_t>(DecodeToMemory(bits, destination, announced, n, f, cancel));
+  } catch (const std::bad_alloc&) {
+    throw ElzhException("LZH : Cannot get memory for dictionary tables");
+  }
 }
 
 } // namespace vm::lzhcore

@@ -34,14 +34,41 @@ struct TPositionTables {
 };
 const TPositionTables& PositionTables();
 
+// The longest path from the root to a leaf, with room to spare: the tree keeps the sibling
+// property, so a path of d nodes needs a root count that grows like the Fibonacci numbers, and
+// the root's count stays at or below MaxFreq.
+constexpr int MaxDepth = 64;
+
 class THuffman {
 public:
   // nChar symbols: 256 literals and the match lengths 3..F.
   void Start(int nChar);
   void Update(int c);
 
+  // Update for symbol c whose nodes from the root down (path[0] = R, path[count - 1] = the
+  // node holding the leaf) are known: the same changes as Update, but the walk up reads the
+  // path instead of chasing parent links, until the first swap changes it.
+  inline void UpdateAlong(int c, const int32_t* path, int count)
+  {
+    if (Freq[R] == MaxFreq) {
+      Update(c);
+      return;
+    }
+    for (int i = count - 1; i >= 0; --i) {
+      const int node = path[i];
+      const int at = Count(node);
+      if (at != node) {
+        for (int k = Prnt[at]; k != 0; k = Prnt[k])
+          k = Count(k);
+        return;
+      }
+    }
+  }
+
   // The code of symbol c, read from the root down: `len` bits, the first in the highest of them.
-  inline void Code(int c, uint32_t& code, int& len) const
+  // Its nodes are stored from the root down at path[MaxDepth - len ..] (the root first), ready
+  // for UpdateAlong.
+  inline void Code(int c, uint32_t& code, int& len, int32_t* path) const
   {
     uint32_t bits = 0;
     int n = 0;
@@ -49,8 +76,10 @@ public:
     do {
       bits |= static_cast<uint32_t>(k & 1) << n;
       ++n;
+      path[MaxDepth - n] = k;
       k = Prnt[k];
-    } while (k != R);
+    } while (k != R && n < MaxDepth - 1);
+    path[MaxDepth - n - 1] = R;
     code = bits;
     len = n;
   }
@@ -64,6 +93,17 @@ public:
 
 private:
   void Rebuild();
+
+  // Counts one more at node c and moves it up past the nodes of smaller count; returns where
+  // the node now sits.
+  inline int Count(int c)
+  {
+    const uint32_t k = ++Freq[c];
+    if (k <= Freq[c + 1])
+      return c;
+    return Swap(c, k);
+  }
+  int Swap(int c, uint32_t k);
 };
 
 // Collects codes into a flat output area. With a flush routine the area is handed on whenever it
@@ -215,6 +255,15 @@ private:
 // decoding stops instead of spinning on zero bits.
 constexpr std::size_t MaxOverrun = 8;
 
+inline uint64_t LoadBigEndian64(const uint8_t* p)
+{
+  uint64_t v;
+  std::memcpy(&v, p, 8);
+  if constexpr (std::endian::native == std::endian::little)
+    v = __builtin_bswap64(v);
+  return v;
+}
+
 // The first index i in [from, limit) where a[i] != b[i], or limit; eight bytes a step.
 inline int FirstDifference(const uint8_t* a, const uint8_t* b, int from, int limit)
 {
@@ -241,9 +290,10 @@ inline void EncodeChar(THuffman& h, TBitWriter& out, int c)
 {
   uint32_t code;
   int len;
-  h.Code(c, code, len);
+  int32_t path[MaxDepth];
+  h.Code(c, code, len, path);
   out.Put(code, len);
-  h.Update(c);
+  h.UpdateAlong(c, path + MaxDepth - len - 1, len + 1);
 }
 
 inline void EncodePosition(TBitWriter& out, unsigned distance)
@@ -254,11 +304,107 @@ inline void EncodePosition(TBitWriter& out, unsigned distance)
   out.Put(distance & 0x3F, 6);
 }
 
+// Bits most significant first straight from a block in memory, 56 or more at a time. Past the
+// end it delivers zero bits and counts them, as TBitReader does.
+class TMemoryBitReader {
+public:
+  TMemoryBitReader(const uint8_t* data, std::size_t size) : P(data), End(data + size) {}
+
+  inline int Bit()
+  {
+    if (Avail == 0)
+      Refill();
+    const int b = static_cast<int>(Buf >> 63);
+    Buf <<= 1;
+    --Avail;
+    return b;
+  }
+
+  // The next bits, first in the highest; at least the first 32 of them are real (or past the
+  // end, zero). Skip(n) consumes n of them.
+  inline uint64_t Peek32()
+  {
+    if (Avail < 32)
+      Refill();
+    return Buf;
+  }
+
+  inline void Skip(int n)
+  {
+    Buf <<= n;
+    Avail -= n;
+  }
+
+  inline int Bits(int n) // 1 <= n <= 16
+  {
+    if (Avail < n)
+      Refill();
+    const int v = static_cast<int>(Buf >> (64 - n));
+    Buf <<= n;
+    Avail -= n;
+    return v;
+  }
+
+  // Bits delivered beyond the end of the input.
+  int64_t OverrunBits() const { return Fake * 8 - Avail; }
+
+private:
+  void Refill()
+  {
+    if (End - P >= 8) {
+      const uint64_t w = LoadBigEndian64(P);
+      const int take = (63 - Avail) >> 3;
+      Buf |= w >> Avail;
+      P += take;
+      Avail += take * 8;
+      // Bits of the next byte that came along are dropped, so that Buf holds only Avail bits.
+      Buf &= ~uint64_t{0} << (64 - Avail);
+      return;
+    }
+    while (Avail <= 56) {
+      uint64_t b = 0;
+      if (P < End)
+        b = *P++;
+      else
+        ++Fake;
+      Buf |= b << (56 - Avail);
+      Avail += 8;
+    }
+  }
+
+  const uint8_t* P;
+  const uint8_t* End;
+  uint64_t Buf = 0; // the next bits, first in the highest
+  int Avail = 0;
+  int64_t Fake = 0;
+};
+
 // Decodes the bit stream of a block whose header announced `length` bytes, with ring size n
 // (a power of two) and lookahead f. Output goes to `out` byte by byte through its area.
 // Stops early when *cancel becomes non-zero or the stream is found damaged. Returns the
 // number of bytes produced.
 std::size_t DecodeStream(TBitReader& in, TBitWriter& out, uint32_t length, int n, int f,
                          const volatile uint8_t* cancel);
+
+// The coders of whole blocks in memory. All their state lives in the call, so blocks may be
+// coded on several threads at once. `cancel` (may be null) is polled between symbols.
+
+// Checks ring size n and lookahead f against the coders' limits; raises ElzhException.
+void CheckSettings(int n, int f);
+
+// Packs `length` bytes with the fixed coder (4096 / 60) into `destination` (room for
+// `capacity` bytes) and returns the block's size, header included. Raises ElzhException when
+// it would not fit.
+int32_t PackFixedBlock(const uint8_t* source, int32_t length, uint8_t* destination,
+                       int32_t capacity);
+// The same with the settable coder's match finder and sizes; a cancelled call leaves a
+// truncated block.
+int32_t PackSettableBlock(const uint8_t* source, int32_t length, uint8_t* destination,
+                          int32_t capacity, int n, int f, const volatile uint8_t* cancel);
+// Unpacks a block into `destination` and returns the number of bytes produced (fewer than
+// announced when cancelled or damaged). Refuses a block shorter than its header or announcing
+// more than `capacity` bytes.
+int32_t UnpackBlock(const uint8_t* source, int32_t length, uint8_t* destination, int32_t capacity,
+                    int n, int f, const volatile uint8_t* cancel);
 
 } // namespace vm::lzhcore

@@ -12,9 +12,9 @@ using namespace lzhcore;
 
 namespace {
 
-constexpr int N = 4096;    // ring size
-constexpr int F = 60;      // lookahead, the longest match
-constexpr int Nil = N;     // empty link of the search tree
+constexpr int N = 4096;      // ring size
+constexpr int F = 60;        // lookahead, the longest match
+constexpr int Nil = N;       // empty link of the search tree
 constexpr int Chunk = 32768; // bytes moved per callback call
 
 const char* const AllocFailed = "LZH : Cannot get memory for dictionary tables";
@@ -77,7 +77,7 @@ void FlushToCallback(void* context, const uint8_t* data, std::size_t count)
 {
   uint16_t done = 0;
   static_cast<TCallbackOutput*>(context)->Proc(const_cast<uint8_t*>(data),
-                                                static_cast<uint16_t>(count), done);
+                                               static_cast<uint16_t>(count), done);
 }
 
 class TEncoder {
@@ -179,42 +179,29 @@ private:
   int16_t* Dad;
 };
 
-void PutHeader(TBitWriter& out, uint32_t length)
-{
-  for (int i = 0; i < 4; ++i)
-    out.PutByte(static_cast<uint8_t>(length >> (8 * i)));
-}
+// The input of the memory variant.
+struct TSpanInput {
+  const uint8_t* P;
+  const uint8_t* End;
+  int Next() { return P < End ? *P++ : -1; }
+};
 
-} // namespace
-
-void LzhAllocTables()
+std::unique_ptr<TTables> NewTables()
 {
   try {
-    Tables = std::make_unique<TTables>();
+    return std::make_unique<TTables>();
   } catch (const std::bad_alloc&) {
     throw ElzhException(AllocFailed);
   }
 }
 
-void LzhFreeTables()
+// Writes one block (header, codes, padding) for `length` bytes taken from `in`; returns the
+// input bytes consumed.
+template <class TInput>
+int32_t EncodeBlock(TTables& t, TInput& bytes, int32_t length, TBitWriter& out)
 {
-  Tables.reset();
-}
-
-void LzhEncode(int32_t& written, TLzhIOProc read, TLzhIOProc write, int32_t length)
-{
-  written = 0;
-  TTablesGuard guard;
-  auto input = std::make_unique<TCallbackInput>();
-  input->Proc = read;
-  input->Left = std::max<int32_t>(length, 0);
-  TByteReader bytes(RefillFromCallback, input.get());
-  std::vector<uint8_t> area(Chunk);
-  TCallbackOutput output{write};
-  TBitWriter out(area.data(), area.size(), FlushToCallback, &output);
-
-  PutHeader(out, static_cast<uint32_t>(length));
-  TTables& t = *Tables;
+  for (int i = 0; i < 4; ++i)
+    out.PutByte(static_cast<uint8_t>(static_cast<uint32_t>(length) >> (8 * i)));
   THuffman& huff = t.Huff;
   huff.Start(256 - Threshold + F);
   TEncoder enc(t);
@@ -227,7 +214,7 @@ void LzhEncode(int32_t& written, TLzhIOProc read, TLzhIOProc write, int32_t leng
   int len = 0;
   for (int c; len < F && (c = bytes.Next()) >= 0; ++len)
     t.Ring[r + len] = static_cast<uint8_t>(c);
-  written = len;
+  int32_t written = len;
   for (int i = 1; i <= F; ++i)
     enc.InsertNode(r - i);
   enc.InsertNode(r);
@@ -263,6 +250,33 @@ void LzhEncode(int32_t& written, TLzhIOProc read, TLzhIOProc write, int32_t leng
     }
   }
   out.Finish();
+  return written;
+}
+
+} // namespace
+
+void LzhAllocTables()
+{
+  Tables = NewTables();
+}
+
+void LzhFreeTables()
+{
+  Tables.reset();
+}
+
+void LzhEncode(int32_t& written, TLzhIOProc read, TLzhIOProc write, int32_t length)
+{
+  written = 0;
+  TTablesGuard guard;
+  auto input = std::make_unique<TCallbackInput>();
+  input->Proc = read;
+  input->Left = std::max<int32_t>(length, 0);
+  TByteReader bytes(RefillFromCallback, input.get());
+  std::vector<uint8_t> area(Chunk);
+  TCallbackOutput output{write};
+  TBitWriter out(area.data(), area.size(), FlushToCallback, &output);
+  written = EncodeBlock(*Tables, bytes, length, out);
 }
 
 void LzhDecode(TLzhIOProc read, TLzhIOProc write)
@@ -296,7 +310,8 @@ void LzhDecode(TLzhIOProc read, TLzhIOProc write)
 
 void LzhReadMemory(void* buffer, uint16_t count, uint16_t& done)
 {
-  const int64_t n = std::max<int64_t>(0, std::min<int64_t>(count, Mem.SourceLength - Mem.SourcePos));
+  const int64_t n =
+      std::max<int64_t>(0, std::min<int64_t>(count, Mem.SourceLength - Mem.SourcePos));
   std::copy_n(Mem.Source + Mem.SourcePos, n, static_cast<uint8_t*>(buffer));
   Mem.SourcePos += n;
   done = static_cast<uint16_t>(n);
@@ -314,27 +329,31 @@ void LzhWriteMemory(void* buffer, uint16_t count, uint16_t& done)
 void LzhPackMemory(const void* source, void* destination, int32_t length, int32_t& outLength,
                    int32_t capacity)
 {
-  Mem = TMemoryState{static_cast<const uint8_t*>(source), std::max<int32_t>(length, 0), 0,
-                     static_cast<uint8_t*>(destination), std::max<int32_t>(capacity, 0), 0};
-  int32_t written = 0;
-  LzhEncode(written, LzhReadMemory, LzhWriteMemory, length);
-  outLength = static_cast<int32_t>(Mem.DestPos);
+  outLength = PackFixedBlock(static_cast<const uint8_t*>(source), length,
+                             static_cast<uint8_t*>(destination), capacity);
 }
 
 void LzhUnpackMemory(const void* source, void* destination, int32_t length, int32_t& outLength,
                      int32_t capacity)
 {
   outLength = 0;
-  const auto* src = static_cast<const uint8_t*>(source);
-  if (length < 4)
-    throw ElzhException("LZH : Block too short");
-  const uint32_t announced = src[0] | (src[1] << 8) | (src[2] << 16) |
-                             (static_cast<uint32_t>(src[3]) << 24);
-  if (capacity < 0 || announced > static_cast<uint32_t>(capacity))
-    throw ElzhException("LZH : Block larger than its destination");
-  Mem = TMemoryState{src, length, 0, static_cast<uint8_t*>(destination), capacity, 0};
-  LzhDecode(LzhReadMemory, LzhWriteMemory);
-  outLength = static_cast<int32_t>(Mem.DestPos);
+  outLength = UnpackBlock(static_cast<const uint8_t*>(source), length,
+                          static_cast<uint8_t*>(destination), capacity, N, F, nullptr);
 }
+
+namespace lzhcore {
+
+int32_t PackFixedBlock(const uint8_t* source, int32_t length, uint8_t* destination,
+                       int32_t capacity)
+{
+  const std::unique_ptr<TTables> tables = NewTables();
+  TSpanInput in{source, source + std::max<int32_t>(length, 0)};
+  TBitWriter out(destination, static_cast<std::size_t>(std::max<int32_t>(capacity, 0)), nullptr,
+                 nullptr);
+  EncodeBlock(*tables, in, length, out);
+  return static_cast<int32_t>(out.Written());
+}
+
+} // namespace lzhcore
 
 } // namespace vm

@@ -16,12 +16,9 @@ int32_t LookAheadBufferSize = 2048;
 
 namespace {
 
-constexpr int MaxRing = 4096;
-constexpr int MaxLookAhead = 2048;
-
 // Sizes derived from the settings by LzhOldApplySettings.
-int N = 4096;
-int F = 2048;
+int AppliedN = 4096;
+int AppliedF = 2048;
 
 // The match finder. Every position p of the ring is absent, the head of its key's list (then
 // it is a node of the search tree of its first byte, ordered by Key = byte p+2 x 256 + byte
@@ -182,25 +179,10 @@ private:
   std::vector<uint8_t> State;
 };
 
-// The whole source is the reader's one and only area.
-struct TMemorySource {
-  const uint8_t* Data;
-  std::size_t Length;
-  bool Given = false;
-};
-
-std::size_t RefillFromMemory(void* context, const uint8_t*& area)
+void Encode(const uint8_t* source, int32_t length, TBitWriter& out, const int N, const int F,
+            const volatile uint8_t* cancel)
 {
-  auto* m = static_cast<TMemorySource*>(context);
-  if (m->Given)
-    return 0;
-  m->Given = true;
-  area = m->Data;
-  return m->Length;
-}
-
-void Encode(const uint8_t* source, int32_t length, TBitWriter& out)
-{
+  const auto cancelled = [cancel] { return cancel && *cancel; };
   for (int i = 0; i < 4; ++i)
     out.PutByte(static_cast<uint8_t>(static_cast<uint32_t>(length) >> (8 * i)));
   if (length <= 0)
@@ -244,14 +226,14 @@ void Encode(const uint8_t* source, int32_t length, TBitWriter& out)
       EncodePosition(out, (static_cast<unsigned>(r - finder.MatchPosition) - 1) & mask);
     }
     int i = 0;
-    for (; i < matchLength && read < length && !CancelRequested; ++i) {
+    for (; i < matchLength && read < length && !cancelled(); ++i) {
       finder.Remove(s);
       store(s, source[read++]);
       r = (r + 1) & static_cast<int>(mask);
       finder.Insert(r);
       s = (s + 1) & static_cast<int>(mask);
     }
-    if (CancelRequested)
+    if (cancelled())
       break;
     for (; i < matchLength; ++i) {
       finder.Remove(s);
@@ -264,22 +246,13 @@ void Encode(const uint8_t* source, int32_t length, TBitWriter& out)
   } while (len > 0);
 }
 
-uint32_t AnnouncedLength(const uint8_t* src)
-{
-  return src[0] | (src[1] << 8) | (src[2] << 16) | (static_cast<uint32_t>(src[3]) << 24);
-}
-
 } // namespace
 
 void LzhOldApplySettings()
 {
-  const int32_t n = StringBufferSize;
-  const int32_t f = LookAheadBufferSize;
-  const bool powerOfTwo = n > 0 && (n & (n - 1)) == 0;
-  if (!powerOfTwo || n > MaxRing || f > MaxLookAhead || f < Threshold + 1 || f >= n)
-    throw ElzhException("LZH : Invalid dictionary settings");
-  N = n;
-  F = f;
+  CheckSettings(StringBufferSize, LookAheadBufferSize);
+  AppliedN = StringBufferSize;
+  AppliedF = LookAheadBufferSize;
 }
 
 void LzhOldPackMemory(const void* source, void* destination, int32_t length, int32_t& outLength,
@@ -287,42 +260,37 @@ void LzhOldPackMemory(const void* source, void* destination, int32_t length, int
 {
   outLength = 0;
   LzhOldApplySettings();
-  TBitWriter out(static_cast<uint8_t*>(destination), static_cast<std::size_t>(std::max(capacity, 0)),
-                 nullptr, nullptr);
-  try {
-    Encode(static_cast<const uint8_t*>(source), length, out);
-  } catch (const std::bad_alloc&) {
-    throw ElzhException("LZH : Cannot get memory for dictionary tables");
-  }
-  out.Finish();
-  outLength = static_cast<int32_t>(out.Written());
+  outLength = PackSettableBlock(static_cast<const uint8_t*>(source), length,
+                                static_cast<uint8_t*>(destination), capacity, AppliedN, AppliedF,
+                                &CancelRequested);
 }
 
-void LzhOldUnpackMemory(const void* source, void* destination, int32_t length,
-                        int32_t& outLength, int32_t capacity)
+void LzhOldUnpackMemory(const void* source, void* destination, int32_t length, int32_t& outLength,
+                        int32_t capacity)
 {
   outLength = 0;
   LzhOldApplySettings();
-  const auto* src = static_cast<const uint8_t*>(source);
-  if (length < 4)
-    throw ElzhException("LZH : Block too short");
-  const uint32_t announced = AnnouncedLength(src);
-  if (capacity < 0 || announced > static_cast<uint32_t>(capacity))
-    throw ElzhException("LZH : Block larger than its destination");
-  if (announced == 0)
-    return;
-  TMemorySource mem{src + 4, static_cast<std::size_t>(length - 4)};
-  TByteReader bytes(RefillFromMemory, &mem);
-  TBitReader bits(bytes);
-  TBitWriter out(static_cast<uint8_t*>(destination), static_cast<std::size_t>(capacity), nullptr,
-                 nullptr);
+  outLength =
+      UnpackBlock(static_cast<const uint8_t*>(source), length, static_cast<uint8_t*>(destination),
+                  capacity, AppliedN, AppliedF, &CancelRequested);
+}
+
+namespace lzhcore {
+
+int32_t PackSettableBlock(const uint8_t* source, int32_t length, uint8_t* destination,
+                          int32_t capacity, int n, int f, const volatile uint8_t* cancel)
+{
+  CheckSettings(n, f);
+  TBitWriter out(destination, static_cast<std::size_t>(std::max(capacity, 0)), nullptr, nullptr);
   try {
-    DecodeStream(bits, out, announced, N, F, &CancelRequested);
+    Encode(source, length, out, n, f, cancel);
   } catch (const std::bad_alloc&) {
     throw ElzhException("LZH : Cannot get memory for dictionary tables");
   }
   out.Finish();
-  outLength = static_cast<int32_t>(out.Written());
+  return static_cast<int32_t>(out.Written());
 }
+
+} // namespace lzhcore
 
 } // namespace vm

@@ -30,7 +30,7 @@ void LzhOldPackMemory(const void* source, void* destination, int32_t length, int
 // Unpacks the block of `length` bytes into `destination` (room for `capacity` bytes);
 // outLength := bytes produced (fewer than announced when cancelled or damaged). A block that
 // announces more than `capacity` bytes is refused with ElzhException.
-void LzhOldUnpackMemory(const void* source, void* destination, int32_t length,
-                        int32_t& outLength, int32_t capacity);
+void LzhOldUnpackMemory(const void* source, void* destination, int32_t length, int32_t& outLength,
+                        int32_t capacity);
 
 } // namespace vm

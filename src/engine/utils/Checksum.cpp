@@ -13,6 +13,9 @@
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
+#if defined(__x86_64__)
+#include <immintrin.h>
+#endif
 
 namespace vm {
 
@@ -28,10 +31,25 @@ constexpr std::array<uint16_t, 256> MakeWeights()
 }
 alignas(16) constexpr std::array<uint16_t, 256> Weights = MakeWeights();
 
+// Each path sums whole 256-byte runs: the weighted sum modulo 65536 and the XOR of the bytes.
+using TRunsProc = uint16_t (*)(const uint8_t* p, std::size_t runs, uint8_t& xorOut);
+
+uint16_t WeightedRunsPlain(const uint8_t* p, std::size_t runs, uint8_t& xorOut)
+{
+  uint16_t s = 0;
+  uint8_t x = 0;
+  for (std::size_t i = 0; i < runs * 256; ++i) {
+    s = static_cast<uint16_t>(s + p[i] * Weights[i & 0xFF]);
+    x ^= p[i];
+  }
+  xorOut = x;
+  return s;
+}
+
 #if defined(__SSE2__)
-// Whole 256-byte runs, 16 bytes a step: bytes widened to 16 bits, multiplied by their weights
-// and summed in pairs into 32-bit lanes. The lanes may wrap: only the sum modulo 65536 counts.
-uint16_t WeightedRuns(const uint8_t* p, std::size_t runs, uint8_t& xorOut)
+// 16 bytes a step: bytes widened to 16 bits, multiplied by their weights and summed in pairs
+// into 32-bit lanes. The lanes may wrap: only the sum modulo 65536 counts.
+uint16_t WeightedRunsSse2(const uint8_t* p, std::size_t runs, uint8_t& xorOut)
 {
   const __m128i zero = _mm_setzero_si128();
   __m128i sum = zero;
@@ -41,8 +59,10 @@ uint16_t WeightedRuns(const uint8_t* p, std::size_t runs, uint8_t& xorOut)
     for (int j = 0; j < 16; ++j) {
       const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 16 * j));
       x = _mm_xor_si128(x, v);
-      sum = _mm_add_epi32(sum, _mm_madd_epi16(_mm_unpacklo_epi8(v, zero), _mm_load_si128(w + 2 * j)));
-      sum = _mm_add_epi32(sum, _mm_madd_epi16(_mm_unpackhi_epi8(v, zero), _mm_load_si128(w + 2 * j + 1)));
+      sum =
+          _mm_add_epi32(sum, _mm_madd_epi16(_mm_unpacklo_epi8(v, zero), _mm_load_si128(w + 2 * j)));
+      sum = _mm_add_epi32(
+          sum, _mm_madd_epi16(_mm_unpackhi_epi8(v, zero), _mm_load_si128(w + 2 * j + 1)));
     }
   }
   alignas(16) uint32_t lanes[4];
@@ -55,19 +75,127 @@ uint16_t WeightedRuns(const uint8_t* p, std::size_t runs, uint8_t& xorOut)
   xorOut = xr;
   return static_cast<uint16_t>(lanes[0] + lanes[1] + lanes[2] + lanes[3]);
 }
-#else
-uint16_t WeightedRuns(const uint8_t* p, std::size_t runs, uint8_t& xorOut)
+#endif
+
+#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+#define VM_CHECKSUM_AVX2 1
+// Signed weights for a multiply-add of unsigned bytes: byte k of a run weighs k + 1, taken as
+// (k + 1 - 64) + 64 in its first half and (k + 1 - 192) + 192 in its second (both parts fit a
+// signed byte). The last byte's weight 256 counts as 0 and is taken off at the end.
+constexpr std::array<int8_t, 256> MakeSignedWeights()
 {
-  uint16_t s = 0;
-  uint8_t x = 0;
-  for (std::size_t i = 0; i < runs * 256; ++i) {
-    s = static_cast<uint16_t>(s + p[i] * Weights[i & 0xFF]);
-    x ^= p[i];
+  std::array<int8_t, 256> w{};
+  for (int k = 0; k < 256; ++k)
+    w[k] = static_cast<int8_t>(k + 1 - (k < 128 ? 64 : 192));
+  return w;
+}
+alignas(32) constexpr std::array<int8_t, 256> SignedWeights = MakeSignedWeights();
+
+// 32 bytes a step. The products of a step sum in pairs into 16-bit lanes, exactly (at most
+// 2 x 255 x 64); the lanes wrap, which is the modulo 65536 the sum wants. The byte sums of the
+// two halves (for the 64 and 192 parts) and of the last bytes come from sums of absolute
+// differences.
+__attribute__((target("avx2"))) uint16_t WeightedRunsAvx2(const uint8_t* p, std::size_t runs,
+                                                          uint8_t& xorOut)
+{
+  const __m256i zero = _mm256_setzero_si256();
+  const auto* w = reinterpret_cast<const __m256i*>(SignedWeights.data());
+  const __m256i lastByte = _mm256_setr_epi64x(0, 0, 0, static_cast<int64_t>(0xFF00000000000000ull));
+  __m256i products = zero;
+  __m256i low = zero;  // 64-bit lanes: byte sums of first halves
+  __m256i high = zero; // ... of second halves
+  __m256i last = zero; // ... of last bytes
+  __m256i x = zero;
+  for (std::size_t r = 0; r < runs; ++r, p += 256) {
+    const auto* q = reinterpret_cast<const __m256i*>(p);
+    const __m256i v0 = _mm256_loadu_si256(q), v1 = _mm256_loadu_si256(q + 1);
+    const __m256i v2 = _mm256_loadu_si256(q + 2), v3 = _mm256_loadu_si256(q + 3);
+    const __m256i v4 = _mm256_loadu_si256(q + 4), v5 = _mm256_loadu_si256(q + 5);
+    const __m256i v6 = _mm256_loadu_si256(q + 6), v7 = _mm256_loadu_si256(q + 7);
+    const __m256i m0 = _mm256_add_epi16(_mm256_maddubs_epi16(v0, _mm256_load_si256(w)),
+                                        _mm256_maddubs_epi16(v1, _mm256_load_si256(w + 1)));
+    const __m256i m1 = _mm256_add_epi16(_mm256_maddubs_epi16(v2, _mm256_load_si256(w + 2)),
+                                        _mm256_maddubs_epi16(v3, _mm256_load_si256(w + 3)));
+    const __m256i m2 = _mm256_add_epi16(_mm256_maddubs_epi16(v4, _mm256_load_si256(w + 4)),
+                                        _mm256_maddubs_epi16(v5, _mm256_load_si256(w + 5)));
+    const __m256i m3 = _mm256_add_epi16(_mm256_maddubs_epi16(v6, _mm256_load_si256(w + 6)),
+                                        _mm256_maddubs_epi16(v7, _mm256_load_si256(w + 7)));
+    products = _mm256_add_epi16(
+        products, _mm256_add_epi16(_mm256_add_epi16(m0, m1), _mm256_add_epi16(m2, m3)));
+    x = _mm256_xor_si256(
+        x, _mm256_xor_si256(_mm256_xor_si256(_mm256_xor_si256(v0, v1), _mm256_xor_si256(v2, v3)),
+                            _mm256_xor_si256(_mm256_xor_si256(v4, v5), _mm256_xor_si256(v6, v7))));
+    const __m256i s0 = _mm256_add_epi64(_mm256_sad_epu8(v0, zero), _mm256_sad_epu8(v1, zero));
+    const __m256i s1 = _mm256_add_epi64(_mm256_sad_epu8(v2, zero), _mm256_sad_epu8(v3, zero));
+    const __m256i s2 = _mm256_add_epi64(_mm256_sad_epu8(v4, zero), _mm256_sad_epu8(v5, zero));
+    const __m256i s3 = _mm256_add_epi64(_mm256_sad_epu8(v6, zero), _mm256_sad_epu8(v7, zero));
+    low = _mm256_add_epi64(low, _mm256_add_epi64(s0, s1));
+    high = _mm256_add_epi64(high, _mm256_add_epi64(s2, s3));
+    last = _mm256_add_epi64(last, _mm256_sad_epu8(_mm256_and_si256(v7, lastByte), zero));
   }
-  xorOut = x;
-  return s;
+  alignas(32) uint16_t p16[16];
+  alignas(32) uint64_t l64[4], h64[4], z64[4];
+  alignas(32) uint8_t bytes[32];
+  _mm256_store_si256(reinterpret_cast<__m256i*>(p16), products);
+  _mm256_store_si256(reinterpret_cast<__m256i*>(l64), low);
+  _mm256_store_si256(reinterpret_cast<__m256i*>(h64), high);
+  _mm256_store_si256(reinterpret_cast<__m256i*>(z64), last);
+  _mm256_store_si256(reinterpret_cast<__m256i*>(bytes), x);
+  uint64_t sum = 0;
+  for (uint16_t v : p16)
+    sum += v;
+  for (int i = 0; i < 4; ++i)
+    sum += 64 * l64[i] + 192 * h64[i] - 256 * z64[i];
+  uint8_t xr = 0;
+  for (uint8_t b : bytes)
+    xr ^= b;
+  xorOut = xr;
+  return static_cast<uint16_t>(sum);
 }
 #endif
+
+TRunsProc RunsProc(TChecksumPath path)
+{
+  switch (path) {
+#if defined(__SSE2__)
+  case TChecksumPath::Sse2:
+    return WeightedRunsSse2;
+#endif
+#if defined(VM_CHECKSUM_AVX2)
+  case TChecksumPath::Avx2:
+    return __builtin_cpu_supports("avx2") ? WeightedRunsAvx2 : nullptr;
+#endif
+  case TChecksumPath::Plain:
+    return WeightedRunsPlain;
+  default:
+    return nullptr;
+  }
+}
+
+// The fastest path this machine runs, chosen once.
+TRunsProc BestRunsProc()
+{
+  static const TRunsProc best = [] {
+    for (TChecksumPath p : {TChecksumPath::Avx2, TChecksumPath::Sse2})
+      if (TRunsProc proc = RunsProc(p))
+        return proc;
+    return RunsProc(TChecksumPath::Plain);
+  }();
+  return best;
+}
+
+uint32_t Checksum(TRunsProc runsProc, const void* buffer, uint16_t length)
+{
+  const auto* p = static_cast<const uint8_t*>(buffer);
+  const std::size_t runs = length / 256u;
+  uint8_t x = 0;
+  uint16_t sum = runsProc(p, runs, x);
+  for (std::size_t k = 0, i = runs * 256; i + k < length; ++k) {
+    sum = static_cast<uint16_t>(sum + p[i + k] * Weights[k]);
+    x ^= p[i + k];
+  }
+  return (static_cast<uint32_t>(x) << 16) | sum;
+}
 
 // The checksum of the array of block checksums, as it is stored.
 uint32_t ArrayChecksum(const std::vector<uint32_t>& sums)
@@ -110,15 +238,18 @@ std::string WithoutFolder(const std::string& fileName)
 
 uint32_t BlockChecksum(const void* buffer, uint16_t length)
 {
-  const auto* p = static_cast<const uint8_t*>(buffer);
-  const std::size_t runs = length / 256u;
-  uint8_t x = 0;
-  uint16_t sum = WeightedRuns(p, runs, x);
-  for (std::size_t k = 0, i = runs * 256; i + k < length; ++k) {
-    sum = static_cast<uint16_t>(sum + p[i + k] * Weights[k]);
-    x ^= p[i + k];
-  }
-  return (static_cast<uint32_t>(x) << 16) | sum;
+  return Checksum(BestRunsProc(), buffer, length);
+}
+
+bool ChecksumPathAvailable(TChecksumPath path)
+{
+  return RunsProc(path) != nullptr;
+}
+
+uint32_t BlockChecksumBy(TChecksumPath path, const void* buffer, uint16_t length)
+{
+  const TRunsProc proc = RunsProc(path);
+  return proc ? Checksum(proc, buffer, length) : 0;
 }
 
 bool AppendChecksumTrailer(const std::string& fileName)

@@ -21,7 +21,14 @@ constexpr int MaxChecksumBlocks = 16001;
 
 // High 16 bits: XOR of all bytes; low 16 bits: sum of byte x (position mod 256), positions
 // counted from 1, modulo 65536. A length of 0 gives 0.
+// Chooses the fastest way this machine has (AVX2, SSE2 or plain code) when first called.
 uint32_t BlockChecksum(const void* buffer, uint16_t length);
+
+// The three ways of computing it give the same sums; tests and benchmarks compare them.
+enum class TChecksumPath { Plain, Sse2, Avx2 };
+bool ChecksumPathAvailable(TChecksumPath path);
+// 0 when the path is not available here.
+uint32_t BlockChecksumBy(TChecksumPath path, const void* buffer, uint16_t length);
 
 // Appends the trailer to a completely written file. False when the file cannot be read or
 // written, or holds more than MaxChecksumBlocks blocks; the file is then left as it was.

@@ -2,6 +2,7 @@
 #include "TestSupport.h"
 #include "engine/codecs/Cancel.h"
 #include "engine/codecs/GifFile.h"
+#include "platform/PictureBudget.h"
 #include "platform/Streams.h"
 
 #include <QTemporaryDir>
@@ -143,9 +144,17 @@ TEST(GifFile, DamagedFilesStopCleanly)
   const Case cases[] = {
       {"global table flag with its bytes missing", "47 49 46 38 39 61 02 00 02 00 87 00 00 01 02",
        "", 0},
-      {"huge frame with a few bytes of data",
-       head + "2C 00 00 00 00 FF FF FF FF 00 02 02 4C 01 00 3B",
+      {"large frame with a few bytes of data",
+       head + "2C 00 00 00 00 00 10 00 10 00 02 02 4C 01 00 3B",
        "Image size does not match its data", 0},
+      {"frame larger than any picture", head + "2C 00 00 00 00 FF FF FF FF 00 02 02 4C 01 00 3B",
+       "Image too large", 0},
+      {"screen larger than any picture",
+       "47 49 46 38 39 61 00 40 01 40 80 00 00 00 00 00 FF FF FF 3B", "Image too large", 0},
+      {"frame far off the screen",
+       head + "2C 00 00 00 00 01 00 01 00 00 02 02 4C 01 00 2C FF 3F 01 40 01 00 01 00 00 02 02 "
+              "4C 01 00 3B",
+       "Image too large", 0},
       {"zero-size frame", head + "2C 00 00 00 00 00 00 05 00 00 02 02 4C 01 00 3B", "", 1},
       {"code size byte out of range", head + "2C 00 00 00 00 01 00 01 00 00 0C 01 00 00 3B",
        "Bad code Size", 0},
@@ -168,6 +177,44 @@ TEST(GifFile, DamagedFilesStopCleanly)
     }
     EXPECT_EQ(error, c.Error);
     EXPECT_EQ(gif.FrameCount(), c.Frames);
+  }
+}
+
+TEST(GifFile, HostileFilesAreRefusedWithinTheirBudget)
+{
+  // The seeds of the GIF fuzz entry made by tests/fuzz/make_gif_seeds.py. Each claims far more
+  // picture memory than its bytes stand for; each is refused before the claim is allocated,
+  // or (the budget file) once its pictures pass the budget, and leaves no frame behind.
+  struct Case {
+    const char* File;
+    const char* Error;
+    int64_t Budget;
+    int64_t MaxCharged;
+  };
+  const int64_t mb = int64_t{1} << 20;
+  const Case cases[] = {
+      {"hostile_many_frames.gif", "Image size does not match its data", 1024 * mb, mb},
+      {"hostile_huge_frame.gif", "Image too large", 1024 * mb, 0},
+      {"hostile_huge_screen.gif", "Image too large", 1024 * mb, 0},
+      {"hostile_far_frame.gif", "Image too large", 1024 * mb, mb},
+      {"hostile_budget.gif",
+       "error in TBigByteArray.create: Not enough contiguous memory available\r\n requested "
+       "memory block: 67108864 bytes",
+       300 * mb, 300 * mb},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.File);
+    TPictureBudgetScope budget(c.Budget); // the file's own budget shares this one
+    TGifFile gif;
+    std::string error;
+    try {
+      gif.LoadFromFile(vmtest::FixturePath(std::string("../fuzz/gif/") + c.File));
+    } catch (const Exception& e) {
+      error = e.what();
+    }
+    EXPECT_EQ(error, c.Error);
+    EXPECT_LE(budget.Used(), c.MaxCharged);
+    EXPECT_EQ(gif.FrameCount(), 0);
   }
 }
 
@@ -278,11 +325,11 @@ TEST(GifFile, SaveReportsProgressAndStopsOnCancel)
   QTemporaryDir dir;
   const std::string path = dir.filePath("old.gif").toStdString();
   vmtest::WriteFileBytes(path, {1, 2, 3});
-  gif.SaveToFile(path);
+  EXPECT_FALSE(gif.SaveToFile(path)); // the caller learns that nothing was saved
   EXPECT_EQ(vmtest::ReadFileBytes(path), (std::vector<uint8_t>{1, 2, 3}));
   CancelRequested = 0;
   gif.ProgressWindow = nullptr;
-  gif.SaveToFile(path);
+  EXPECT_TRUE(gif.SaveToFile(path));
   EXPECT_EQ(vmtest::DecodeWithGiflib(vmtest::ReadFileBytes(path)).Frames.size(), 3u);
 
   // Loading reports the position after every block and (1, 1) at the end, also on an error.

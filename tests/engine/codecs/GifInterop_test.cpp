@@ -114,6 +114,33 @@ TColor RefColor(const vmtest::RefGif& ref, const vmtest::RefFrame& f, int x, int
   return RGB(t[0], t[1], t[2]);
 }
 
+struct Patch {
+  int L, T, W, H, Index, Disposal;
+};
+
+// Frames that are flat patches over a 4-colour global table: the given first colour, then red,
+// green and blue.
+void AddPatches(TGifFile& gif, std::array<uint8_t, 3> first, std::initializer_list<Patch> patches)
+{
+  gif.GlobalTable = std::make_unique<TColorTable>(4);
+  gif.GlobalTable->Triples[0] = first;
+  gif.GlobalTable->Triples[1] = {255, 0, 0};
+  gif.GlobalTable->Triples[2] = {0, 255, 0};
+  gif.GlobalTable->Triples[3] = {0, 0, 255};
+  gif.ColorBits = 2;
+  for (const Patch& p : patches) {
+    auto f = std::make_unique<TGifSubImage>(4, &gif);
+    f->Left = uint16_t(p.L);
+    f->Top = uint16_t(p.T);
+    f->Width = uint16_t(p.W);
+    f->Height = uint16_t(p.H);
+    f->Raster = std::make_unique<TByteArray2D>(p.W, p.H);
+    std::fill_n(f->Raster->Data(), p.W * p.H, uint8_t(p.Index));
+    f->SetDisposal(p.Disposal);
+    gif.Frames.push_back(std::move(f));
+  }
+}
+
 } // namespace
 
 TEST_F(GifInterop, WrittenAnimationsDecodeInGiflib)
@@ -168,8 +195,44 @@ TEST_F(GifInterop, WrittenAnimationsDecodeInGiflib)
     TGifFile back;
     Load(back, bytes);
     vmtest::ExpectSameAsReference(back, ref);
-    gif.SaveToFile(Path("out.gif"));
+    EXPECT_TRUE(gif.SaveToFile(Path("out.gif")));
     EXPECT_EQ(vmtest::ReadFileBytes(Path("out.gif")), Save(gif));
+  }
+}
+
+TEST_F(GifInterop, ComposesAsImageMagickCoalesces)
+{
+  // Screen 8 x 6; white, red, green, blue. Frame 1: 6 x 4 red at the origin. Frame 2: 4 x 3
+  // green at (3, 2), reaching past frame 1, with a transparent middle (index 0) and disposal 3.
+  // Frame 3: 2 x 2 blue at (1, 1), drawn after frame 2 was taken away again.
+  TGifFile gif;
+  gif.ScreenWidth = 8;
+  gif.ScreenHeight = 6;
+  AddPatches(gif, {255, 255, 255},
+             {Patch{0, 0, 6, 4, 1, 0}, Patch{3, 2, 4, 3, 2, 3}, Patch{1, 1, 2, 2, 3, 0}});
+  TGifSubImage& second = *gif.Frames[1];
+  second.Raster->Set(2, 2, 0);
+  second.Raster->Set(3, 2, 0);
+  second.SetTransparentIndex(0);
+  ASSERT_TRUE(gif.SaveToFile(Path("x.gif")));
+
+  Make("convert x.gif -coalesce -background white -alpha remove -alpha off -depth 8 rgb:x.rgb");
+  const std::vector<uint8_t> ref = vmtest::ReadFileBytes(Path("x.rgb"));
+  ASSERT_EQ(ref.size(), 3u * 8 * 6 * 3);
+
+  TGifFile loaded;
+  loaded.LoadFromFile(Path("x.gif"));
+  TBitmap target;
+  for (int i = 0; i < 3; ++i) {
+    SCOPED_TRACE("frame " + std::to_string(i + 1));
+    loaded.DrawNextFrame(target);
+    ASSERT_EQ(target.Width(), 8);
+    ASSERT_EQ(target.Height(), 6);
+    for (int y = 0; y < 6; ++y)
+      for (int x = 0; x < 8; ++x) {
+        const uint8_t* p = &ref[std::size_t(((i * 6 + y) * 8 + x) * 3)];
+        ASSERT_EQ(target.Pixel(x, y) & 0xFFFFFF, RGB(p[0], p[1], p[2])) << x << "," << y;
+      }
   }
 }
 
@@ -178,27 +241,8 @@ TEST(GifCompose, FramesComposeWithDisposalAndLoop)
   // Screen 6 x 4. Frame 1 fills it with index 1 (red); frame 2 is a 2 x 2 patch of index 2
   // (green) at (1, 1) with disposal 2; frame 3 is a 1 x 1 patch of index 3 (blue) at (4, 2).
   TGifFile gif;
-  gif.GlobalTable = std::make_unique<TColorTable>(4);
-  gif.GlobalTable->Triples[0] = {0, 0, 0};
-  gif.GlobalTable->Triples[1] = {255, 0, 0};
-  gif.GlobalTable->Triples[2] = {0, 255, 0};
-  gif.GlobalTable->Triples[3] = {0, 0, 255};
-  gif.ColorBits = 2;
-  struct Patch {
-    int L, T, W, H, Index, Disposal;
-  };
-  for (const Patch s :
-       {Patch{0, 0, 6, 4, 1, 0}, Patch{1, 1, 2, 2, 2, 2}, Patch{4, 2, 1, 1, 3, 0}}) {
-    auto f = std::make_unique<TGifSubImage>(4, &gif);
-    f->Left = uint16_t(s.L);
-    f->Top = uint16_t(s.T);
-    f->Width = uint16_t(s.W);
-    f->Height = uint16_t(s.H);
-    f->Raster = std::make_unique<TByteArray2D>(s.W, s.H);
-    std::fill_n(f->Raster->Data(), s.W * s.H, uint8_t(s.Index));
-    f->SetDisposal(s.Disposal);
-    gif.Frames.push_back(std::move(f));
-  }
+  AddPatches(gif, {0, 0, 0},
+             {Patch{0, 0, 6, 4, 1, 0}, Patch{1, 1, 2, 2, 2, 2}, Patch{4, 2, 1, 1, 3, 0}});
   TBitmap target;
   gif.DrawNextFrame(target);
   EXPECT_EQ(target.Width(), 6);

@@ -67,9 +67,9 @@ TEST(GifLzw, RoundTripsAcrossTableResets)
     int W, H, Colors, CodeSize;
     bool Interlaced;
   };
-  for (const Case c : {Case{300, 200, 256, 8, false}, Case{97, 61, 4, 2, true},
-                       Case{640, 3, 2, 2, false}, Case{33, 7, 16, 4, true},
-                       Case{1, 1, 2, 2, false}}) {
+  for (const Case c :
+       {Case{300, 200, 256, 8, false}, Case{97, 61, 4, 2, true}, Case{640, 3, 2, 2, false},
+        Case{33, 7, 16, 4, true}, Case{1, 1, 2, 2, false}}) {
     SCOPED_TRACE(std::to_string(c.W) + "x" + std::to_string(c.H));
     const auto raster = RandomRaster(c.W, c.H, c.Colors, 7);
     const TByteArray2D& r = *raster;
@@ -218,4 +218,36 @@ TEST(GifLzw, ByteBufferBlocks)
   for (int i = 0; i < 599; ++i)
     ASSERT_EQ(b.NextByte(), static_cast<uint8_t>(i));
   EXPECT_THROW(b.NextByte(), std::out_of_range);
+}
+
+TEST(GifLzw, PixelAllowanceIsWhatTheDensestStreamReaches)
+{
+  // The densest stream: after a clear and a literal, each code is the one being defined, one
+  // pixel longer than the one before, until the table is full; then its longest entry again
+  // and again. The allowance for its bytes must cover it, and the allowance for 4 bytes fewer
+  // must not (clear, end code and the last byte's padding take fewer than 32 bits).
+  for (const int s : {2, 8}) {
+    for (const int codes : {10, 300, 3000, 20000}) {
+      SCOPED_TRACE(std::to_string(s) + " / " + std::to_string(codes));
+      CodePacker p(s);
+      p.Clear();
+      p.Code(0);
+      int64_t pixels = 1;
+      int length = 1;
+      for (int k = 1; k < codes; ++k) {
+        const bool growing = p.NextFree() < GifMaxCodes;
+        length += growing ? 1 : 0;
+        p.Code(growing ? p.NextFree() : GifMaxCodes - 1);
+        pixels += length;
+      }
+      p.End();
+      const TByteBuffer data = p.Finish();
+      TByteArray2D raster(1, static_cast<int>(pixels));
+      std::fill_n(raster.Data(), pixels, uint8_t(1));
+      DecodeGifRaster(s, data, false, raster);
+      EXPECT_EQ(raster.Get(1, raster.Height()), 0); // decoded to the last row
+      EXPECT_GE(GifMaxPixels(s, data.Total()), pixels);
+      EXPECT_LT(GifMaxPixels(s, data.Total() - 4), pixels);
+    }
+  }
 }

@@ -277,3 +277,61 @@ TEST(JpgImg, BadInputRaisesAndKeepsThePicture)
   img.LoadFromStream(nullptr);
   EXPECT_TRUE(img.Picture.Empty());
 }
+
+TEST(JpgImg, FramesLargerThanTheirDataAreRefusedBeforeDecoding)
+{
+  const Bytes file = Encode(TestPicture());
+  auto withFrameSize = [&](int w, int h) {
+    Bytes b = file;
+    for (std::size_t i = 0; i + 9 < b.size(); ++i)
+      if (b[i] == 0xFF && (b[i + 1] == 0xC0 || b[i + 1] == 0xC2)) {
+        b[i + 5] = uint8_t(h >> 8), b[i + 6] = uint8_t(h);
+        b[i + 7] = uint8_t(w >> 8), b[i + 8] = uint8_t(w);
+        return b;
+      }
+    ADD_FAILURE() << "no frame header";
+    return b;
+  };
+  struct Case {
+    int W, H;
+    const char* Message;
+  };
+  const Case cases[] = {
+      {13000, 13000, "JPEG picture too large"},         // over 2^26 pixels
+      {64, 60000, "JPEG picture larger than its data"}, // 90,000 blocks in a few KB
+  };
+  for (const Case& c : cases) {
+    TJPEGImage img;
+    try {
+      Load(img, withFrameSize(c.W, c.H));
+      ADD_FAILURE() << c.W << " x " << c.H << " was accepted";
+    } catch (const EJPEGException& e) {
+      EXPECT_STREQ(e.what(), c.Message);
+    }
+  }
+}
+
+TEST(JpgImg, DecodingStopsWhereTheDataEnds)
+{
+  const Bytes file = Encode(TestPicture(64, 400));
+  TJPEGImage img;
+  int percentReached = 0;
+  img.OnProgress = [&](TCustomJPEGImage&) { ++percentReached; };
+  img.SetProgressStep(1);
+  EXPECT_THROW(Load(img, Bytes(file.begin(), file.begin() + file.size() / 2)), EJPEGException);
+  EXPECT_GT(percentReached, 20);
+  EXPECT_LT(percentReached, 80); // no blank rows decoded past the end
+}
+
+TEST(JpgImg, EmptyPictureDoesNotReplaceAFile)
+{
+  QTemporaryDir dir;
+  const std::string path = dir.filePath("pic.jpg").toStdString();
+  TJPEGImage full;
+  full.Picture.Assign(TestPicture());
+  full.SaveToFile(path);
+  const Bytes before = ReadWholeFile(path);
+  TJPEGImage empty;
+  EXPECT_THROW(empty.SaveToFile(path), EJPEGException);
+  EXPECT_EQ(ReadWholeFile(path), before);
+}

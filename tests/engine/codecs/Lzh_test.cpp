@@ -78,8 +78,8 @@ Bytes Random(std::size_t n, uint32_t seed)
 
 Bytes Text(std::size_t n)
 {
-  static const char* words[] = {"sprite ", "scene ", "frame ", "motion ", "bounce ", "the ",
-                                "of ",     "and ",   "\r\n",    "Vistamor ", "0123 "};
+  static const char* words[] = {"sprite ", "scene ", "frame ", "motion ",   "bounce ", "the ",
+                                "of ",     "and ",   "\r\n",   "Vistamor ", "0123 "};
   std::mt19937 gen(7);
   Bytes b;
   while (b.size() < n) {
@@ -295,4 +295,65 @@ TEST(Lzh, CallbackCodersMatchTheMemoryOnes)
   CallbackSink.clear();
   LzhDecode(ReadSmallPieces, WriteAll);
   EXPECT_LT(CallbackSink.size(), 1000u);
+}
+
+namespace {
+
+// 65,000 bytes: noise over a skewed alphabet (mostly literals, enough symbols to rebuild the
+// Huffman tree) followed by text from a small vocabulary (many matches of equal length at
+// different distances, so the match finder's tie-break shows).
+Bytes FrozenInput()
+{
+  Bytes b;
+  uint32_t x = 12345;
+  const auto next = [&x] {
+    x = x * 1103515245u + 12345u;
+    return x >> 16;
+  };
+  while (b.size() < 40000) {
+    const uint32_t v = next();
+    b.push_back(static_cast<uint8_t>(v & 1 ? v % 31 : (v >> 4) & 0xFF));
+  }
+  static const char* words[] = {"sprite",  "scene", "frame",    "motion", "bounce", "the", "of",
+                                "palette", "rain",  "Vistamor", "step",   "colour", "\r\n"};
+  while (b.size() < 65000) {
+    const std::string w = words[next() % 13];
+    b.insert(b.end(), w.begin(), w.end());
+    b.push_back(next() % 5 ? ' ' : static_cast<uint8_t>('0' + next() % 10));
+  }
+  b.resize(65000);
+  return b;
+}
+
+uint64_t Fnv64(const Bytes& b)
+{
+  uint64_t h = 14695981039346656037ull;
+  for (uint8_t c : b)
+    h = (h ^ c) * 1099511628211ull;
+  return h;
+}
+
+} // namespace
+
+// Packer and unpacker share the Huffman model and the match finder, so round trips cannot see
+// a change in the model's rebuild or the finder's tie-break; these frozen blocks can. The
+// fixed coder's block was checked against an independent LZHUF coder, byte for byte.
+TEST(Lzh, FrozenBlocks)
+{
+  const Bytes in = FrozenInput();
+  const Bytes fixed = Pack(in);
+  EXPECT_EQ(fixed.size(), 42994u);
+  EXPECT_EQ(Fnv64(fixed), 0x44f0b41c791023a0ull);
+  struct Frozen {
+    int N, F;
+    std::size_t Size;
+    uint64_t Hash;
+  };
+  for (Frozen s : {Frozen{4096, 60, 42854, 0xcd88676598375b55ull},
+                   Frozen{128, 64, 50258, 0x613a7b4c8f9d3178ull}}) {
+    OldSettings settings(s.N, s.F);
+    const Bytes block = OldPack(in);
+    EXPECT_EQ(block.size(), s.Size) << s.N << "/" << s.F;
+    EXPECT_EQ(Fnv64(block), s.Hash) << s.N << "/" << s.F;
+  }
 }

@@ -55,6 +55,24 @@ TEST(Resample, EnlargingAnEvenGreyByHand)
   EXPECT_EQ(dst.PixelFormat(), pf24bit);
 }
 
+TEST(Resample, PixelNextToTheLeftEdgeByHand)
+{
+  // Columns 0 100 200 50 80 120 (every row alike), 6 to 11 columns: scale 2, column 1 sits
+  // at 0.5. Its taps j = -2..3 have weights L(2.5), L(1.5), L(0.5), L(0.5), L(1.5), L(2.5)
+  // = 0.024317, -0.135095, 0.607927, ... and j = -2, -1 mirror to columns 2 and 1:
+  // 0.024317 * 200 - 0.135095 * 100 + 0.607927 * 0 + 0.607927 * 100 - 0.135095 * 200
+  // + 0.024317 * 50 = 26.34 -> 26. The rows keep their value (scale 1).
+  const uint8_t columns[] = {0, 100, 200, 50, 80, 120};
+  TBitmap src(6, 4, pf24bit);
+  for (int y = 0; y < 4; ++y)
+    for (int x = 0; x < 6; ++x)
+      src.SetPixel(x, y, RGB(columns[x], columns[x], columns[x]));
+  TBitmap dst(11, 4, pf24bit);
+  SmoothResize(src, dst);
+  for (int y = 0; y < 4; ++y)
+    EXPECT_EQ(dst.Pixel(1, y), RGB(26, 26, 26)) << y;
+}
+
 TEST(Resample, OtherFilterAndWidth)
 {
   // A triangle filter of width 1 interpolates linearly: 0 100 200 30 -> 7 columns.

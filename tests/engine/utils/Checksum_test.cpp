@@ -45,7 +45,10 @@ uint32_t Reference(const std::vector<uint8_t>& data)
 
 class ChecksumFile : public ::testing::Test {
 protected:
-  std::string Path(const std::string& name) { return Dir.filePath(QString::fromStdString(name)).toStdString(); }
+  std::string Path(const std::string& name)
+  {
+    return Dir.filePath(QString::fromStdString(name)).toStdString();
+  }
   QTemporaryDir Dir;
   TRecordingMessageBox Boxes;
   TScopedMessageBoxHandler Install{&Boxes};
@@ -66,6 +69,7 @@ TEST(BlockChecksum, HandWorkedValues)
   EXPECT_EQ(BlockChecksum(data.data(), 257), 0x00020007u);
 }
 
+// Every path this machine has (plain, SSE2, AVX2) against the reference.
 TEST(BlockChecksum, MatchesByteByByteReferenceOnAllLengthShapes)
 {
   std::vector<uint8_t> data(65535);
@@ -74,13 +78,20 @@ TEST(BlockChecksum, MatchesByteByByteReferenceOnAllLengthShapes)
     seed = seed * 1103515245 + 12345;
     b = static_cast<uint8_t>(seed >> 16);
   }
-  for (std::size_t len : {1u, 255u, 256u, 257u, 511u, 4097u, 65000u, 65535u}) {
-    std::vector<uint8_t> part(data.begin(), data.begin() + len);
-    EXPECT_EQ(BlockChecksum(part.data(), static_cast<uint16_t>(len)), Reference(part)) << len;
+  std::vector<uint8_t> ff(65535, 0xFF); // sums wrap modulo 65536
+  ASSERT_TRUE(ChecksumPathAvailable(TChecksumPath::Plain));
+  for (TChecksumPath path : {TChecksumPath::Plain, TChecksumPath::Sse2, TChecksumPath::Avx2}) {
+    if (!ChecksumPathAvailable(path))
+      continue;
+    for (std::size_t len : {1u, 255u, 256u, 257u, 511u, 4097u, 65000u, 65535u}) {
+      std::vector<uint8_t> part(data.begin(), data.begin() + len);
+      EXPECT_EQ(BlockChecksumBy(path, part.data(), static_cast<uint16_t>(len)), Reference(part))
+          << len << " path " << static_cast<int>(path);
+    }
+    EXPECT_EQ(BlockChecksumBy(path, ff.data(), 65535), Reference(ff));
   }
-  // Sums wrap modulo 65536.
-  std::vector<uint8_t> ff(65535, 0xFF);
-  EXPECT_EQ(BlockChecksum(ff.data(), 65535), Reference(ff));
+  EXPECT_EQ(BlockChecksum(data.data(), 65000),
+            BlockChecksumBy(TChecksumPath::Plain, data.data(), 65000));
 }
 
 TEST_F(ChecksumFile, HandBuiltFileAndEmptyFile)
@@ -122,7 +133,8 @@ TEST_F(ChecksumFile, BlockBoundaries)
     ASSERT_TRUE(AppendChecksumTrailer(f));
     const auto bytes = ReadFileBytes(f);
     ASSERT_EQ(bytes.size(), c.Length + 4);
-    EXPECT_EQ(std::vector<uint8_t>(bytes.end() - 4, bytes.end()), LE32(TrailerOf(sums))) << c.Length;
+    EXPECT_EQ(std::vector<uint8_t>(bytes.end() - 4, bytes.end()), LE32(TrailerOf(sums)))
+        << c.Length;
     EXPECT_TRUE(CheckFileChecksum(f, 1)) << c.Length;
   }
 }
