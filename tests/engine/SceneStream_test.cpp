@@ -11,6 +11,7 @@
 #include "platform/MediaPlayer.h"
 #include "platform/MessageBox.h"
 #include "platform/Messages.h"
+#include "platform/PictureBudget.h"
 #include "platform/SystemInfo.h"
 
 #include <QDir>
@@ -447,6 +448,26 @@ TEST_F(SceneStreamTest, AbsurdCountsAndSizesFailTheLoad)
     EXPECT_EQ(Boxes.Shown[0].Text, ReadError);
     EXPECT_EQ(Boxes.Shown[0].Caption, "Error");
   }
+}
+
+TEST_F(SceneStreamTest, PicturesPastTheBudgetFailTheLoad)
+{
+  TVistamorScene_VM source;
+  const std::vector<uint8_t> bytes = SmallStream(source).Bytes;
+  TVistamorScene_VM read;
+  {
+    // An outer budget far too small: the load's own budget is the same one.
+    TPictureBudgetScope tight(100);
+    Load(read, bytes);
+  }
+  EXPECT_EQ(read.Failed, 1);
+  ASSERT_EQ(Boxes.Shown.size(), 1u);
+  EXPECT_EQ(Boxes.Shown[0].Text, ReadError);
+  EXPECT_EQ(read.Sprites.Count(), 0);
+  Boxes.Shown.clear();
+  Load(read, bytes); // the default budget takes it
+  EXPECT_EQ(read.Failed, 0);
+  EXPECT_EQ(read.Sprites.Count(), 1);
 }
 
 TEST_F(SceneStreamTest, CountsOfTheSmallestRecordsStillFit)
