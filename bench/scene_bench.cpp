@@ -1,7 +1,8 @@
 // Ticks of a 640 x 480 scene with 64 x 64 transparent sprites bouncing over a picture
-// background, a full redraw, and beside them in the same run the floors they are measured
-// against: a plain 640 x 480 32-bit copy and a hand-written restore + colour-key blit of 20
-// sprites. Compare BM_SceneTick/20 with BM_HandBlit20.
+// background (each starts on an edge of its area and is checked to move), a full redraw, and
+// beside them in the same run the floors they are measured against: a plain 640 x 480 32-bit
+// copy and a hand-written restore + colour-key blit of 20 sprites. Compare BM_SceneTick/20
+// with BM_HandBlit20.
 #include "engine/Random.h"
 #include "engine/Scene.h"
 
@@ -71,13 +72,27 @@ struct SceneFixture {
       p.Y1 = 0;
       p.X2 = W - S;
       p.Y2 = H - S;
-      p.StartX = RandInt(W - S);
-      p.StartY = RandInt(H - S);
+      // A bounce takes its direction from the edge it starts on (-1: a random edge); one
+      // started inside the area would never move.
+      p.StartX = -1;
+      p.StartY = -1;
       p.Angle = 20 + RandInt(50);
       p.StartSpeed = p.FinishSpeed = 3;
       s->Motion->AddStepWithParams(p, s);
     }
     scene.TimerTick(nullptr); // the first, full draw
+  }
+  // True when a few ticks change the picture: a bench of sprites that stand still would
+  // measure nothing.
+  bool PictureMoves()
+  {
+    const TBitmap before = output;
+    for (int i = 0; i < 5; ++i)
+      scene.TimerTick(nullptr);
+    for (int y = 0; y < H; ++y)
+      if (std::memcmp(before.ScanLine(y), output.ScanLine(y), W * 4) != 0)
+        return true;
+    return false;
   }
   TVistamorScene scene;
   TBitmap output;
@@ -86,6 +101,10 @@ struct SceneFixture {
 void BM_SceneTick(benchmark::State& state)
 {
   SceneFixture f(static_cast<int>(state.range(0)));
+  if (!f.PictureMoves()) {
+    state.SkipWithError("the sprites do not move");
+    return;
+  }
   for (auto _ : state) {
     f.scene.TimerTick(nullptr);
     benchmark::DoNotOptimize(f.output.ScanLine(0));

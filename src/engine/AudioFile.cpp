@@ -32,7 +32,7 @@ void TAudioItem::StartPlaying(IMediaPlayer& player)
   if (!Track)
     return;
   player.SetDeviceType(Track->DeviceType);
-  if (Track->FileName.empty())
+  if (!Track->Playable())
     return; // nothing to play: treated like any other player error
   player.SetFileName(Track->FileName);
   if (player.Open())
@@ -89,6 +89,7 @@ void TAudioFile::SetSource(const std::string& fileName, uint8_t deviceType)
   RecordUndo("Change Playing");
   FileName = fileName;
   DeviceType = deviceType;
+  NameOnly = 0;
 }
 
 TAudioItem* TAudioFile::AddRange(int32_t start, int32_t stop, uint8_t stopEnabled)
@@ -127,7 +128,7 @@ bool TAudioFile::StartsAtStep(int32_t step) const
 void TAudioFile::OpenAndPlay(IMediaPlayer& player)
 {
   player.SetDeviceType(DeviceType);
-  if (FileName.empty())
+  if (!Playable())
     return;
   player.SetFileName(FileName);
   if (player.Open() && player.Play())
@@ -154,7 +155,7 @@ namespace {
 
 bool SameBytes(const std::string& path, const std::vector<uint8_t>& bytes)
 {
-  if (FileSizeOf(path) != static_cast<int64_t>(bytes.size()))
+  if (path.empty() || !FileExists(path) || FileSizeOf(path) != static_cast<int64_t>(bytes.size()))
     return false;
   try {
     return ReadWholeFile(path) == bytes;
@@ -209,6 +210,23 @@ std::string PlaceSoundFile(const std::string& folder, const std::string& name,
   return {};
 }
 
+// The stored sound written out under the stored name's last component, into soundFolder or
+// else the process's temporary folder; "" when neither can take it.
+std::string ExtractSound(const std::string& storedName, const std::vector<uint8_t>& sound,
+                         const std::string& soundFolder)
+{
+  const std::string name = SafeFileName(storedName);
+  std::string placed = PlaceSoundFile(soundFolder, name, sound);
+  if (placed.empty()) {
+    try {
+      placed = PlaceSoundFile(TempFolder::Path(), name, sound);
+    } catch (const Exception&) {
+      placed.clear();
+    }
+  }
+  return placed;
+}
+
 } // namespace
 
 void TAudioFile::WriteToStream(TStream& stream) const
@@ -218,7 +236,7 @@ void TAudioFile::WriteToStream(TStream& stream) const
   std::vector<uint8_t> sound;
   // A file that cannot be read, or is too large for the length field, is stored without its
   // sound.
-  const int64_t size = UndoStreaming || FileName.empty() ? -1 : FileSizeOf(FileName);
+  const int64_t size = UndoStreaming || NameOnly || FileName.empty() ? -1 : FileSizeOf(FileName);
   if (size > 0 && size <= INT32_MAX) {
     try {
       sound = ReadWholeFile(FileName);
@@ -240,20 +258,24 @@ void TAudioFile::ReadFromStream(TStream& stream, const std::string& soundFolder)
   DeviceType = stream.ReadByte();
   const int32_t n = stream.ReadInt32();
   CheckRecordCount(stream, n, 1);
-  if (!HasPlayer || n == 0 || FileExists(FileName)) {
+  if (UndoStreaming) {
+    // Undo states carry no sound: the name is the track's own, as it was.
     stream.Seek(n, TSeekOrigin::soCurrent);
+  } else if (n == 0) {
+    // A scene file can name any local file; without the sound to compare it with, the name
+    // stays only a name.
+    NameOnly = 1;
   } else {
+    // The named file is used only when it holds exactly the stored sound; any other file
+    // of that name stays untouched, and the stored sound is written out beside it.
     const std::vector<uint8_t> sound = stream.ReadBytes(n);
-    const std::string name = SafeFileName(FileName);
-    std::string placed = PlaceSoundFile(soundFolder, name, sound);
-    if (placed.empty()) {
-      try {
-        placed = PlaceSoundFile(TempFolder::Path(), name, sound);
-      } catch (const Exception&) {
-        placed.clear();
-      }
+    NameOnly = 0;
+    if (!SameBytes(FileName, sound)) {
+      if (HasPlayer)
+        FileName = ExtractSound(FileName, sound, soundFolder);
+      else
+        NameOnly = 1;
     }
-    FileName = placed;
   }
 
   // Restoring a track from the undo journal reads into a track that has ranges already.

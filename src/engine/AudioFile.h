@@ -79,12 +79,18 @@ public:
   // The audio track record. Outside undo streaming it carries the whole sound file (length 0
   // when the file cannot be read).
   void WriteToStream(TStream& stream) const;
-  // Stored sound bytes are written out, when HasPlayer is set and the named file does not
-  // exist, into soundFolder (else the process's temporary folder) under the stored name's
-  // last component. A file already there is never replaced: one with the same bytes is used
-  // as it is, otherwise the sound gets a new name beside it. When nothing can be written the
-  // file name becomes empty. Bad counts or lengths raise EReadError.
+  // The stored name is used as a local file only when that file holds exactly the stored
+  // sound bytes. Otherwise, when HasPlayer is set, the bytes are written out into soundFolder
+  // (else the process's temporary folder) under the stored name's last component. A file
+  // already there is never replaced: one with the same bytes is used as it is, otherwise the
+  // sound gets a new name beside it. When nothing can be written the file name becomes
+  // empty. A record without sound bytes (or with bytes but no player) keeps its name with
+  // NameOnly set. Undo states take the name as it stands. Bad counts or lengths raise
+  // EReadError.
   void ReadFromStream(TStream& stream, const std::string& soundFolder);
+
+  // Something to play: a file name that is more than a name read from a scene file.
+  bool Playable() const { return !FileName.empty() && !NameOnly; }
 
   int Index() const { return Owner ? Owner->IndexOf(this) : -1; }
 
@@ -94,6 +100,10 @@ public:
   int32_t Id;
   uint8_t Playing = 0;
   uint8_t HasPlayer = 0;
+  // Set by the record reader when the stored name could not be tied to the stored sound: the
+  // track shows the name but plays nothing and its record carries no sound. SetSource clears
+  // it.
+  uint8_t NameOnly = 0;
 
 private:
   void RecordUndo(const char* caption);

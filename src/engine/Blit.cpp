@@ -1,8 +1,13 @@
 #include "engine/Blit.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 #include <vector>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace vm {
 
@@ -28,6 +33,8 @@ TBitmap Converted(const TBitmap& source)
 struct TKey {
   uint8_t B, G, R;
   bool Matches(const uint8_t* p) const { return p[0] == B && p[1] == G && p[2] == R; }
+  // The key as the low three bytes of a 32-bit pixel read from memory.
+  uint32_t RowValue() const { return uint32_t{B} | (uint32_t{G} << 8) | (uint32_t{R} << 16); }
 };
 
 TKey KeyOf(TColor c)
@@ -42,6 +49,33 @@ void PutPixel(uint8_t* d, int dBytes, const uint8_t* s)
   d[2] = s[2];
   if (dBytes == 4)
     d[3] = 0;
+}
+
+// One row of a keyed copy between 32-bit bitmaps: what PutPixel does for every pixel whose
+// colour is not the key (TKey::RowValue), four at a time. Key pixels are written back with
+// the target's own value.
+void KeyedRow32(uint8_t* d, const uint8_t* s, int count, uint32_t key)
+{
+  int i = 0;
+#if defined(__SSE2__)
+  const __m128i keys = _mm_set1_epi32(static_cast<int>(key));
+  const __m128i colour = _mm_set1_epi32(0x00FFFFFF);
+  for (; i + 4 <= count; i += 4) {
+    const __m128i src =
+        _mm_and_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(s + 4 * i)), colour);
+    __m128i* at = reinterpret_cast<__m128i*>(d + 4 * i);
+    const __m128i keyed = _mm_cmpeq_epi32(src, keys);
+    _mm_storeu_si128(
+        at, _mm_or_si128(_mm_and_si128(keyed, _mm_loadu_si128(at)), _mm_andnot_si128(keyed, src)));
+  }
+#endif
+  for (; i < count; ++i) {
+    uint32_t p;
+    std::memcpy(&p, s + 4 * i, 4);
+    p &= 0x00FFFFFF;
+    if (p != key)
+      std::memcpy(d + 4 * i, &p, 4);
+  }
 }
 
 // Canvas way for targets in formats the row copies do not handle.
@@ -145,6 +179,10 @@ void DrawKeyed(TBitmap& target, int x, int y, const TBitmap& source, bool keyed,
   for (int row = y0; row < y1; ++row) {
     const uint8_t* s = source.ScanLine(row) + x0 * sb;
     uint8_t* d = target.ScanLine(y + row) + (x + x0) * tb;
+    if (tb == 4 && sb == 4) {
+      KeyedRow32(d, s, x1 - x0, k.RowValue());
+      continue;
+    }
     for (int i = x0; i < x1; ++i, s += sb, d += tb)
       if (!k.Matches(s))
         PutPixel(d, tb, s);

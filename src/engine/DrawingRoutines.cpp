@@ -1,6 +1,7 @@
 #include "engine/DrawingRoutines.h"
 
 #include <algorithm>
+#include <climits>
 #include <cmath>
 #include <numbers>
 
@@ -119,13 +120,28 @@ void GradientFill(TBitmap& bitmap, int style, int angle, TColor colour1, TColor 
   }
 }
 
+int ClampShapeValue(int64_t value, int width, int height)
+{
+  const int64_t limit = 2 * (std::max<int64_t>({width, height, 0}) + 1);
+  return static_cast<int>(std::clamp<int64_t>(value, -limit, limit));
+}
+
 void DrawShape(int kind, TBitmap& bitmap, int fillStyle, TColor fillColor1, TColor fillColor2,
                int fillAngle, int borderKind, int borderWidth, TColor borderColor1,
                TColor borderColor2, int outlineWidth, TColor outlineColor, int cornerRadius)
 {
   try {
-    const int W = bitmap.Width(), H = bitmap.Height();
-    const int c = outlineWidth, d = borderWidth, m = c + d, r = cornerRadius;
+    // Worked out in 64 bits from values held to the picture's size, then narrowed: every
+    // coordinate below lies within a few picture sides of the picture.
+    const int64_t W = bitmap.Width(), H = bitmap.Height();
+    const int64_t c = ClampShapeValue(outlineWidth, bitmap.Width(), bitmap.Height());
+    const int64_t d = ClampShapeValue(borderWidth, bitmap.Width(), bitmap.Height());
+    const int64_t r = ClampShapeValue(cornerRadius, bitmap.Width(), bitmap.Height());
+    const int64_t m = c + d;
+    const auto n = [](int64_t v) {
+      return static_cast<int>(std::clamp<int64_t>(v, INT_MIN, INT_MAX));
+    };
+    const auto pt = [&n](int64_t x, int64_t y) { return TPoint{n(x), n(y)}; };
     TCanvas& canvas = bitmap.Canvas();
     // The shape covers the whole bitmap: a clip left selected by an earlier drawing must not
     // cut it.
@@ -134,57 +150,52 @@ void DrawShape(int kind, TBitmap& bitmap, int fillStyle, TColor fillColor1, TCol
     bool haveInner = true;
 
     if (kind == 4 && r > 0) {
-      const TRegion outline = TRegion::RoundRect(0, 0, W + 1, H + 1, r, r);
+      const TRegion outline = TRegion::RoundRect(0, 0, n(W + 1), n(H + 1), n(r), n(r));
       canvas.SelectClipRegion(&outline);
       FillWhole(bitmap, outlineColor);
       if (d > 0) {
-        const TRegion border = TRegion::RoundRect(c, c, W - c + 1, H - c + 1, r - 2 * c, r - 2 * c);
+        const TRegion border =
+            TRegion::RoundRect(n(c), n(c), n(W - c + 1), n(H - c + 1), n(r - 2 * c), n(r - 2 * c));
         if (borderKind == 0) {
           canvas.SelectClipRegion(&border);
           canvas.Brush.Color = borderColor1;
-          canvas.FillRect(Rect(c, c, W - c, H - c));
-          const int s = H < W ? H / 2 : W / 2;
+          canvas.FillRect(Rect(n(c), n(c), n(W - c), n(H - c)));
+          const int64_t s = H < W ? H / 2 : W / 2;
           canvas.Brush.Color = borderColor2;
           canvas.Pen.Color = borderColor2;
           canvas.Pen.Width = 1;
-          canvas.Polygon({{W - c - 1, c},
-                          {W - c - s, c + s},
-                          {c + s, H - c - s},
-                          {c, H - c - 1},
-                          {W - c - 1, H - c - 1}});
+          canvas.Polygon({pt(W - c - 1, c), pt(W - c - s, c + s), pt(c + s, H - c - s),
+                          pt(c, H - c - 1), pt(W - c - 1, H - c - 1)});
         } else if (borderKind == 1) {
           GradientFill(bitmap, fillStyle, fillAngle, borderColor1, borderColor2, &border);
         }
       }
-      inner = TRegion::RoundRect(m, m, W - m + 1, H - m + 1, r - d - 2 * c, r - d - 2 * c);
+      inner = TRegion::RoundRect(n(m), n(m), n(W - m + 1), n(H - m + 1), n(r - d - 2 * c),
+                                 n(r - d - 2 * c));
     } else if (kind == 4) {
       FillWhole(bitmap, outlineColor);
       if (d > 0) {
         if (borderKind == 0) {
           canvas.Brush.Color = borderColor1;
-          canvas.FillRect(Rect(c, c, W - c, H - c));
+          canvas.FillRect(Rect(n(c), n(c), n(W - c), n(H - c)));
           canvas.Brush.Color = borderColor2;
           canvas.Pen.Color = borderColor2;
           canvas.Pen.Width = 1;
-          canvas.Polygon({{W - c - 1, c},
-                          {W - m, m},
-                          {W - m, H - m},
-                          {m, H - m},
-                          {c, H - c - 1},
-                          {W - c - 1, H - c - 1}});
+          canvas.Polygon({pt(W - c - 1, c), pt(W - m, m), pt(W - m, H - m), pt(m, H - m),
+                          pt(c, H - c - 1), pt(W - c - 1, H - c - 1)});
         } else if (borderKind == 1) {
-          const TRegion border = TRegion::Rect(c, c, W - c, H - c);
+          const TRegion border = TRegion::Rect(n(c), n(c), n(W - c), n(H - c));
           GradientFill(bitmap, fillStyle, fillAngle, borderColor1, borderColor2, &border);
         }
       }
-      inner = TRegion::Rect(m, m, W - m, H - m);
+      inner = TRegion::Rect(n(m), n(m), n(W - m), n(H - m));
     } else if (kind == 5) {
-      const TRegion outline = TRegion::Ellipse(0, 0, W, H);
+      const TRegion outline = TRegion::Ellipse(0, 0, n(W), n(H));
       canvas.SelectClipRegion(&outline);
       FillWhole(bitmap, outlineColor);
-      const TRegion border = TRegion::Ellipse(c, c, W - c, H - c);
+      const TRegion border = TRegion::Ellipse(n(c), n(c), n(W - c), n(H - c));
       GradientFill(bitmap, fillStyle, fillAngle, borderColor1, borderColor2, &border);
-      inner = TRegion::Ellipse(m, m, W - m, H - m);
+      inner = TRegion::Ellipse(n(m), n(m), n(W - m), n(H - m));
     } else {
       haveInner = false;
     }

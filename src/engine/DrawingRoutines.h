@@ -6,6 +6,7 @@
 
 #include "platform/Graphics.h"
 
+#include <cstdint>
 #include <string>
 
 namespace vm {
@@ -16,6 +17,11 @@ namespace vm {
 // selected afterwards.
 void GradientFill(TBitmap& bitmap, int style, int angle, TColor colour1, TColor colour2,
                   const TRegion* region);
+
+// An outline, border or corner value held to twice the larger side of a width x height picture
+// (plus 2) either way. No shape needs more; stored values beyond it come from damaged files
+// and would overflow the shape's arithmetic.
+int ClampShapeValue(int64_t value, int width, int height);
 
 // Kind 4: rectangle (rounded when cornerRadius > 0), kind 5: ellipse, each with an outline, a
 // bevel (border kind 0) or gradient (border kind 1) border and a gradient inside; other kinds

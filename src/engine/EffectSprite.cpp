@@ -7,13 +7,19 @@ namespace vm {
 
 TEffectSprite::TEffectSprite(TMotionSprite& source)
     : TSprite(dynamic_cast<TVistamorScene*>(source.MotionScene()), source.MotionScene()),
-      SourceSprite(&source)
+      SourceSprite(&source), CountedIn(source.MotionScene())
 {
   if (auto* sprite = dynamic_cast<TSprite*>(&source))
     ShareCollectionsOf(*sprite);
+  if (CountedIn)
+    ++CountedIn->EffectSpriteCount;
 }
 
-TEffectSprite::~TEffectSprite() = default;
+TEffectSprite::~TEffectSprite()
+{
+  if (CountedIn)
+    --CountedIn->EffectSpriteCount;
+}
 
 std::unique_ptr<TEffectSprite> TEffectSprite::CreateFrom(TMotionSprite& source)
 {

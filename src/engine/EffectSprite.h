@@ -37,6 +37,7 @@ protected:
 
 private:
   explicit TEffectSprite(TMotionSprite& source);
+  TMotionScene* CountedIn;
 };
 
 } // namespace vm

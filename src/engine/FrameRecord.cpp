@@ -23,6 +23,7 @@
 #include "engine/codecs/JpgImg.h"
 #include "engine/utils/Utils.h"
 #include "platform/Exceptions.h"
+#include "platform/PictureBudget.h"
 #include "platform/Text.h"
 
 #include <algorithm>
@@ -33,9 +34,6 @@ namespace vm {
 
 namespace {
 
-// A frame picture that the reader draws again from stored sizes may not be larger than this;
-// bigger values can only come from damaged data.
-constexpr int64_t MaxRemadePixels = int64_t{1} << 25;
 // Below this free-resource percentage frame pictures are not loaded.
 constexpr int LoadThreshold = 12;
 
@@ -228,10 +226,11 @@ void GetLight(const TVersion12Form& b, std::size_t at, T3DLightBlock& l)
   GetD3(b, at + 40, l.Position);
 }
 
-// A light's enabled flag stored as a double; anything that does not round to 1 is off.
+// A light's enabled flag stored as a double, rounded to the nearest integer: any value of 1 or
+// more is on, not only 1.
 uint8_t FlagOfDouble(double v)
 {
-  return std::nearbyint(v) == 1.0 ? 1 : 0;
+  return std::nearbyint(v) >= 1.0 ? 1 : 0;
 }
 
 void WriteVersion12Form(TStream& s, const T3DTextSettingsRecord& r)
@@ -362,9 +361,11 @@ TMemoryStream TakeBytes(TStream& s, int32_t n)
   return TMemoryStream(s.ReadBytes(n));
 }
 
+// A picture the reader draws again from stored sizes is held to the limit of any picture;
+// an empty one is allowed.
 void CheckRemadeSize(int64_t width, int64_t height)
 {
-  if (width < 0 || height < 0 || (width > 0 && height > MaxRemadePixels / width))
+  if (width < 0 || height < 0 || (width > 0 && height > 0 && !PictureSizeAllowed(width, height)))
     throw EReadError("Frame picture size out of range");
 }
 
@@ -634,6 +635,12 @@ void TFrame::ReadFromStream(TStream& stream, uint8_t full)
   if (v > 13) {
     Width = stream.ReadInt32();
     Height = stream.ReadInt32();
+  }
+  if (v > 12) {
+    // Held to the picture's size, so that drawing the shape again cannot overflow.
+    OutlineWidth = ClampShapeValue(OutlineWidth, Width, Height);
+    BorderWidth = ClampShapeValue(BorderWidth, Width, Height);
+    CornerRadius = ClampShapeValue(CornerRadius, Width, Height);
   }
   if (UndoStreaming)
     Id = stream.ReadInt32();

@@ -25,7 +25,7 @@ void TMovingStep::Prepare(TMotionScene* scene, TMotionSprite* sprite)
     PrepareBounce();
   if (sprite != nullptr && (Kind == mkRandom || Kind == mkRain || Kind == mkStars)) {
     EffectSprites.clear();
-    const int32_t count = std::min(ObjectCount, EffectBudget());
+    const int32_t count = std::min(ObjectCount, EffectBudget(*sprite));
     if (Kind == mkRandom)
       PrepareRandom(*sprite, count);
     else if (Kind == mkRain)
@@ -92,14 +92,17 @@ void TMovingStep::PrepareBounce()
   }
 }
 
-int32_t TMovingStep::EffectBudget() const
+int32_t TMovingStep::EffectBudget(const TMotionSprite& sprite) const
 {
   int64_t used = 0;
   if (Motion != nullptr)
     for (const auto& step : Motion->Steps)
       if (step.get() != this)
         used += static_cast<int64_t>(step->EffectSprites.size());
-  return static_cast<int32_t>(std::max<int64_t>(0, MaxEffectSpritesPerMotion - used));
+  int64_t left = MaxEffectSpritesPerMotion - used;
+  if (const TMotionScene* scene = sprite.MotionScene())
+    left = std::min(left, TMotionScene::MaxEffectSprites - scene->EffectSpriteCount);
+  return static_cast<int32_t>(std::max<int64_t>(0, left));
 }
 
 TEffectSprite& TMovingStep::NewEffectSprite(TMotionSprite& sprite)

@@ -102,6 +102,7 @@ public:
 
   // The most sub-sprites one motion builds, whatever its steps ask for: a damaged or hostile
   // file must not make a few bytes into millions of objects. The editor offers 100 per step.
+  // The scene bounds them in all as well (TMotionScene::MaxEffectSprites).
   static constexpr int32_t MaxEffectSpritesPerMotion = 10000;
 
 private:
@@ -111,7 +112,7 @@ private:
   void PrepareStars(TMotionSprite& sprite, int32_t count);
   TEffectSprite& NewEffectSprite(TMotionSprite& sprite);
   TMovingStepParams SubStep(int32_t kind, int32_t staySteps, uint8_t hidden) const;
-  int32_t EffectBudget() const;
+  int32_t EffectBudget(const TMotionSprite& sprite) const;
 };
 
 } // namespace vm

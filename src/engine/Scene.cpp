@@ -37,10 +37,30 @@ TPoint ScreenSize()
   return {640, 480};
 }
 
+// IntersectRect's answer, without making the intersection: a tick asks it many times.
 bool Intersects(const TRect& a, const TRect& b)
 {
-  TRect r;
-  return IntersectRect(r, a, b);
+  return std::max(a.Left, b.Left) < std::min(a.Right, b.Right) &&
+         std::max(a.Top, b.Top) < std::min(a.Bottom, b.Bottom);
+}
+
+// c becomes the union of c and r when they intersect; without branches, as the answer
+// changes from rectangle to rectangle.
+void GrowIfIntersecting(TRect& c, const TRect& r)
+{
+  const bool hit = std::max(c.Left, r.Left) < std::min(c.Right, r.Right) &&
+                   std::max(c.Top, r.Top) < std::min(c.Bottom, r.Bottom);
+  c.Left = hit ? std::min(c.Left, r.Left) : c.Left;
+  c.Top = hit ? std::min(c.Top, r.Top) : c.Top;
+  c.Right = hit ? std::max(c.Right, r.Right) : c.Right;
+  c.Bottom = hit ? std::max(c.Bottom, r.Bottom) : c.Bottom;
+}
+
+// The union of two rectangles that intersect (neither is empty).
+TRect Bounds(const TRect& a, const TRect& b)
+{
+  return TRect{std::min(a.Left, b.Left), std::min(a.Top, b.Top), std::max(a.Right, b.Right),
+               std::max(a.Bottom, b.Bottom)};
 }
 
 TRect Union(const TRect& a, const TRect& b)
@@ -256,35 +276,45 @@ void TVistamorScene::Tick()
     }
   }
 
-  // Merge until nothing changes, so that every sprite lies wholly inside one rectangle.
+  // Merge until nothing changes, so that every sprite lies wholly inside one rectangle. The
+  // sprites do not move while the rectangles merge, so the areas the rectangles grow by are
+  // taken once: for the first pass, and again for every later one (a Random step settles its
+  // target at its first query, which must come where it always came).
+  std::sort(redrawn.begin(), redrawn.end());
+  const auto growAreas = [&] {
+    std::vector<TRect> out;
+    for (const auto& s : Sprites) {
+      if (s->Hidden)
+        continue;
+      if (!s->UsesEffectSprites()) {
+        out.push_back(drawOnly ? s->GetDrawnRect() : s->GetScreenRect());
+      } else if (!drawOnly) {
+        for (TEffectSprite* e : CurrentEffectSprites(*s))
+          if (!e->Hidden && !std::binary_search(redrawn.begin(), redrawn.end(), e))
+            out.push_back(e->GetScreenRect());
+      }
+    }
+    std::erase_if(out, [](const TRect& r) { return r.IsEmpty(); });
+    return out;
+  };
+  const std::vector<TRect> firstAreas = growAreas();
+  const std::vector<TRect> areas = growAreas();
   bool changed = true;
+  bool first = true;
   while (changed) {
     changed = false;
     for (int pass = 0; pass < 2; ++pass) {
-      for (const auto& s : Sprites) {
-        if (s->Hidden)
-          continue;
-        auto grow = [&rects](const TRect& r) {
-          if (r.IsEmpty())
-            return;
-          for (TRect& c : rects)
-            if (Intersects(c, r))
-              c = Union(c, r);
-        };
-        if (!s->UsesEffectSprites()) {
-          grow(drawOnly ? s->GetDrawnRect() : s->GetScreenRect());
-        } else if (!drawOnly) {
-          for (TEffectSprite* e : CurrentEffectSprites(*s))
-            if (!e->Hidden && std::find(redrawn.begin(), redrawn.end(), e) == redrawn.end())
-              grow(e->GetScreenRect());
-        }
-      }
+      const std::vector<TRect>& grow = first && pass == 0 ? firstAreas : areas;
+      for (const TRect& r : grow)
+        for (TRect& c : rects)
+          GrowIfIntersecting(c, r);
     }
+    first = false;
     for (std::size_t i = 0; i < rects.size(); ++i) {
       for (std::size_t j = 0; j < rects.size(); ++j) {
         if (j == i || !Intersects(rects[i], rects[j]))
           continue;
-        rects[i] = Union(rects[i], rects[j]);
+        rects[i] = Bounds(rects[i], rects[j]);
         rects.erase(rects.begin() + static_cast<std::ptrdiff_t>(j));
         if (j < i)
           --i;
@@ -308,10 +338,30 @@ void TVistamorScene::Tick()
       CopyArea(*target, 0, 0, BackgroundBitmap,
                Rect(0, 0, BackgroundBitmap.Width(), BackgroundBitmap.Height()));
     }
+    // What the composition places, in drawing order, with the screen areas of this step (the
+    // drawn areas when only drawing).
+    Placeables.clear();
+    for (const auto& s : Sprites) {
+      if (!s->UsesEffectSprites()) {
+        if (!s->Hidden)
+          Placeables.push_back({s.get(), drawOnly ? TRect{} : s->GetScreenRect(), drawOnly});
+      } else if (!drawOnly) {
+        for (TEffectSprite* e : CurrentEffectSprites(*s))
+          if (!e->Hidden)
+            Placeables.push_back({e, e->GetScreenRect(), false});
+      }
+    }
+    // A 32-bit target of the scene's size is composed in place: copying the areas of the
+    // working bitmap (32 bits too) over would give it the same pixels.
+    const bool inPlace = !PaletteDisplay && target->Width() == Width &&
+                         target->Height() == Height && !target->Empty() &&
+                         BitsPerPixel(target->PixelFormat()) == 32 &&
+                         BitsPerPixel(WorkBitmap.PixelFormat()) == 32;
     for (const TRect& r : rects)
-      ComposeRect(r, target);
+      ComposeRect(r, inPlace ? *target : WorkBitmap, inPlace ? nullptr : target);
     BackgroundDrawn = 1;
   }
+  Placeables.clear();
 
   // Count.
   if (!drawOnly) {
@@ -325,7 +375,7 @@ void TVistamorScene::Tick()
   }
 }
 
-void TVistamorScene::ComposeRect(const TRect& rect, TBitmap* target)
+void TVistamorScene::ComposeRect(const TRect& rect, TBitmap& work, TBitmap* target)
 {
   if (FreeResourcesPercent() < ComposeThreshold || rect.IsEmpty())
     return;
@@ -334,31 +384,21 @@ void TVistamorScene::ComposeRect(const TRect& rect, TBitmap* target)
   const bool overlaps = IntersectRect(clip, rect, Rect(0, 0, Width, Height));
   if (overlaps) {
     if (PaletteDisplay && !BackgroundBitmap.Palette().empty() &&
-        WorkBitmap.Palette() != BackgroundBitmap.Palette())
-      WorkBitmap.SetPalette(BackgroundBitmap.Palette());
-    CopyArea(WorkBitmap, clip.Left, clip.Top, BackgroundBitmap, clip);
+        work.Palette() != BackgroundBitmap.Palette())
+      work.SetPalette(BackgroundBitmap.Palette());
+    CopyArea(work, clip.Left, clip.Top, BackgroundBitmap, clip);
   }
-  auto place = [&](TSprite& s, bool useDrawn) {
-    if (!s.Drawn) {
-      const TRect r = useDrawn ? s.GetDrawnRect() : s.GetScreenRect();
-      if (WhollyInside(r, rect))
-        s.DrawStep(WorkBitmap, drawOnly);
-    }
+  for (const TPlaceable& p : Placeables) {
+    TSprite& s = *p.Sprite;
+    if (s.Hidden)
+      continue;
+    if (!s.Drawn && WhollyInside(p.UseDrawn ? s.GetDrawnRect() : p.Screen, rect))
+      s.DrawStep(work, drawOnly);
     if (!s.Placed && WhollyInside(s.GetDrawnRect(), rect))
       s.SetVisible(true);
-  };
-  for (const auto& s : Sprites) {
-    if (!s->UsesEffectSprites()) {
-      if (!s->Hidden)
-        place(*s, drawOnly);
-    } else if (!drawOnly) {
-      for (TEffectSprite* e : CurrentEffectSprites(*s))
-        if (!e->Hidden)
-          place(*e, false);
-    }
   }
   if (overlaps && target)
-    CopyArea(*target, clip.Left, clip.Top, WorkBitmap, clip);
+    CopyArea(*target, clip.Left, clip.Top, work, clip);
 }
 
 void TVistamorScene::Rewind()

@@ -174,16 +174,32 @@ protected:
   // Set by ReadBody when it stopped before the end of the sprite list (out of resources or
   // cancelled): nothing after the list can be found then.
   uint8_t BodyCut = 0;
+  // Set by ReadBody when it took the sprite list out for the sprites it reads.
+  uint8_t SpritesReplaced = 0;
 
 private:
+  // A sprite or effect sprite that a tick's composition may draw, with its screen area for
+  // this step; UseDrawn: its drawn area decides instead.
+  struct TPlaceable {
+    TSprite* Sprite;
+    TRect Screen;
+    bool UseDrawn;
+  };
+  std::vector<TPlaceable> Placeables;
+
   void Tick();
   void PlayAudio();
-  void ComposeRect(const TRect& rect, TBitmap* target);
+  // Puts the background back in work over rect, draws the sprites that lie wholly inside it
+  // into work, and copies the area to target (none: work is the target).
+  void ComposeRect(const TRect& rect, TBitmap& work, TBitmap* target);
   void ImportGif(const std::string& fileName, int32_t first, int32_t count, int32_t& steps,
                  int32_t& width, int32_t& height);
   void ImportAvi(const std::string& fileName, int32_t first, int32_t count, int32_t& steps,
                  int32_t& width, int32_t& height);
   void DrawBackgroundPicture(TBitmap& picture);
+  // A read that failed lets go of what it built before the failure is reported: the sprites
+  // it read, the tracks, texts and pictures.
+  void FreePartialRead();
   void FillWithScreen();
 };
 

@@ -28,6 +28,7 @@
 // InstallerIcon as icon files (0: none), ShortString Comments, CompanyName, LegalTrademarks.
 #include "engine/Scene.h"
 
+#include "engine/DrawingRoutines.h"
 #include "engine/SceneFile.h"
 #include "engine/SceneRecords.h"
 #include "engine/SceneVersion.h"
@@ -35,6 +36,7 @@
 #include "engine/utils/Utils.h"
 #include "platform/Exceptions.h"
 #include "platform/MessageBox.h"
+#include "platform/PictureBudget.h"
 #include "platform/Streams.h"
 
 #include <algorithm>
@@ -53,7 +55,6 @@ constexpr int64_t MinSpriteRecord = 16;
 // Scene sizes beyond these can only come from damaged data; the player allocates bitmaps of
 // the scene's size on every step.
 constexpr int32_t MaxSceneSide = 32767;
-constexpr int64_t MaxScenePixels = int64_t{1} << 26;
 // Undo states are always written plain, in small blocks.
 constexpr int32_t UndoBlockSize = 1024;
 
@@ -62,16 +63,10 @@ void WriteReservedList(TStream& s)
   s.WriteInt32(0);
 }
 
-void SkipList(TStream& s)
-{
-  TStringList dropped;
-  ReadStringList(dropped, s);
-}
-
-void ReadList(TStream& s, TStringList& list)
+void ReadList(TStream& s, TStringList& list, int64_t& stringsLeft)
 {
   list.Clear();
-  ReadStringList(list, s);
+  ReadStringList(list, s, stringsLeft);
 }
 
 void WriteBytesOf(TStream& s, const TBitmap& bitmap)
@@ -247,6 +242,7 @@ void TVistamorScene::ReadBody(TStream& stream)
 
   const auto readSprites = [&](bool checkResources) {
     // A reload keeps the sprites it replaces alive (see RetiredSprites).
+    SpritesReplaced = 1;
     while (Sprites.Count() > 0)
       RetiredSprites.Add(Sprites.Extract(Sprites.Count() - 1));
     const int32_t count = stream.ReadInt32();
@@ -296,19 +292,21 @@ void TVistamorScene::ReadBody(TStream& stream)
   ReadAudioFiles(stream, AudioFiles, MediaPlayer != nullptr, TempFolder);
   stream.ReadShortString();
 
+  // The lists of one scene hold a bounded number of strings in all.
+  int64_t stringsLeft = MaxSceneStrings;
   if (v > 1) {
     stream.ReadInt32();
-    SkipList(stream);
+    SkipStringList(stream, stringsLeft);
     stream.ReadByte();
     stream.ReadShortString();
     stream.ReadInt32();
 
     SettingsCaption = stream.ReadShortString();
     SettingsSpeedLabel = stream.ReadShortString();
-    ReadList(stream, SettingsMemo1);
+    ReadList(stream, SettingsMemo1, stringsLeft);
     SettingsSupportLabel = stream.ReadShortString();
     SettingsURL = stream.ReadShortString();
-    ReadList(stream, SettingsMemo2);
+    ReadList(stream, SettingsMemo2, stringsLeft);
     SettingsGoVisible = stream.ReadByte();
     SettingsAboutVisible = stream.ReadByte();
     stream.ReadByte();
@@ -316,10 +314,10 @@ void TVistamorScene::ReadBody(TStream& stream)
     SettingsFontSize = stream.ReadInt32();
 
     AboutCaption = stream.ReadShortString();
-    ReadList(stream, AboutMemo1);
+    ReadList(stream, AboutMemo1, stringsLeft);
     AboutWWWLabel = stream.ReadShortString();
     AboutURL = stream.ReadShortString();
-    ReadList(stream, AboutMemo2);
+    ReadList(stream, AboutMemo2, stringsLeft);
     AboutGoVisible = stream.ReadByte();
     AboutFontName = stream.ReadShortString();
     AboutFontSize = stream.ReadInt32();
@@ -328,10 +326,10 @@ void TVistamorScene::ReadBody(TStream& stream)
       ShowAboutAfterClose = stream.ReadByte();
 
     stream.ReadShortString();
-    SkipList(stream);
+    SkipStringList(stream, stringsLeft);
     stream.ReadShortString();
     stream.ReadShortString();
-    SkipList(stream);
+    SkipStringList(stream, stringsLeft);
     stream.ReadByte();
     for (int i = 0; i < 3; ++i)
       stream.ReadShortString();
@@ -344,7 +342,7 @@ void TVistamorScene::ReadBody(TStream& stream)
   if (v > 5) {
     const int32_t w = stream.ReadInt32();
     const int32_t h = stream.ReadInt32();
-    if (w < 0 || h < 0 || w > MaxSceneSide || h > MaxSceneSide || int64_t{w} * h > MaxScenePixels)
+    if (w < 0 || h < 0 || w > MaxSceneSide || h > MaxSceneSide || int64_t{w} * h > MaxPicturePixels)
       throw EReadError("Scene size out of range");
     if (!DirectMode) {
       Width = w;
@@ -381,6 +379,10 @@ void TVistamorScene::ReadBody(TStream& stream)
     OutlineWidth = stream.ReadInt32();
     OutlineColor = static_cast<TColor>(stream.ReadInt32());
     CornerRadius = stream.ReadInt32();
+    // Held to the scene's size, so that drawing the background cannot overflow.
+    BorderWidth = ClampShapeValue(BorderWidth, Width, Height);
+    OutlineWidth = ClampShapeValue(OutlineWidth, Width, Height);
+    CornerRadius = ClampShapeValue(CornerRadius, Width, Height);
   }
   if (v == 14) {
     const std::vector<uint8_t> jpeg = ReadSizedBytes(stream);
@@ -418,11 +420,17 @@ void TVistamorScene::LoadFromStream(TStream& stream)
   Failed = 0;
   ErrorText.clear();
   TSceneReadResult result;
+  SpritesReplaced = 0;
   try {
     result = ReadSceneContainer(stream, PreviewOnly != 0, [this](TStream& body) {
-      ReadBody(body);
-      SetBackground(true, BackgroundKind, nullptr, PicturePlacement, FillColor2, FillColor1,
-                    BackgroundFile);
+      try {
+        ReadBody(body);
+        SetBackground(true, BackgroundKind, nullptr, PicturePlacement, FillColor2, FillColor1,
+                      BackgroundFile);
+      } catch (...) {
+        FreePartialRead();
+        throw;
+      }
     });
   } catch (...) {
     result.Failed = true; // the container reports its own failures; this is a last guard
@@ -437,6 +445,19 @@ void TVistamorScene::LoadFromStream(TStream& stream)
   }
   if (result.Failed)
     Failed = 1;
+}
+
+void TVistamorScene::FreePartialRead()
+{
+  // Nothing an editor window could know of yet: the sprites came from this read.
+  if (SpritesReplaced)
+    Sprites.Clear();
+  AudioFiles.Clear();
+  for (TStringList* list : {&SettingsMemo1, &SettingsMemo2, &AboutMemo1, &AboutMemo2})
+    list->Clear();
+  BackgroundPicture = TBitmap(100, 100, pfDevice);
+  BackgroundBitmap = TBitmap(100, 100, pfDevice);
+  PreviewBitmap.reset();
 }
 
 void TVistamorScene::SaveSettings(TStream& stream)

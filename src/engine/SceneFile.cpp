@@ -12,6 +12,7 @@
 #include "platform/Exceptions.h"
 #include "platform/Graphics.h"
 #include "platform/MessageBox.h"
+#include "platform/PictureBudget.h"
 #include "platform/Streams.h"
 
 #include <algorithm>
@@ -234,6 +235,9 @@ TSceneWriteResult WriteSceneContainer(TStream& out, const TSceneWriteOptions& op
 TSceneReadResult ReadSceneContainer(TStream& in, bool previewOnly, const TSceneBodyReader& readBody)
 {
   TVersionReset versionReset;
+  // Every picture the scene decodes, its GIF sources' included, shares one budget; past it
+  // the read fails like any other damaged file.
+  TPictureBudgetScope pictureBudget;
   TSceneReadResult result;
   CancelRequested = 0;
   try {

@@ -19,12 +19,39 @@ void WriteStringList(const TStringList& list, TStream& stream)
     stream.WriteShortString(line);
 }
 
-void ReadStringList(TStringList& list, TStream& stream)
+namespace {
+
+int32_t ReadStringCount(TStream& stream, int64_t& stringsLeft)
 {
   const int32_t count = stream.ReadInt32();
   CheckRecordCount(stream, count, 1); // a ShortString takes at least its length byte
+  if (count > stringsLeft)
+    throw EReadError("Too many strings");
+  stringsLeft -= count;
+  return count;
+}
+
+} // namespace
+
+void ReadStringList(TStringList& list, TStream& stream, int64_t& stringsLeft)
+{
+  const int32_t count = ReadStringCount(stream, stringsLeft);
+  list.Lines.reserve(list.Lines.size() + static_cast<std::size_t>(count));
   for (int32_t i = 0; i < count; ++i)
     list.Add(stream.ReadShortString());
+}
+
+void ReadStringList(TStringList& list, TStream& stream)
+{
+  int64_t stringsLeft = MaxSceneStrings;
+  ReadStringList(list, stream, stringsLeft);
+}
+
+void SkipStringList(TStream& stream, int64_t& stringsLeft)
+{
+  const int32_t count = ReadStringCount(stream, stringsLeft);
+  for (int32_t i = 0; i < count; ++i)
+    stream.ReadShortString();
 }
 
 void WriteSizedBytes(TStream& stream, const std::vector<uint8_t>& bytes)

@@ -104,6 +104,24 @@ TEST(AudioTrack, TracksWithoutRangesTakeTurnsOnAnIdlePlayer)
   EXPECT_TRUE(b->Playing); // the mark stays with the track that started last
 }
 
+TEST(AudioTrack, ARangeThatEndedLeavesTheNextTrackPlaying)
+{
+  // a plays 2..5 and stops; b starts at 7 and plays on. a's stop is due at step 5 only.
+  TAudioFiles files;
+  TAudioFile* a = files.Emplace(&files);
+  a->FileName = "a.wav";
+  a->AddRange(2, 5, 1);
+  TAudioFile* b = files.Emplace(&files);
+  b->FileName = "b.wav";
+  b->AddRange(7, 0, 0);
+  TRecordingMediaPlayer player;
+  int32_t next = 0;
+  EXPECT_EQ(RunSteps(files, player, 1, 12, next),
+            (TCallsByStep{
+                {2, {"Open 12 a.wav", "Play"}}, {5, {"Stop"}}, {7, {"Open 12 b.wav", "Play"}}}));
+  EXPECT_TRUE(b->Playing);
+}
+
 TEST(AudioTrack, PlayerErrorsAreSwallowed)
 {
   TAudioFiles files;
@@ -232,16 +250,6 @@ TEST(AudioTrackRecord, StoredSoundsNeverReplaceTheUsersFiles)
   EXPECT_EQ(vmtest::ReadFileBytes(bell), (std::vector<uint8_t>{'M', 'I', 'N', 'E'}));
   EXPECT_EQ(vmtest::ReadFileBytes(other), riff);
 
-  // A stored name that exists as it is keeps its name; the bytes are skipped.
-  TMemoryStream named;
-  named.WriteShortString(bell);
-  named.WriteByte(12);
-  named.WriteInt32(2);
-  named.WriteBuffer("XY", 2);
-  named.WriteInt32(0);
-  EXPECT_EQ(ReadTrack(named.Bytes(), 1, sounds.toStdString())->FileName, bell);
-  EXPECT_EQ(vmtest::ReadFileBytes(bell), (std::vector<uint8_t>{'M', 'I', 'N', 'E'}));
-
   // A folder that cannot take the file: the process's temporary folder.
   const std::string elsewhere =
       ReadTrack(record, 1, dir.filePath("missing").toStdString())->FileName;
@@ -259,6 +267,71 @@ TEST(AudioTrackRecord, StoredSoundsNeverReplaceTheUsersFiles)
   int64_t left = -1;
   EXPECT_EQ(ReadTrack(folderOnly.Bytes(), 1, sounds.toStdString(), &left)->FileName, "");
   EXPECT_EQ(left, 0);
+}
+
+// A scene file may name any local file: the name is taken only for a file holding exactly the
+// sound the record carries.
+TEST(AudioTrackRecord, StoredNamesAreTrustedOnlyWithTheirOwnBytes)
+{
+  QTemporaryDir dir;
+  ASSERT_TRUE(dir.isValid());
+  const std::string sounds = dir.filePath("sounds").toStdString();
+  ASSERT_TRUE(QDir().mkpath(QString::fromStdString(sounds)));
+  const std::string local = dir.filePath("secret.wav").toStdString();
+  const std::string extracted = sounds + "/secret.wav";
+  const std::vector<uint8_t> riff = {'R', 'I', 'F', 'F'};
+  const std::vector<uint8_t> mine = {'M', 'I', 'N', 'E'};
+
+  struct Case {
+    const char* What;
+    bool LocalFile;
+    std::vector<uint8_t> Stored;
+    uint8_t HasPlayer;
+    std::string FileName;
+    uint8_t NameOnly;
+  };
+  const Case cases[] = {
+      {"same bytes", true, riff, 1, local, 0},
+      {"different bytes", true, mine, 1, extracted, 0},
+      {"different bytes, no player", true, mine, 0, local, 1},
+      {"no bytes", true, {}, 1, local, 1},
+      {"missing file", false, riff, 1, extracted, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.What);
+    QFile::remove(QString::fromStdString(extracted));
+    QFile::remove(QString::fromStdString(local));
+    if (c.LocalFile)
+      vmtest::WriteFileBytes(local, riff);
+    TMemoryStream record;
+    record.WriteShortString(local);
+    record.WriteByte(12);
+    record.WriteInt32(static_cast<int32_t>(c.Stored.size()));
+    if (!c.Stored.empty())
+      record.WriteBuffer(c.Stored.data(), static_cast<int64_t>(c.Stored.size()));
+    record.WriteInt32(0);
+
+    const auto track = ReadTrack(record.Bytes(), c.HasPlayer, sounds);
+    EXPECT_EQ(track->FileName, c.FileName);
+    EXPECT_EQ(track->NameOnly, c.NameOnly);
+    if (c.LocalFile)
+      EXPECT_EQ(vmtest::ReadFileBytes(local), riff); // the user's file is never touched
+
+    // What the track plays and what its next save embeds.
+    TRecordingMediaPlayer player;
+    track->PlayStep(1, player);
+    TMemoryStream saved;
+    track->WriteToStream(saved);
+    saved.SetPosition(static_cast<int64_t>(1 + c.FileName.size() + 1));
+    const int32_t embedded = saved.ReadInt32();
+    if (c.NameOnly) {
+      EXPECT_TRUE(player.Calls.empty());
+      EXPECT_EQ(embedded, 0);
+    } else {
+      EXPECT_EQ(player.Calls.at(0), "Open 12 " + c.FileName);
+      EXPECT_EQ(embedded, static_cast<int32_t>(c.Stored.size()));
+    }
+  }
 }
 
 TEST(AudioTrackRecord, SoundBytesRoundTrip)

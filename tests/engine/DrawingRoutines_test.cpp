@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <set>
 
 using namespace vm;
@@ -199,4 +200,27 @@ TEST(RenderTextBitmap, SizedToTheTextAndADigit)
   RenderTextBitmap(again, "", 0, clBlue, -12, "Tahoma", fpDefault, 0, clWhite);
   EXPECT_EQ(again.Width(), again.Canvas().TextWidth("0"));
   EXPECT_EQ(Colours(again), std::set<TColor>{clWhite});
+}
+
+TEST(DrawShape, ValuesFarBeyondThePictureAreHeldToIt)
+{
+  // Outline, border and corner values from a damaged file: drawn with the values held to the
+  // picture (twice its larger side plus 2: 42 here), never overflowing on the way.
+  EXPECT_EQ(ClampShapeValue(INT32_MAX, 20, 12), 42);
+  EXPECT_EQ(ClampShapeValue(INT32_MIN, 12, 20), -42);
+  EXPECT_EQ(ClampShapeValue(int64_t{1} << 40, 0, 0), 2);
+  EXPECT_EQ(ClampShapeValue(7, 20, 12), 7);
+  const int extremes[] = {INT32_MIN, -1, INT32_MAX};
+  for (int kind : {4, 5})
+    for (int borderKind : {0, 1})
+      for (int value : extremes) {
+        SCOPED_TRACE(::testing::Message() << kind << " " << borderKind << " " << value);
+        TBitmap drawn(20, 12, pf24bit), held(20, 12, pf24bit);
+        for (TBitmap* b : {&drawn, &held}) {
+          const int v = b == &drawn ? value : ClampShapeValue(value, 20, 12);
+          b->Canvas().Brush.Color = clWhite;
+          DrawShape(kind, *b, 0, clRed, clBlue, 90, borderKind, v, clLime, clGreen, v, clBlack, v);
+        }
+        EXPECT_TRUE(SamePixels(drawn, held));
+      }
 }

@@ -8,6 +8,9 @@
 
 #include <gtest/gtest.h>
 
+#include <bit>
+#include <climits>
+
 using namespace vm;
 
 namespace {
@@ -97,6 +100,60 @@ TEST(FrameRecord, AbsurdSizesForRedrawnPicturesFailTheRead)
     TMemoryStream state = UndoStateOf(frame);
     TFrame read;
     EXPECT_THROW(ReadUndoState(read, state), EReadError);
+  }
+}
+
+TEST(FrameRecord, ShapeValuesAreHeldToThePictureWhenRead)
+{
+  TFrame frame;
+  frame.Kind = fkRectangle;
+  frame.Width = 20;
+  frame.Height = 12;
+  frame.OutlineWidth = INT32_MAX;
+  frame.BorderWidth = INT32_MIN;
+  frame.CornerRadius = INT32_MAX;
+  TMemoryStream state = UndoStateOf(frame);
+  TFrame read;
+  ReadUndoState(read, state);
+  EXPECT_EQ(read.OutlineWidth, 42); // twice the larger side, plus 2
+  EXPECT_EQ(read.BorderWidth, -42);
+  EXPECT_EQ(read.CornerRadius, 42);
+  read.Image->RestoreImage();
+  EXPECT_EQ(read.Image->Width(), 20);
+}
+
+TEST(FrameRecord, Version12LightFlagsOfOneOrMoreAreOn)
+{
+  struct TGlobals {
+    ~TGlobals() { SceneWriteVersion = SceneReadVersion = CurrentSceneVersion; }
+  } restore;
+  const struct {
+    double Stored;
+    uint8_t On;
+  } cases[] = {{0.0, 0}, {0.4, 0}, {0.6, 1}, {1.0, 1}, {1.5, 1}, {2.0, 1}, {1e9, 1}, {-1.0, 0}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Stored);
+    TFrame frame;
+    TBitmap picture(2, 2);
+    frame.SetPicture(picture, 0, 0, 0, 0);
+    SceneWriteVersion = 12;
+    TMemoryStream record;
+    frame.WriteToStream(record);
+    // The record ends with the 1212-byte settings; lights 2 and 3 keep their flags as doubles
+    // at 700 and 776.
+    std::vector<uint8_t> bytes = record.Bytes();
+    const std::size_t form = bytes.size() - 1212;
+    const auto bits = std::bit_cast<uint64_t>(c.Stored);
+    for (std::size_t at : {form + 700, form + 776})
+      for (std::size_t k = 0; k < 8; ++k)
+        bytes[at + k] = static_cast<uint8_t>(bits >> (8 * k));
+    SceneReadVersion = 12;
+    TReadOnlyMemoryStream in(bytes.data(), static_cast<int64_t>(bytes.size()));
+    TFrame read;
+    read.ReadFromStream(in);
+    EXPECT_EQ(in.Remaining(), 0);
+    EXPECT_EQ(read.Settings3D[0].Lights[1].Enabled, c.On);
+    EXPECT_EQ(read.Settings3D[0].Lights[2].Enabled, c.On);
   }
 }
 

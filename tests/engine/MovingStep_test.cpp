@@ -8,7 +8,9 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <map>
 #include <set>
+#include <string>
 
 // The step tables read best one case or field group per line; the formatter would put each
 // designated field on a line of its own.
@@ -193,6 +195,33 @@ TEST(MovingStepEffects, RainFallsAlongItsAngle)
   }
 }
 
+TEST(MovingStepEffects, RainEntersMostlyThroughTheEdgeAcrossItsFall)
+{
+  // At the steep end of each angle range nearly every drop (44 of 45 draws) enters through
+  // the edge that faces its direction; the other edge of the range is the rare one.
+  const struct {
+    int32_t Angle;
+    const char* Edge;
+  } cases[] = {{0, "left"},    {90, "bottom"}, {91, "bottom"}, {180, "right"},
+               {181, "right"}, {270, "top"},   {271, "top"},   {360, "left"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Angle);
+    RandSeed(3);
+    Owner o;
+    TMovingStep& s = o.Add({.Kind = mkRain, .X1 = 0, .Y1 = 0, .X2 = 30, .Y2 = 40,
+                            .ObjectCount = 90, .DropAngle = c.Angle});
+    std::map<std::string, int> edges;
+    for (const auto& e : s.EffectSprites) {
+      const TMovingStep& wait = *e->Motion->Steps[0];
+      const char* edge = wait.StartY == 40 ? "bottom" : wait.StartY == 0 ? "top"
+                         : wait.StartX == 0 ? "left" : "right";
+      ++edges[edge];
+    }
+    EXPECT_GE(edges[c.Edge], 80) << "left " << edges["left"] << ", right " << edges["right"]
+                                 << ", top " << edges["top"] << ", bottom " << edges["bottom"];
+  }
+}
+
 TEST(MovingStepEffects, RainDropPathRepeatsWithItsWait)
 {
   RandSeed(5);
@@ -280,6 +309,20 @@ TEST(MovingStepEffects, HugeObjectCountsAreBounded)
   EXPECT_EQ(b.EffectSprites.size(),
             static_cast<std::size_t>(TMovingStep::MaxEffectSpritesPerMotion - 8000));
   EXPECT_EQ(b.ObjectCount, 2000000000); // the stored value is kept
+}
+
+TEST(MovingStepEffects, OneSceneHoldsABoundedNumberInAll)
+{
+  Owner o;
+  // As if other sprites of the scene held nearly all of them already.
+  o.Scene.EffectSpriteCount = TMotionScene::MaxEffectSprites - 5;
+  TMovingStep& s = o.Add({.Kind = mkRain, .ObjectCount = 10});
+  EXPECT_EQ(s.EffectSprites.size(), 5u);
+  EXPECT_EQ(o.Scene.EffectSpriteCount, TMotionScene::MaxEffectSprites);
+  o.Motion.RebuildSteps(&o.Sprite); // made again: the old ones are counted out first
+  EXPECT_EQ(s.EffectSprites.size(), 5u);
+  s.EffectSprites.clear();
+  EXPECT_EQ(o.Scene.EffectSpriteCount, TMotionScene::MaxEffectSprites - 5);
 }
 
 TEST(EffectSprite, SharesTheSourceFramesWithItsOwnCounter)

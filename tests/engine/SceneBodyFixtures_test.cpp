@@ -189,8 +189,10 @@ TEST_P(SceneBodyFixtures, ReadToTheModelTheyDescribe)
 INSTANTIATE_TEST_SUITE_P(
     Versions, SceneBodyFixtures,
     ::testing::Values(TFixture{"scene_v01.bin", 1}, TFixture{"scene_v04.bin", 4},
-                      TFixture{"scene_v06.bin", 6}, TFixture{"scene_v12.bin", 12},
-                      TFixture{"scene_v14.bin", 14}, TFixture{"scene_v16.bin", 16}),
+                      TFixture{"scene_v06.bin", 6}, TFixture{"scene_v09.bin", 9},
+                      TFixture{"scene_v10.bin", 10}, TFixture{"scene_v11.bin", 11},
+                      TFixture{"scene_v12.bin", 12}, TFixture{"scene_v14.bin", 14},
+                      TFixture{"scene_v16.bin", 16}),
     [](const auto& info) { return "v" + std::to_string(info.param.Version); });
 
 } // namespace

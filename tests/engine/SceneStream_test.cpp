@@ -11,6 +11,7 @@
 #include "platform/MediaPlayer.h"
 #include "platform/MessageBox.h"
 #include "platform/Messages.h"
+#include "platform/PictureBudget.h"
 #include "platform/SystemInfo.h"
 
 #include <QDir>
@@ -449,6 +450,26 @@ TEST_F(SceneStreamTest, AbsurdCountsAndSizesFailTheLoad)
   }
 }
 
+TEST_F(SceneStreamTest, PicturesPastTheBudgetFailTheLoad)
+{
+  TVistamorScene_VM source;
+  const std::vector<uint8_t> bytes = SmallStream(source).Bytes;
+  TVistamorScene_VM read;
+  {
+    // An outer budget far too small: the load's own budget is the same one.
+    TPictureBudgetScope tight(100);
+    Load(read, bytes);
+  }
+  EXPECT_EQ(read.Failed, 1);
+  ASSERT_EQ(Boxes.Shown.size(), 1u);
+  EXPECT_EQ(Boxes.Shown[0].Text, ReadError);
+  EXPECT_EQ(read.Sprites.Count(), 0);
+  Boxes.Shown.clear();
+  Load(read, bytes); // the default budget takes it
+  EXPECT_EQ(read.Failed, 0);
+  EXPECT_EQ(read.Sprites.Count(), 1);
+}
+
 TEST_F(SceneStreamTest, CountsOfTheSmallestRecordsStillFit)
 {
   // Empty frames, no steps, no texts: every record as short as the oldest version makes it.
@@ -480,8 +501,33 @@ TEST_F(SceneStreamTest, EveryCutOfAStreamFailsCleanly)
       TReadOnlyMemoryStream in(bytes.data(), static_cast<int64_t>(n));
       read.LoadFromStream(in);
       EXPECT_EQ(read.Failed, 1) << n;
+      // What the failed read built is let go of at once.
+      EXPECT_EQ(read.Sprites.Count(), 0) << n;
+      EXPECT_EQ(read.AudioFiles.Count(), 0) << n;
     }
   }
+}
+
+TEST_F(SceneStreamTest, TheListsOfOneSceneHoldAMillionStringsInAll)
+{
+  TVistamorScene_VM original;
+  original.WritePreview = 0;
+  original.SettingsMemo1.Lines.assign(400000, "");
+  original.AboutMemo1.Lines.assign(400000, "a");
+  original.AboutMemo2.Lines.assign(200000, "");
+  const std::vector<uint8_t> full = Save(original, 16, 1);
+  original.AboutMemo2.Add("one more");
+  const std::vector<uint8_t> over = Save(original, 16, 1);
+
+  TVistamorScene_VM read;
+  Load(read, full);
+  EXPECT_EQ(read.Failed, 0);
+  EXPECT_EQ(read.AboutMemo2.Count(), 200000);
+  Load(read, over);
+  EXPECT_EQ(read.Failed, 1);
+  ASSERT_EQ(Boxes.Shown.size(), 1u);
+  EXPECT_EQ(Boxes.Shown[0].Text, ReadError);
+  EXPECT_EQ(read.AboutMemo1.Count(), 0); // let go of
 }
 
 TEST_F(SceneStreamTest, AnUnknownVersionShowsBothBoxes)

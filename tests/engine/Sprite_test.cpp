@@ -81,6 +81,35 @@ TEST(Sprite, FramesAdvanceByDurationOrWhenTheGifLooped)
   EXPECT_EQ(g->GetCurrentFrame(), 1);
 }
 
+TEST(Sprite, AKeptSourceRestartsWhereAnIntervalStarts)
+{
+  TVistamorScene scene;
+  int32_t index = 0;
+  TSprite* s = scene.AddSprite(index);
+  auto gif = std::make_unique<TGifFile>();
+  for (TColor c : {clRed, clBlue, clLime}) {
+    TBitmap i = Solid(4, 4, c);
+    gif->AddGraphic(i);
+  }
+  TFrame* f = s->AddFrame();
+  f->SetPictureSource(std::make_unique<TGifFrameSource>(std::move(gif)), 0, 0, 0, 0);
+  s->AddAppearanceRange(3, 9);
+  const auto shown = [f] {
+    f->Display->RestoreImage();
+    return f->Display->Pixel(0, 0) & 0xFFFFFF;
+  };
+  f->AdvanceSource(-1);
+  f->AdvanceSource(-1);
+  ASSERT_EQ(shown(), clLime);
+
+  scene.CurrentStep = 4; // inside the interval, not its start: the source plays on
+  s->IsHiddenAtStep();
+  EXPECT_EQ(shown(), clLime);
+  scene.CurrentStep = 3;
+  s->IsHiddenAtStep();
+  EXPECT_EQ(shown(), clRed);
+}
+
 TEST(Sprite, EffectSpritesShareFramesAndIntervals)
 {
   TVistamorScene scene;

@@ -116,3 +116,44 @@ TEST(Movie, ShowsTheCurrentSliceAndKeysOutTheTransparentColour)
   m.SetTransparent(false);
   EXPECT_EQ(m.grab().toImage().pixel(5, 5), Colors[0]);
 }
+
+TEST(Movie, TheKeyIsTheStripsFirstPixelWhereverItShows)
+{
+  // Frame 2 is not flat: its top-left pixel has the key colour of the strip's pixel (0, 0),
+  // its bottom-left one the colour of the strip's pixel (0, 9), which is no key.
+  const QRgb key = qRgb(255, 0, 255);
+  QImage strip = Strip();
+  strip.setPixel(0, 0, key);
+  strip.setPixel(FrameSize, 0, key);
+  strip.setPixel(FrameSize, FrameSize - 1, strip.pixel(0, FrameSize - 1));
+  TMovie m;
+  m.resize(FrameSize, FrameSize);
+  m.SetPicture(strip);
+  m.SetNumFrames(4);
+  m.SetTransparent(true);
+  m.SetColor(RGB(1, 2, 3));
+  m.SetFramesPerSecond(100);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return m.CurrentFilmFrame() == 2; }, 3000));
+  m.SetFramesPerSecond(1); // no tick before the grab below
+  const QImage shot = m.grab().toImage();
+  ASSERT_EQ(m.CurrentFilmFrame(), 2);
+  EXPECT_EQ(shot.pixel(0, 0), qRgb(1, 2, 3));
+  EXPECT_EQ(shot.pixel(0, FrameSize - 1), Colors[0]);
+  EXPECT_EQ(shot.pixel(5, 5), Colors[1]);
+}
+
+TEST(Movie, CentredFrameSitsInTheMiddleOfTheControl)
+{
+  TMovie m;
+  m.resize(3 * FrameSize, 2 * FrameSize);
+  m.SetPicture(Strip());
+  m.SetNumFrames(4);
+  m.SetMovieEnabled(false);
+  m.SetCenter(true);
+  // A 10 x 10 frame in a 30 x 20 control: from (10, 5) to (19, 14).
+  const QImage shot = m.grab().toImage();
+  for (const QPoint& inside : {QPoint(10, 5), QPoint(19, 14)})
+    EXPECT_EQ(shot.pixel(inside), Colors[0]) << inside.x() << "," << inside.y();
+  for (const QPoint& outside : {QPoint(9, 5), QPoint(10, 4), QPoint(20, 14), QPoint(19, 15)})
+    EXPECT_NE(shot.pixel(outside), Colors[0]) << outside.x() << "," << outside.y();
+}

@@ -89,6 +89,21 @@ TEST(CreatePalette, MergingAveragesEqualCountsAndKeepsColours)
   EXPECT_EQ(q->Entries[0], RGB(11, 20, 30)); // 30.5 rounds to 30
 }
 
+TEST(CreatePalette, MergedRedHalvesRoundToEven)
+{
+  // 10.5 rounds down to 10, 11.5 up to 12: neither truncation nor rounding half up gives both.
+  const struct {
+    int Red1, Red2, Merged;
+  } cases[] = {{10, 11, 10}, {11, 12, 12}};
+  for (const auto& c : cases) {
+    TColorHistogram h = NewColorHistogram();
+    h[0] = {RGB(c.Red1, 40, 60), 4};
+    h[1] = {RGB(c.Red2, 40, 60), 4};
+    auto p = CreateOptimizedPalette(h, 1, {}, true);
+    EXPECT_EQ(p->Entries[0], RGB(c.Merged, 40, 60)) << c.Red1 << " and " << c.Red2;
+  }
+}
+
 TEST(CreatePalette, ThreeColoursWithoutBlackAndWhiteGetBoth)
 {
   TColorHistogram h = NewColorHistogram();
