@@ -113,7 +113,8 @@ void WriteBlocks(TStream& out, const TMemoryStream& body, int32_t blockSize, int
       count, blockSize, SceneBufferSize, BlockCoder(version),
       [&](uint8_t* buffer, int32_t room) {
         const auto length = static_cast<int32_t>(std::min<int64_t>(room, size - offset));
-        std::memcpy(buffer, body.Memory() + offset, static_cast<std::size_t>(length));
+        if (length > 0) // an empty body has no memory to copy from
+          std::memcpy(buffer, body.Memory() + offset, static_cast<std::size_t>(length));
         offset += length;
         return length;
       },

@@ -27,11 +27,7 @@ namespace {
 
 // Cases whose reader does not hold yet, and why.
 const std::map<std::string, std::string> NotYet = {
-    {"rle_end_of_picture.vmd", "a scene has no picture budget yet"},
-    {"rain_500x10000.vmd", "effect sprites have no limit per scene yet, and drawing 100,000 "
-                           "drops merges changed areas in quadratic time"},
-    {"ten_million_empty_strings.vmd", "string lists have no limit per scene yet"},
-    {"20000_frames_256x256.gif", "the GIF reader's pixel allowance is still per frame"},
+    {"rain_500x10000.vmd", "drawing 100,000 drops merges changed areas in quadratic time"},
 };
 
 std::string RunCommand(const std::string& command, int& status)
