@@ -1,6 +1,7 @@
 #include "editor/MainForm.h"
 
 #include "editor/MainFormUndo.h"
+#include "editor/PictureBackground.h"
 #include "editor/PicturesGrid.h"
 #include "editor/SoundFrm.h"
 #include "editor/controls/MsgDialog.h"
@@ -22,6 +23,7 @@
 #include "platform/Streams.h"
 #include "platform/TempFolder.h"
 
+#include <QAbstractButton>
 #include <QAction>
 #include <QApplication>
 #include <QCheckBox>
@@ -30,6 +32,7 @@
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QFileDialog>
+#include <QGridLayout>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
@@ -99,6 +102,12 @@ TMainForm::TMainForm(std::string commandLineFile, QWidget* parent)
   workspacePalette.setColor(QPalette::Window, ToQColor(clAppWorkSpace));
   Workspace->setPalette(workspacePalette);
   layout->addWidget(Workspace, 1);
+  // The picture never sets the window's minimum size; the area's scroll box handles the rest.
+  Workspace->setMinimumSize(1, 1);
+  auto* area = new QGridLayout(Workspace);
+  area->setContentsMargins(0, 0, 0, 0);
+  PictureBackground = new TPictureBackground(Workspace);
+  area->addWidget(PictureBackground, 0, 0, Qt::AlignCenter);
   setCentralWidget(body);
   CreateMenusAndToolBar();
   FormCreate();
@@ -106,40 +115,69 @@ TMainForm::TMainForm(std::string commandLineFile, QWidget* parent)
 
 void TMainForm::CreateMenusAndToolBar()
 {
-  QMenu* file = menuBar()->addMenu(QStringLiteral("&File"));
-  New1 = file->addAction(QStringLiteral("&New"), QKeySequence(Qt::CTRL | Qt::Key_N), this,
-                         [this] { New1Click(); });
-  Open1 = file->addAction(QStringLiteral("&Open..."), QKeySequence(Qt::CTRL | Qt::Key_O), this,
-                          [this] { ReadBtnClick(); });
-  file->addSeparator();
-  Exit1 = file->addAction(QStringLiteral("&Exit"), this, [this] { Exit1Click(); });
-  QMenu* edit = menuBar()->addMenu(QStringLiteral("&Edit"));
-  Undo1 = edit->addAction(QStringLiteral("&Undo"), QKeySequence(Qt::ALT | Qt::Key_Backspace), this,
-                          [this] { UndoButtonClick(); });
-  Undo1->setEnabled(false);
-  QMenu* view = menuBar()->addMenu(QStringLiteral("&View"));
-  SoundsList1 =
-      view->addAction(QStringLiteral("&Sounds List..."), this, [this] { SoundsListClick(); });
+  QMenuBar* bar = menuBar();
+  FileMenu = bar->addMenu(QStringLiteral("&File"));
+  EditMenu = bar->addMenu(QStringLiteral("&Edit"));
+  ViewMenu = bar->addMenu(QStringLiteral("&View"));
+  InsertMenu = bar->addMenu(QStringLiteral("&Insert"));
+  SpriteMenu = bar->addMenu(QStringLiteral("&Sprite"));
+  PlayMenu = bar->addMenu(QStringLiteral("&Play"));
+  CreateMenu = bar->addMenu(QStringLiteral("&Create"));
+  ToolsMenu = bar->addMenu(QStringLiteral("&Tools"));
+  HelpMenu = bar->addMenu(QStringLiteral("&Help"));
 
-  QToolBar* bar = addToolBar(QStringLiteral("Tools"));
-  bar->setMovable(false);
-  auto button = [bar](const QString& text, QStyle::StandardPixmap icon, auto handler) {
-    auto* b = new QToolButton(bar);
-    b->setText(text);
-    b->setToolTip(text);
-    b->setIcon(bar->style()->standardIcon(icon));
-    b->setAutoRaise(true);
-    QObject::connect(b, &QToolButton::clicked, bar, handler);
-    bar->addWidget(b);
-    return b;
-  };
-  NewButton = button(QStringLiteral("New"), QStyle::SP_FileIcon, [this] { New1Click(); });
-  ReadBtn = button(QStringLiteral("Open"), QStyle::SP_DialogOpenButton, [this] { ReadBtnClick(); });
-  UndoButton = button(QStringLiteral("Undo"), QStyle::SP_ArrowBack, [this] { UndoButtonClick(); });
+  New1 = FileMenu->addAction(QStringLiteral("&New"), QKeySequence(Qt::CTRL | Qt::Key_N), this,
+                             [this] { New1Click(); });
+  Open1 = FileMenu->addAction(QStringLiteral("&Open..."), QKeySequence(Qt::CTRL | Qt::Key_O), this,
+                              [this] { ReadBtnClick(); });
+  FileMenu->addSeparator();
+  Exit1 = FileMenu->addAction(QStringLiteral("&Exit"), this, [this] { Exit1Click(); });
+  Undo1 = EditMenu->addAction(QStringLiteral("&Undo"), QKeySequence(Qt::ALT | Qt::Key_Backspace),
+                              this, [this] { UndoButtonClick(); });
+  Undo1->setEnabled(false);
+  SoundsList1 =
+      ViewMenu->addAction(QStringLiteral("&Sounds List..."), this, [this] { SoundsListClick(); });
+
+  ToolBar = addToolBar(QStringLiteral("Tools"));
+  ToolBar->setMovable(false);
+  NewButton = AddToolButton(QStringLiteral("New"), QStyle::SP_FileIcon, [this] { New1Click(); });
+  ReadBtn = AddToolButton(QStringLiteral("Open"), QStyle::SP_DialogOpenButton,
+                          [this] { ReadBtnClick(); });
+  UndoButton =
+      AddToolButton(QStringLiteral("Undo"), QStyle::SP_ArrowBack, [this] { UndoButtonClick(); });
   UndoButton->setEnabled(false);
   UndoButton->setToolTip(QString());
-  SoundsButton =
-      button(QStringLiteral("Sounds list"), QStyle::SP_MediaVolume, [this] { SoundsListClick(); });
+  SoundsButton = AddToolButton(QStringLiteral("Sounds list"), QStyle::SP_MediaVolume,
+                               [this] { SoundsListClick(); });
+
+  // Each group of commands adds its menu items and tool buttons below.
+
+  // Document commands.
+
+  // Playback.
+
+  // Sprite editor and side panel.
+
+  // Scene properties, sizes and the export window.
+
+  // Output packages.
+
+  for (QMenu* menu : {FileMenu, EditMenu, ViewMenu, InsertMenu, SpriteMenu, PlayMenu, CreateMenu,
+                      ToolsMenu, HelpMenu})
+    menu->menuAction()->setVisible(!menu->isEmpty());
+}
+
+QToolButton* TMainForm::AddToolButton(const QString& text, QStyle::StandardPixmap icon,
+                                      std::function<void()> handler)
+{
+  auto* b = new QToolButton(ToolBar);
+  b->setText(text);
+  b->setToolTip(text);
+  b->setIcon(ToolBar->style()->standardIcon(icon));
+  b->setAutoRaise(true);
+  QObject::connect(b, &QToolButton::clicked, ToolBar, std::move(handler));
+  ToolBar->addWidget(b);
+  return b;
 }
 
 TMainForm::~TMainForm()
@@ -275,8 +313,37 @@ void TMainForm::NewScene()
   SavedFileSize = 0;
   if (Undo)
     Undo->ClearForDocument();
+  ResetPictureBackground();
   RefreshSpriteRows();
   RefreshSoundList();
+}
+
+void TMainForm::ResetPictureBackground()
+{
+  if (!Scene || !PictureBackground)
+    return;
+  PictureBackground->Picture.Assign(Scene->BackgroundBitmap);
+  Scene->OutputBitmap = &PictureBackground->Picture;
+  PictureBackground->PictureChanged();
+}
+
+bool TMainForm::PlayButtonDown() const
+{
+  return AnimateBtn && AnimateBtn->isChecked();
+}
+
+void TMainForm::StopPlayback()
+{
+  if (Scene)
+    Scene->Stop();
+}
+
+void TMainForm::ResumePlayback()
+{
+  if (!PlayButtonDown() || !Scene)
+    return;
+  PostMessage(this, WM_CLEARSCREEN, 0, 0);
+  Scene->Play();
 }
 
 void TMainForm::RefreshSpriteRows()
@@ -524,6 +591,7 @@ void TMainForm::AfterSceneLoad(const std::string& fileName)
     if (size >= 0)
       SavedFileSize = static_cast<int32_t>(std::min<int64_t>(size, INT32_MAX));
   }
+  ResetPictureBackground();
   Scene->Rewind();
 }
 

@@ -6,13 +6,18 @@
 #include "platform/Timer.h"
 
 #include <QMainWindow>
+#include <QStyle>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
 
+class QAbstractButton;
 class QAction;
 class QLabel;
+class QMenu;
+class QToolBar;
 class QToolButton;
 
 namespace vm {
@@ -21,6 +26,7 @@ class IMediaPlayer;
 class TMainFormUndo;
 class TMsgDialog;
 class TOpenGraphicDialog;
+class TPictureBackground;
 class TPicturesGrid;
 class TSoundFrm;
 class TVistamorScene;
@@ -48,7 +54,21 @@ public:
   // The undo journal (UndoJournal while this window exists).
   std::unique_ptr<TMainFormUndo> Undo;
 
-  // Menus and tool bar.
+  // Menus and tool bar. Each group of commands adds its items to these; menus left empty are
+  // hidden once the window is built.
+  QMenu* FileMenu = nullptr;
+  QMenu* EditMenu = nullptr;
+  QMenu* ViewMenu = nullptr;
+  QMenu* InsertMenu = nullptr;
+  QMenu* SpriteMenu = nullptr;
+  QMenu* PlayMenu = nullptr;
+  QMenu* CreateMenu = nullptr;
+  QMenu* ToolsMenu = nullptr;
+  QMenu* HelpMenu = nullptr;
+  QToolBar* ToolBar = nullptr;
+  // A tool button at the end of the tool bar, with text as its tip.
+  QToolButton* AddToolButton(const QString& text, QStyle::StandardPixmap icon,
+                             std::function<void()> handler);
   QAction* New1 = nullptr;
   QAction* Open1 = nullptr;
   QAction* Exit1 = nullptr;
@@ -106,6 +126,10 @@ public:
   int32_t AviStepCount = 1;
   int32_t SavedFileSize = 0;
   std::string PreviewFile;
+  // The last screensaver, greeting and distribution package made from this document.
+  std::string LastSaverFile;
+  std::string LastGreetingFile;
+  std::string LastDistributionFile;
   bool ClipboardViewerJoined = false; // the clipboard viewer chain
   QLabel* CoordinateHint = nullptr;
   int32_t HintCountdown = 0;
@@ -173,6 +197,28 @@ public:
   void SyncWithScene();
   void RefreshCommands();
   void RefreshSoundList();
+
+  // The animation area: the scene's output bitmap, centred in the workspace.
+  TPictureBackground* PictureBackground = nullptr;
+  // Gives the picture a copy of the scene's background and makes it the scene's output.
+  void ResetPictureBackground();
+
+  // Playback. The Play button (a toggle) is made by the transport; until then nothing is down.
+  QAbstractButton* AnimateBtn = nullptr;
+  bool PlayButtonDown() const;
+  // Pause the scene around modal work; resume only restarts it when Play is down.
+  void StopPlayback();
+  void ResumePlayback();
+
+  // --- Document commands: save, import, recent files ---
+
+  // --- Playback display and transport ---
+
+  // --- Sprite editor and side panel ---
+
+  // --- Scene properties, sizes and the export window ---
+
+  // --- Output packages ---
 
 protected:
   void showEvent(QShowEvent* event) override;
