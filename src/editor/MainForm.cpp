@@ -159,6 +159,7 @@ void TMainForm::CreateMenusAndToolBar()
   // Sprite editor and side panel.
 
   // Scene properties, sizes and the export window.
+  CreateExportCommands();
 
   // Output packages.
 
@@ -684,6 +685,7 @@ void TMainForm::LoadSettings()
   QPalette workspacePalette = Workspace->palette();
   workspacePalette.setColor(QPalette::Window, ToQColor(s.WorkspaceColor));
   Workspace->setPalette(workspacePalette);
+  ApplyExportSettings(s);
   OtherSettings = s;
 }
 
@@ -726,6 +728,7 @@ TBuilderSettings TMainForm::CurrentSettings() const
     s.SoundFrmBounds = BoundsOf(*SoundFrm);
     s.ShowSoundTips = SoundFrm->HideHelp->isChecked();
   }
+  StoreExportSettings(s);
   return s;
 }
 

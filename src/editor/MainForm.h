@@ -218,6 +218,18 @@ public:
 
   // --- Scene properties, sizes and the export window ---
 
+  // Export window.
+  // "Export the Animation": made once by the program entry; a child tool window.
+  class TExportFrm* ExportFrm = nullptr;
+  QAction* CreateImages1 = nullptr;
+  QToolButton* CreateImagesButton = nullptr;
+  void CreateExportWindow();
+  void CreateExportCommands();
+  // Shows the export window, or hides it when it is showing.
+  void ExportBtnClick();
+  void ApplyExportSettings(const TBuilderSettings& s);
+  void StoreExportSettings(TBuilderSettings& s) const;
+
   // --- Output packages ---
 
 protected:

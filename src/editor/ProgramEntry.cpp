@@ -60,6 +60,7 @@ int RunBuilder(const std::vector<std::string>& args)
   TMainForm mainForm(CommandLineSceneFile(args));
   mainForm.SoundFrm = new TSoundFrm(mainForm);
   mainForm.MsgDialog = new TMsgDialog(&mainForm);
+  mainForm.CreateExportWindow();
   // Help goes through the message box's hook.
   mainForm.SoundFrm->OnHelp = [&mainForm](const std::string& topic) {
     if (mainForm.MsgDialog && mainForm.MsgDialog->OnHelp)

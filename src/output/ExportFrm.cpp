@@ -816,7 +816,19 @@ void TExportFrm::FormShow()
     tipsPalette.setColor(QPalette::WindowText, palette().color(QPalette::ButtonText));
     TipsPanel->setPalette(tipsPalette);
   }
+  if (!LaidOut) {
+    LaidOut = true;
+    const QList<int> sizes = PreviewSplitter->sizes();
+    const int total = std::max(sizes.value(0) + sizes.value(1), PreviewSplitter->height());
+    if (PanelFramePreview > 0 && total > 0)
+      PreviewSplitter->setSizes({std::max(0, total - PanelFramePreview), PanelFramePreview});
+  }
   Refresh();
+}
+
+int32_t TExportFrm::PreviewPanelHeight() const
+{
+  return LaidOut ? PreviewSplitter->sizes().value(1) : PanelFramePreview;
 }
 
 void TExportFrm::LowColorWarning()

@@ -250,6 +250,10 @@ public:
   TLogPalette CustomPalette;
   // The message box for the low-colour warning; not owned, may be null.
   TMsgDialog* MsgDialog = nullptr;
+  // The height of the result preview panel, applied when the window is first laid out.
+  int32_t PanelFramePreview = 100;
+  // The height the panel has now (PanelFramePreview until the window was shown).
+  int32_t PreviewPanelHeight() const;
 
   // Commands.
   void CreateFramesButtonClick();
@@ -352,7 +356,9 @@ public:
 
   intptr_t HandleMessage(uint32_t msg, intptr_t wParam, intptr_t lParam) override;
 
-  // Opens a picture-open dialog; tests replace it. Returns the chosen files.
+  // The picture-open dialog with multiple selection; returns the chosen files.
+  std::vector<std::string> ChooseFiles();
+  // Replaces the dialog (tests).
   std::function<std::vector<std::string>()> OnChooseFiles;
   // Chooses the AVI frames to add: first (1-based) and count in 1 .. frameCount; false on
   // Cancel. Set by the owner, which has the images-interval dialog.
@@ -391,6 +397,7 @@ private:
   IExportHost* Host;
   bool Loading = false; // the panel is being filled from the image
   bool Shown = false;
+  bool LaidOut = false; // the preview panel has its stored height
 };
 
 } // namespace vm

@@ -290,18 +290,36 @@ void TExportFrm::ReplaceWithFiles(const std::vector<std::string>& files)
   Refresh();
 }
 
+std::vector<std::string> TExportFrm::ChooseFiles()
+{
+  if (OnChooseFiles)
+    return OnChooseFiles();
+  TOpenGraphicDialog dialog(this);
+  dialog.SetFilter(DefaultGraphicFilter);
+  dialog.setFileMode(QFileDialog::ExistingFiles);
+  if (Host && !Host->PicturesDirectory().empty())
+    dialog.setDirectory(QString::fromStdString(Host->PicturesDirectory()));
+  if (dialog.exec() != QDialog::Accepted)
+    return {};
+  std::vector<std::string> files;
+  for (const QString& f : dialog.selectedFiles())
+    files.push_back(f.toStdString());
+  if (Host && !files.empty())
+    Host->SetPicturesDirectory(
+        QFileInfo(QString::fromStdString(files.front())).absolutePath().toStdString() + "/");
+  return files;
+}
+
 void TExportFrm::ReadBtnClick()
 {
-  const std::vector<std::string> files = OnChooseFiles ? OnChooseFiles()
-                                                       : std::vector<std::string>{};
+  const std::vector<std::string> files = ChooseFiles();
   if (!files.empty())
     ReplaceWithFiles(files);
 }
 
 void TExportFrm::PasteFrom1Click()
 {
-  const std::vector<std::string> files = OnChooseFiles ? OnChooseFiles()
-                                                       : std::vector<std::string>{};
+  const std::vector<std::string> files = ChooseFiles();
   if (files.empty())
     return;
   const int before = Images.Count();
