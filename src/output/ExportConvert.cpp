@@ -24,8 +24,7 @@ void TExportFrm::ConvertToPalettedButtonClick()
     MessageBox("There is not image to convert.", "Error", MB_OK | MB_ICONWARNING);
     return;
   }
-  const bool animationPalette =
-      Host && !GetScenePalette(Host->ExportScene()).empty();
+  const bool animationPalette = Host && !GetScenePalette(Host->ExportScene()).empty();
   TConvertToPalettedForm dialog(PaletteSettings, animationPalette, CustomPalette, this);
   dialog.OnHelp = [](const QString& topic) { Help::ShowTopic(topic.toStdString()); };
   // One palette serves every image of an animation.

@@ -82,17 +82,17 @@ std::string SelectionText(int count, const TBitmap& bitmap, int32_t delay)
   const TFormatTexts t = FormatTexts(bitmap.PixelFormat());
   char seconds[32];
   std::snprintf(seconds, sizeof seconds, "%.2f", delay / 100.0);
-  return " Images count: " + std::to_string(count) + ", Image: " +
-         std::to_string(bitmap.Width()) + "x" + std::to_string(bitmap.Height()) + ", " +
-         t.Colors + " colors, (" + t.Depth + "), Duration " + seconds + " sec.";
+  return " Images count: " + std::to_string(count) + ", Image: " + std::to_string(bitmap.Width()) +
+         "x" + std::to_string(bitmap.Height()) + ", " + t.Colors + " colors, (" + t.Depth +
+         "), Duration " + seconds + " sec.";
 }
 
 std::string GridHintText(int count, const TBitmap& bitmap)
 {
   const TFormatTexts t = FormatTexts(bitmap.PixelFormat());
   return "Image: " + std::to_string(bitmap.Width()) + "x" + std::to_string(bitmap.Height()) +
-         " pxs,\rFormat: " + t.Colors + " colors, (" + t.Depth + ")\rTotal: " +
-         std::to_string(count) + " Images.";
+         " pxs,\rFormat: " + t.Colors + " colors, (" + t.Depth +
+         ")\rTotal: " + std::to_string(count) + " Images.";
 }
 
 bool PlayerTickDue(int32_t ticksBefore, int32_t delay)
@@ -221,8 +221,8 @@ void TExportGrid::MoveTo(int row)
 
 void TExportGrid::mousePressEvent(QMouseEvent* event)
 {
-  const int row = (static_cast<int>(event->position().y()) + verticalScrollBar()->value()) /
-                  CellSize();
+  const int row =
+      (static_cast<int>(event->position().y()) + verticalScrollBar()->value()) / CellSize();
   if (row >= 0 && row < Rows)
     MoveTo(row);
 }
@@ -510,10 +510,8 @@ void TExportFrm::CreateImagesPage()
                       &TExportFrm::BackBtnClick);
   PrevBtn = transport(QStyle::SP_MediaSeekBackward, QStringLiteral("Previous image"),
                       &TExportFrm::PrevBtnClick);
-  PlayBtn =
-      transport(QStyle::SP_MediaPlay, QStringLiteral("Play"), &TExportFrm::PlayBtnClick);
-  StopBtn =
-      transport(QStyle::SP_MediaStop, QStringLiteral("Stop"), &TExportFrm::StopBtnClick);
+  PlayBtn = transport(QStyle::SP_MediaPlay, QStringLiteral("Play"), &TExportFrm::PlayBtnClick);
+  StopBtn = transport(QStyle::SP_MediaStop, QStringLiteral("Stop"), &TExportFrm::StopBtnClick);
   NextBtn = transport(QStyle::SP_MediaSeekForward, QStringLiteral("Next image"),
                       &TExportFrm::NextBtnClick);
   result->addLayout(resultTop);
@@ -538,8 +536,8 @@ void TExportFrm::CreateOptionPages()
   RepeatSpinEdit = new QSpinBox;
   RepeatSpinEdit->setRange(1, 10000);
   RepeatSpinEdit->setValue(10);
-  for (QWidget* w : std::initializer_list<QWidget*>{LoopingCheckBox, RepeatForeverCheckBox,
-                                                    RepeatSpinEdit})
+  for (QWidget* w :
+       std::initializer_list<QWidget*>{LoopingCheckBox, RepeatForeverCheckBox, RepeatSpinEdit})
     SetTag(w, 4);
   gif->addWidget(LoopingCheckBox);
   gif->addWidget(RepeatForeverCheckBox);
@@ -570,8 +568,7 @@ void TExportFrm::CreateOptionPages()
   SetTag(OptimizeImagesGroup, 11);
   auto* opt = new QVBoxLayout(OptimizeImagesGroup);
   OptimizeRadio = new QRadioButton(QStringLiteral("Optimize Size of Images"));
-  NoOptimizeRadio =
-      new QRadioButton(QStringLiteral("Don't Optimize (All Images have one Size)"));
+  NoOptimizeRadio = new QRadioButton(QStringLiteral("Don't Optimize (All Images have one Size)"));
   NoOptimizeRadio->setChecked(true);
   opt->addWidget(OptimizeRadio);
   opt->addWidget(NoOptimizeRadio);
@@ -617,16 +614,14 @@ void TExportFrm::CreateToolBarAndMenu()
   SaveAs1 = file->addAction(QStringLiteral("Save &As..."));
   file->addSeparator();
   CopyTo1 = action(file, QStringLiteral("Copy Image &to..."), &TExportFrm::CopyTo1Click);
-  CopyTo4 =
-      action(file, QStringLiteral("Copy &Result Image to..."), &TExportFrm::CopyTo4Click);
+  CopyTo4 = action(file, QStringLiteral("Copy &Result Image to..."), &TExportFrm::CopyTo4Click);
   file->addSeparator();
   file->addAction(QStringLiteral("&Close"), this, [this] { close(); });
   QMenu* edit = MainMenu->addMenu(QStringLiteral("&Edit"));
   Cut1 = action(edit, QStringLiteral("Cu&t"), &TExportFrm::CutBtnClick);
   Copy1 = action(edit, QStringLiteral("&Copy"), &TExportFrm::CopyBtnClick);
   Paste1 = action(edit, QStringLiteral("&Paste"), &TExportFrm::PasteBtnClick);
-  Paste2 =
-      action(edit, QStringLiteral("Paste &into Current Image"), &TExportFrm::Paste2Click);
+  Paste2 = action(edit, QStringLiteral("Paste &into Current Image"), &TExportFrm::Paste2Click);
   CopyMovieFrame =
       action(edit, QStringLiteral("Copy R&esult Image"), &TExportFrm::CopyMovieFrameClick);
   edit->addSeparator();
@@ -664,20 +659,21 @@ void TExportFrm::CreateToolBarAndMenu()
     HideHelpClick();
   });
   QMenu* help = MainMenu->addMenu(QStringLiteral("&Help"));
-  Help1 = action(help, QStringLiteral("&Help"), &TExportFrm::HelpBtnClick, QKeySequence::HelpContents);
+  Help1 =
+      action(help, QStringLiteral("&Help"), &TExportFrm::HelpBtnClick, QKeySequence::HelpContents);
 
-  CreateFramesButton = button(QStyle::SP_MediaPlay, QStringLiteral("&Create Images from Animation"),
-                              nullptr);
+  CreateFramesButton =
+      button(QStyle::SP_MediaPlay, QStringLiteral("&Create Images from Animation"), nullptr);
   ToolBar->addSeparator();
   ReadBtn = button(QStyle::SP_DialogOpenButton, QStringLiteral("Open"), &TExportFrm::ReadBtnClick);
   WriteBtn = button(QStyle::SP_DialogSaveButton, QStringLiteral("Save"), nullptr);
   SaveAsBtn = button(QStyle::SP_DriveFDIcon, QStringLiteral("Save As"), nullptr);
   ToolBar->addSeparator();
   CutBtn = button(QStyle::SP_DialogDiscardButton, QStringLiteral("Cut"), &TExportFrm::CutBtnClick);
-  CopyBtn = button(QStyle::SP_FileDialogContentsView, QStringLiteral("Copy"),
-                   &TExportFrm::CopyBtnClick);
-  PasteBtn = button(QStyle::SP_FileDialogNewFolder, QStringLiteral("Paste"),
-                    &TExportFrm::PasteBtnClick);
+  CopyBtn =
+      button(QStyle::SP_FileDialogContentsView, QStringLiteral("Copy"), &TExportFrm::CopyBtnClick);
+  PasteBtn =
+      button(QStyle::SP_FileDialogNewFolder, QStringLiteral("Paste"), &TExportFrm::PasteBtnClick);
   ToolBar->addSeparator();
   ResizeButton = button(QStyle::SP_TitleBarMaxButton, QStringLiteral("Resize"),
                         &TExportFrm::ResizeButtonClick);
@@ -685,12 +681,13 @@ void TExportFrm::CreateToolBarAndMenu()
                                 &TExportFrm::NumberOfFramesButtonClick);
   ConvertToPalettedButton = button(QStyle::SP_DesktopIcon, QStringLiteral("Convert to 256 Colors"),
                                    &TExportFrm::ConvertToPalettedButtonClick);
-  EditPaletteButton = button(QStyle::SP_FileDialogDetailedView, QStringLiteral("Edit Image Palette"),
-                             &TExportFrm::EditPaletteButtonClick);
+  EditPaletteButton =
+      button(QStyle::SP_FileDialogDetailedView, QStringLiteral("Edit Image Palette"),
+             &TExportFrm::EditPaletteButtonClick);
   ConvertToRGBButton = button(QStyle::SP_ComputerIcon, QStringLiteral("Convert to RGB"),
                               &TExportFrm::ConvertToRGBButtonClick);
-  WizardSpeedButton = button(QStyle::SP_CommandLink, QStringLiteral("GIF Optimization Wizard"),
-                             nullptr);
+  WizardSpeedButton =
+      button(QStyle::SP_CommandLink, QStringLiteral("GIF Optimization Wizard"), nullptr);
   ToolBar->addSeparator();
   HideShowMenu = button(QStyle::SP_TitleBarUnshadeButton, QStringLiteral("Show or Hide Menu"),
                         &TExportFrm::HideShowMenuClick);
@@ -774,8 +771,8 @@ void TExportFrm::GridSplitterMoved()
 
 void TExportFrm::PropertiesSplitterMoved()
 {
-  const int needed = SetXCoordinateButton->sizeHint().width() + XPosSpinEdit->sizeHint().width() +
-                     40;
+  const int needed =
+      SetXCoordinateButton->sizeHint().width() + XPosSpinEdit->sizeHint().width() + 40;
   QList<int> sizes = PropertiesSplitter->sizes();
   if (sizes.size() == 2 && sizes[0] < needed) {
     sizes[1] += sizes[0] - needed;
@@ -916,12 +913,28 @@ void TExportFrm::UpdateControls()
                "the program under Windows NT.",
                "Error", MB_OK | MB_ICONERROR);
   const bool any = Images.Count() > 0;
-  for (QWidget* w : std::initializer_list<QWidget*>{
-           CutBtn, CopyBtn, ConvertToPalettedButton, ConvertToRGBButton, ImageColorPanel,
-           TransparencyCheckBox, StepsPerFrameEdit, XPosSpinEdit, YPosSpinEdit,
-           RestoreMethodComboBox, InterlacedCheckBox, ButtonSetAlColor, ButtonSetAllDuration,
-           SetXCoordinateButton, SetYCoordinateButton, SetToAllRestoreButton,
-           SetAllInterlacedButton, BackBtn, PrevBtn, PlayBtn, StopBtn, NextBtn})
+  for (QWidget* w : std::initializer_list<QWidget*>{CutBtn,
+                                                    CopyBtn,
+                                                    ConvertToPalettedButton,
+                                                    ConvertToRGBButton,
+                                                    ImageColorPanel,
+                                                    TransparencyCheckBox,
+                                                    StepsPerFrameEdit,
+                                                    XPosSpinEdit,
+                                                    YPosSpinEdit,
+                                                    RestoreMethodComboBox,
+                                                    InterlacedCheckBox,
+                                                    ButtonSetAlColor,
+                                                    ButtonSetAllDuration,
+                                                    SetXCoordinateButton,
+                                                    SetYCoordinateButton,
+                                                    SetToAllRestoreButton,
+                                                    SetAllInterlacedButton,
+                                                    BackBtn,
+                                                    PrevBtn,
+                                                    PlayBtn,
+                                                    StopBtn,
+                                                    NextBtn})
     w->setEnabled(any);
   for (QAction* a : {Cut1, Copy1, Paste2, CopyMovieFrame, CopyTo1, CopyTo4, DelFrame,
                      ConvertToPaletted1, ConvertToRGB1})

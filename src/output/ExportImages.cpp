@@ -432,8 +432,8 @@ void TExportFrm::SaveBitmapTo(const TBitmap& bitmap)
     return;
   const std::string path = WithBmpExtension(SaveBmpDialog->selectedFiles().front().toStdString());
   if (Host)
-    Host->SetPicturesDirectory(QFileInfo(QString::fromStdString(path)).absolutePath().toStdString() +
-                               "/");
+    Host->SetPicturesDirectory(
+        QFileInfo(QString::fromStdString(path)).absolutePath().toStdString() + "/");
   try {
     bitmap.SaveToFile(path);
   } catch (const std::exception& e) {

@@ -243,8 +243,7 @@ void TExportFrm::ImageColorPanelClick()
   if (!item)
     return;
   if (item->Bitmap->PixelFormat() != pf8bit) {
-    const QColor chosen =
-        QColorDialog::getColor(ToQColor(item->Bitmap->TransparentColor()), this);
+    const QColor chosen = QColorDialog::getColor(ToQColor(item->Bitmap->TransparentColor()), this);
     if (chosen.isValid())
       SetTransparency(FromQRgb(chosen.rgb()), true, -1, -1, -1);
     return;
@@ -278,8 +277,8 @@ void TExportFrm::NativeImageMouseMove(QMouseEvent* event)
                          .arg(GetBValue(c)));
   ColorHint->adjustSize();
   const TDisplayInfo display = Display::Current();
-  QPoint at = event->globalPosition().toPoint() +
-              QPoint(display.CursorWidth / 2, display.CursorHeight / 2);
+  QPoint at =
+      event->globalPosition().toPoint() + QPoint(display.CursorWidth / 2, display.CursorHeight / 2);
   if (const QScreen* screen = this->screen()) {
     const QRect area = screen->geometry();
     at.setX(std::min(at.x(), area.right() - ColorHint->width()));
