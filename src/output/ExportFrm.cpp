@@ -366,11 +366,29 @@ void TExportFrm::CreateImagesPage()
   FrameNumLabel->setAlignment(Qt::AlignCenter);
   FrameNumLabel->setFrameShape(QFrame::Panel);
   FrameNumLabel->setFrameShadow(QFrame::Sunken);
-  gridLayout->addWidget(FrameNumLabel);
+  auto* gridTop = new QHBoxLayout;
+  gridTop->setSpacing(1);
+  gridTop->addWidget(FrameNumLabel, 1);
+  auto gridButton = [this, gridTop](QStyle::StandardPixmap icon, const QString& tip,
+                                    void (TExportFrm::*handler)()) {
+    auto* b = new QToolButton;
+    b->setIcon(style()->standardIcon(icon));
+    b->setToolTip(tip);
+    b->setAutoRaise(true);
+    connect(b, &QToolButton::clicked, this, [this, handler] { (this->*handler)(); });
+    gridTop->addWidget(b);
+    return b;
+  };
+  UpBtn = gridButton(QStyle::SP_ArrowUp, QStringLiteral("Move Up"), &TExportFrm::UpBtnClick);
+  DownBtn =
+      gridButton(QStyle::SP_ArrowDown, QStringLiteral("Move Down"), &TExportFrm::DownBtnClick);
+  DelFrameBtn =
+      gridButton(QStyle::SP_TrashIcon, QStringLiteral("Delete"), &TExportFrm::DelFrameClick);
+  gridLayout->addLayout(gridTop);
   PicturesGrid = new TExportGrid;
   PicturesGrid->setMinimumWidth(60);
   gridLayout->addWidget(PicturesGrid, 1);
-  GridPanel->setMinimumWidth(60);
+  GridPanel->setMinimumWidth(std::max(60, gridTop->sizeHint().width()));
   GridSplitter->addWidget(GridPanel);
   PicturesGrid->OnClick = [this] { PicturesGridClick(); };
   PicturesGrid->OnDelete = [this] { DelFrameClick(); };
@@ -866,7 +884,18 @@ void TExportFrm::FormClose()
 void TExportFrm::hideEvent(QHideEvent* event)
 {
   QWidget::hideEvent(event);
-  // Leaving the window lets the pictures give up what they hold of the system.
+  Deactivate();
+}
+
+void TExportFrm::changeEvent(QEvent* event)
+{
+  QWidget::changeEvent(event);
+  if (event->type() == QEvent::ActivationChange && !isActiveWindow())
+    Deactivate();
+}
+
+void TExportFrm::Deactivate()
+{
   ReleaseImages();
   for (auto& frame : GifFile->Frames)
     frame->CachedBitmap.reset();
@@ -943,8 +972,10 @@ void TExportFrm::UpdateControls()
   const bool paletted = item && item->Bitmap->PixelFormat() == pf8bit;
   EditPaletteButton->setEnabled(paletted);
   EditPalette1->setEnabled(paletted);
-  Up1->setEnabled(Images.Count() >= 2);
-  Down1->setEnabled(Images.Count() >= 2);
+  for (QAction* a : {Up1, Down1})
+    a->setEnabled(Images.Count() >= 2);
+  for (QToolButton* b : {UpBtn, DownBtn})
+    b->setEnabled(Images.Count() >= 2);
   if (!FileName.empty())
     setWindowTitle(QFileInfo(Q(FileName)).fileName());
 }

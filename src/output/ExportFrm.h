@@ -148,6 +148,9 @@ public:
   QSplitter* PreviewSplitter = nullptr;
   QWidget* GridPanel = nullptr;
   QLabel* FrameNumLabel = nullptr;
+  QToolButton* UpBtn = nullptr;
+  QToolButton* DownBtn = nullptr;
+  QToolButton* DelFrameBtn = nullptr;
   TExportGrid* PicturesGrid = nullptr;
   QWidget* PropertiesPanel = nullptr;
   QCheckBox* TransparencyCheckBox = nullptr;
@@ -370,6 +373,7 @@ protected:
   void showEvent(QShowEvent* event) override;
   void closeEvent(QCloseEvent* event) override;
   void hideEvent(QHideEvent* event) override;
+  void changeEvent(QEvent* event) override;
   void keyPressEvent(QKeyEvent* event) override;
   void dragEnterEvent(QDragEnterEvent* event) override;
   void dropEvent(QDropEvent* event) override;
@@ -385,6 +389,8 @@ private:
   void LoadProperties();
   void ClearPreviews();
   void ReleaseImages();
+  // Leaving the window: the pictures and the GIF's frames give up what they hold.
+  void Deactivate();
   void AddBitmapImage(std::unique_ptr<TBitmap> picture);
   void AddGifImages(const std::string& fileName);
   void SaveBitmapTo(const TBitmap& bitmap);

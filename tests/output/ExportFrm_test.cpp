@@ -532,9 +532,13 @@ TEST_F(ExportFrmTest, DeleteUpAndDownMoveTheSelectionWithTheImage)
   QTest::keyClick(Form->PicturesGrid, Qt::Key_Delete);
   EXPECT_EQ(Order(), (std::vector<TColor>{clLime, clRed}));
   EXPECT_EQ(Form->SelectedRow(), 1);
-  EXPECT_TRUE(Form->Up1->isEnabled());
+  EXPECT_TRUE(Form->UpBtn->isEnabled());
+  QTest::mouseClick(Form->UpBtn, Qt::LeftButton);
+  EXPECT_EQ(Order(), (std::vector<TColor>{clRed, clLime}));
+  EXPECT_EQ(Form->SelectedRow(), 0);
   Form->DelFrameClick();
-  EXPECT_FALSE(Form->Up1->isEnabled());
+  EXPECT_FALSE(Form->UpBtn->isEnabled());
+  EXPECT_FALSE(Form->Down1->isEnabled());
   Form->PlayBtnClick();
   Form->DelFrameClick();
   EXPECT_EQ(Form->Images.Count(), 0);
@@ -630,6 +634,14 @@ TEST_F(ExportFrmTest, ClickOnTheImagePicksItsTransparentColour)
   EXPECT_EQ(item.TransparentIndex, -1);
   EXPECT_TRUE(Form->TransparencyCheckBox->isChecked());
   EXPECT_TRUE(Form->ImageColorPanel->isVisible());
+  // With the builder's read-out on, the colour under the pointer shows in the hint window.
+  Host.Coordinates = true;
+  QTest::mouseMove(Form->NativeImage, QPoint(2, 2));
+  ASSERT_NE(Form->ColorHint, nullptr);
+  EXPECT_EQ(Form->ColorHint->text(), QStringLiteral("Red: 255, Green: 0, Blue: 0"));
+  EXPECT_TRUE(Form->ColorHint->isVisible());
+  Form->HideValueWindowTimer();
+  EXPECT_FALSE(Form->ColorHint->isVisible());
   // Unticking keeps the colour and the pick.
   QTest::mouseClick(Form->TransparencyCheckBox, Qt::LeftButton);
   EXPECT_EQ(item.Transparent, 0);
