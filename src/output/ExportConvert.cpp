@@ -48,19 +48,20 @@ void TExportFrm::ConvertToRGBButtonClick()
   RGBMenu->popup(QCursor::pos());
 }
 
-void TExportFrm::ConvertToRGB(TPixelFormat pf)
+void TExportFrm::ChangeEveryImage(const std::function<void(TMinGDIBitmap&)>& change)
 {
   StopBtnClick();
-  // A stale request from an earlier job must not stop this one, and an Escape during the
-  // first image must.
-  CancelRequested = 0;
   {
     TBusyCursor busy;
     const int count = Images.Count();
+    ShowProgress(0, count);
+    // A stale request from an earlier job must not stop this one, and an Escape during the
+    // first image must.
+    CancelRequested = 0;
     for (int i = 0; i < count; ++i) {
       TMinGDIBitmap& bitmap = *Images[i]->Bitmap;
       const TColor key = bitmap.TransparentColor();
-      bitmap.SetPixelFormat(pf);
+      change(bitmap);
       bitmap.SetTransparentColor(key);
       ShowProgress(i + 1, count);
       if (CancelRequested)
@@ -69,6 +70,11 @@ void TExportFrm::ConvertToRGB(TPixelFormat pf)
   }
   PicturesGridClick();
   Refresh();
+}
+
+void TExportFrm::ConvertToRGB(TPixelFormat pf)
+{
+  ChangeEveryImage([pf](TMinGDIBitmap& bitmap) { bitmap.SetPixelFormat(pf); });
 }
 
 void TExportFrm::EditPaletteButtonClick()
@@ -95,43 +101,32 @@ void TExportFrm::EditPaletteButtonClick()
 
 void TExportFrm::ApplyPalette(const std::vector<TColor>& colors, bool toAll)
 {
-  StopBtnClick();
   if (!toAll) {
+    StopBtnClick();
     if (TSetOfBitmapsItem* item = Current(); item && item->Bitmap->PixelFormat() == pf8bit) {
       std::vector<TColor> palette = item->Bitmap->Palette();
       for (std::size_t i = 0; i < palette.size() && i < colors.size(); ++i)
         palette[i] = colors[i];
       item->Bitmap->SetPalette(palette);
     }
-  } else {
-    TBusyCursor busy;
-    CancelRequested = 0;
-    const int count = Images.Count();
-    ShowProgress(0, count);
-    for (int i = 0; i < count; ++i) {
-      // Each image goes through a GIF of its own: its colour table takes the edited colours
-      // and the frame, drawn back, replaces the image.
-      TMinGDIBitmap& bitmap = *Images[i]->Bitmap;
-      const TColor key = bitmap.TransparentColor();
-      TGifFile gif;
-      gif.AddGraphic(bitmap);
-      TColorTable& table = *gif.GlobalTable;
-      for (int k = 0; k < table.Count && k < static_cast<int>(colors.size()); ++k)
-        table.Values[static_cast<std::size_t>(k)] = colors[static_cast<std::size_t>(k)];
-      table.SyncTriples();
-      TGifSubImage* frame = gif.GetSubImage(1);
-      frame->CachedBitmap.reset();
-      if (TBitmap* redrawn = frame->GetBitmap()) {
-        bitmap.Assign(*redrawn);
-        bitmap.SetTransparentColor(key);
-      }
-      ShowProgress(i + 1, count);
-      if (CancelRequested)
-        break;
-    }
+    PicturesGridClick();
+    Refresh();
+    return;
   }
-  PicturesGridClick();
-  Refresh();
+  ChangeEveryImage([&colors](TMinGDIBitmap& bitmap) {
+    // The image goes through a GIF of its own: its colour table takes the edited colours and
+    // the frame, drawn back, replaces the image.
+    TGifFile gif;
+    gif.AddGraphic(bitmap);
+    TColorTable& table = *gif.GlobalTable;
+    for (int k = 0; k < table.Count && k < static_cast<int>(colors.size()); ++k)
+      table.Values[static_cast<std::size_t>(k)] = colors[static_cast<std::size_t>(k)];
+    table.SyncTriples();
+    TGifSubImage* frame = gif.GetSubImage(1);
+    frame->CachedBitmap.reset();
+    if (TBitmap* redrawn = frame->GetBitmap())
+      bitmap.Assign(*redrawn);
+  });
 }
 
 } // namespace vm

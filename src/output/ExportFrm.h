@@ -389,6 +389,9 @@ private:
   void LoadProperties();
   void ClearPreviews();
   void ReleaseImages();
+  // Runs change on every image with the hourglass and progress, each image keeping its key
+  // colour; a cancel request stops it after the image during which it came.
+  void ChangeEveryImage(const std::function<void(TMinGDIBitmap&)>& change);
   // Leaving the window: the pictures and the GIF's frames give up what they hold.
   void Deactivate();
   void AddBitmapImage(std::unique_ptr<TBitmap> picture);
