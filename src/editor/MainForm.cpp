@@ -15,6 +15,7 @@
 #include "engine/codecs/Lzw_old.h"
 #include "engine/utils/Checksum.h"
 #include "engine/utils/Utils.h"
+#include "output/ExportFrm.h"
 #include "platform/ClipboardFormat.h"
 #include "platform/DataFolders.h"
 #include "platform/Display.h"
@@ -606,6 +607,8 @@ void TMainForm::AfterSceneLoad(const std::string& fileName)
   }
   ResetPictureBackground();
   Scene->Rewind();
+  if (ExportFrm)
+    ExportFrm->InitExportSettings();
 }
 
 void TMainForm::Wizard1Click()

@@ -35,6 +35,14 @@ TEST_F(MainFormTest, ExportCommandShowsAndHidesTheExportWindowWithItsSettings)
   EXPECT_EQ(form.ExportFrm->ExportWidth, form.Scene->Width);
   QTest::mouseClick(form.CreateImagesButton, Qt::LeftButton);
   EXPECT_FALSE(form.ExportFrm->isVisible());
+  // A loaded scene gives its size and steps.
+  form.Scene->Width = 300;
+  form.Scene->Height = 200;
+  form.Scene->StepsPerPass = 40;
+  form.AfterSceneLoad("");
+  EXPECT_EQ(form.ExportFrm->ExportWidth, 300);
+  EXPECT_EQ(form.ExportFrm->ExportHeight, 200);
+  EXPECT_EQ(form.ExportFrm->ImageCount, 40);
 
   TBuilderSettings s = form.CurrentSettings();
   s.ExportFrmPanelColor = clNavy;
