@@ -1,5 +1,8 @@
 #include "output/ExportFrm.h"
 
+#include "editor/controls/MsgDialog.h"
+#include "editor/dialogs/Modal_support.h"
+
 #include "engine/Frame.h"
 #include "engine/Scene.h"
 #include "engine/Sprite.h"
@@ -16,6 +19,8 @@
 #include <QClipboard>
 #include <QComboBox>
 #include <QDropEvent>
+#include <QFileDialog>
+#include <QFileInfo>
 #include <QLabel>
 #include <QMenuBar>
 #include <QMimeData>
@@ -706,6 +711,49 @@ TEST_F(ExportFrmTest, TipsHelpAndEscape)
   EXPECT_FALSE(Form->isVisible());
   EXPECT_EQ(Form->windowFlags() & (Qt::Tool | Qt::WindowStaysOnTopHint),
             Qt::Tool | Qt::WindowStaysOnTopHint);
+}
+
+TEST_F(ExportFrmTest, CopyWindowsBitmapToPutsBmpOnTheChosenName)
+{
+  TBitmap b = Solid(9, 7, clRed);
+  b.SetPixel(2, 3, clBlue);
+  Add(b);
+  Form->SelectRow(0);
+  const QString chosen = QString::fromStdString(Path("kept"));
+  vmtest::OnNextModal<QFileDialog>([&](QFileDialog& dialog) {
+    EXPECT_EQ(dialog.windowTitle(), QStringLiteral("Copy Windows Bitmap to"));
+    vmtest::AcceptFile(dialog, chosen);
+  });
+  Form->CopyTo1Click();
+  TBitmap saved;
+  saved.LoadFromFile(Path("kept.bmp"));
+  EXPECT_EQ(saved.Width(), 9);
+  EXPECT_EQ(saved.Pixel(2, 3), clBlue);
+  EXPECT_EQ(Host.Folder, Dir.path().toStdString() + "/");
+  EXPECT_EQ(WithBmpExtension("a.BMP"), "a.BMP");
+  EXPECT_EQ(WithBmpExtension("a.gif"), "a.gif.bmp");
+}
+
+// On a display of 256 colours the first showing warns once; "Never show" keeps it quiet.
+TEST_F(ExportFrmTest, FirstShowingWarnsAboutPaletteDisplays)
+{
+  DisplayInfo.BitsPerPixel = 8;
+  Display::SetForTests(&DisplayInfo);
+  TMsgDialog box;
+  Form->MsgDialog = &box;
+  QString text;
+  vmtest::OnNextModal<TMsgDialog>([&](TMsgDialog& dialog) {
+    text = dialog.MessageTxt->toPlainText();
+    dialog.NeverAsk->setChecked(true);
+    dialog.accept();
+  });
+  Form->show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(Form.get()));
+  EXPECT_TRUE(text.startsWith(
+      QStringLiteral("This function works properly if your monitor has more than 256 colors.")))
+      << text.toStdString();
+  EXPECT_TRUE(text.contains(QStringLiteral("Select Settings tab.")));
+  EXPECT_TRUE(Host.NeverAsk);
 }
 
 } // namespace
