@@ -357,6 +357,7 @@ void TMainForm::RefreshSpriteRows()
 {
   if (PicturesGrid)
     PicturesGrid->SetSpriteCount(Scene ? Scene->Sprites.Count() : 0);
+  UpdateCurrentSpriteIndex();
 }
 
 void TMainForm::ReadBtnClick()

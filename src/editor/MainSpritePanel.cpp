@@ -51,7 +51,6 @@ QWidget* TMainForm::CreateSpritePanel(QWidget* parent)
   HideIPAndTimeBtn->setToolTip(QStringLiteral("Show Panel"));
   HideIPAndTimeBtn->setIcon(style()->standardIcon(QStyle::SP_ArrowLeft));
   PanelEditPictureLayout->addWidget(HideIPAndTimeBtn, 0, Qt::AlignLeft | Qt::AlignTop);
-  PanelEditPictureLayout->addStretch(1);
   SplitterSpritePanel->addWidget(PanelEditPicture);
   SplitterSpritePanel->setStretchFactor(0, 1);
   SplitterSpritePanel->setStretchFactor(1, 0);

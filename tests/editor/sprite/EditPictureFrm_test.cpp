@@ -1,5 +1,6 @@
 #include "editor/sprite/EditPictureFrm.h"
 
+#include "TestSupport.h"
 #include "editor/MainForm.h"
 #include "editor/MainFormFixture_support.h"
 #include "editor/MainFormUndo.h"
@@ -10,12 +11,15 @@
 #include "engine/codecs/Cancel.h"
 #include "engine/utils/Utils.h"
 #include "platform/Help.h"
+#include "platform/Streams.h"
 
 #include <QAction>
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDir>
 #include <QLabel>
+#include <QScreen>
 #include <QSpinBox>
 #include <QSplitter>
 #include <QTabWidget>
@@ -149,7 +153,9 @@ TEST_F(EditPictureFrmTest, ASceneSpriteThatWentIsReplacedBeforeItsNextUse)
   EXPECT_EQ(Editor->SpriteIndex, -1);
   EXPECT_TRUE(Editor->OwnsSprite());
 
-  // A new sprite of a replaced scene goes with it; the next one belongs to the new scene.
+  // A new sprite of a replaced scene goes before it (its frames look at the scene as they go);
+  // the next one belongs to the new scene.
+  Editor->Sprite->AddFrame();
   Form->New1Click();
   ASSERT_NE(Editor->Sprite, nullptr);
   EXPECT_EQ(Editor->Sprite->Scene, Form->Scene.get());
@@ -445,6 +451,37 @@ TEST_F(EditPictureFrmTest, KeysHelpAndHints)
   EXPECT_EQ(Editor->Shown, 1);
   Editor->close();
   EXPECT_EQ(Editor->Shown, 0);
+}
+
+// Under a real X server (VM_SCREENSHOT_DIR set): the main window with a scene from a fixture
+// file, its sprite selected and the editor docked at the right, kept as a picture.
+TEST_F(EditPictureFrmTest, ScreenshotOfTheDockedEditor)
+{
+  const char* artefacts = std::getenv("VM_SCREENSHOT_DIR");
+  if (!artefacts || !*artefacts)
+    GTEST_SKIP() << "only under the virtual display";
+  {
+    TFileStream file(vmtest::FixturePath("scene/scene_v16.bin"), fmOpenRead);
+    Scene().LoadFromStream(file);
+  }
+  ASSERT_FALSE(Scene().Failed);
+  TSprite* added = AddSprite(2, 1, 1);
+  added->Motion->RepeatCount = 3;
+  Form->ResetPictureBackground();
+  Form->setGeometry(Form->screen()->availableGeometry().adjusted(0, 30, 0, 0));
+  Form->SpritePanelWidth = 330;
+  Form->HideIPAndTimeBtnClick();
+  ClickRow(2); // the sprite from the file
+  ASSERT_EQ(Editor->SpriteIndex, 0);
+  Editor->PageControl1->setCurrentIndex(1);
+  QTest::qWait(500);
+  QDir().mkpath(QString::fromUtf8(artefacts));
+  const QPixmap shot = Form->screen()->grabWindow(0);
+  ASSERT_TRUE(
+      shot.save(QString::fromUtf8(artefacts) + QStringLiteral("/sprite-editor-docked.png")));
+  EXPECT_TRUE(Editor->MovingList->isVisible());
+  EXPECT_EQ(Editor->MovingList->topLevelItem(0)->text(1), "Linear");
+  EXPECT_EQ(Form->SpriteNumLabel->Caption(), "002");
 }
 
 } // namespace
