@@ -88,6 +88,7 @@ void TMainForm::CreateSpriteCommands()
   ToolBar->addWidget(SpriteNumLabel);
 
   connect(PicturesGrid, &QTableWidget::cellClicked, this, [this] { PicturesGridClick(); });
+  connect(PicturesGrid, &TPicturesGrid::rowChosenByKey, this, [this] { PicturesGridClick(); });
   connect(PicturesGrid, &QTableWidget::cellDoubleClicked, this, [this] { PicturesGridDblClick(); });
   connect(PicturesGrid, &QTableWidget::currentCellChanged, this,
           [this] { UpdateCurrentSpriteIndex(); });

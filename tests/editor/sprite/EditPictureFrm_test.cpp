@@ -306,6 +306,11 @@ TEST_F(EditPictureFrmTest, SelectingRowsLoadsTheirSpritesAndShowsAHiddenOne)
     EXPECT_EQ(Form->SpriteNumLabel->Caption(), QString::fromStdString("00" + std::to_string(row)));
     EXPECT_EQ(Form->EditTarget, 1);
   }
+  // The keyboard moves the selection as a click does.
+  Form->PicturesGrid->setFocus();
+  QTest::keyClick(Form->PicturesGrid, Qt::Key_Up);
+  EXPECT_EQ(Editor->Sprite, middle);
+  EXPECT_EQ(Form->SpriteNumLabel->Caption(), "002");
   ClickRow(0); // the header
   EXPECT_EQ(Form->SpriteNumLabel->Caption(), "000");
 
