@@ -20,6 +20,7 @@
 #include <QDir>
 #include <QLabel>
 #include <QScreen>
+#include <QScrollArea>
 #include <QSpinBox>
 #include <QSplitter>
 #include <QTabWidget>
@@ -341,6 +342,47 @@ TEST_F(EditPictureFrmTest, SelectingRowsLoadsTheirSpritesAndShowsAHiddenOne)
   EXPECT_EQ(Editor->Sprite, front);
 }
 
+TEST_F(EditPictureFrmTest, FollowingTheSceneMarksTheCurrentStepAndInterval)
+{
+  TSprite* s = AddSprite(1, 2);
+  s->AddAppearanceRange(1, 10);
+  s->AddAppearanceRange(20, 30);
+  ClickRow(1);
+  ASSERT_EQ(Editor->MovingList->topLevelItemCount(), 2);
+  auto marks = [](QTreeWidget* list) {
+    std::string m;
+    for (int r = 0; r < list->topLevelItemCount(); ++r)
+      m += list->topLevelItem(r)->text(0) == "->" ? 'M' : '.';
+    return m;
+  };
+
+  // During playback only the marker moves.
+  s->Motion->CurrentStep = 1;
+  Editor->EditsPending = 1;
+  Editor->SyncWithScene();
+  EXPECT_EQ(marks(Editor->MovingList), ".M");
+  EXPECT_EQ(Editor->MovingList->currentItem(), Editor->MovingList->topLevelItem(0));
+  // After an on-canvas edit the sprite is read again and the current step selected.
+  s->Motion->CurrentStep = 0;
+  Editor->EditsPending = 0;
+  Editor->SyncWithScene();
+  EXPECT_EQ(marks(Editor->MovingList), "M.");
+  EXPECT_EQ(Editor->MovingList->currentItem(), Editor->MovingList->topLevelItem(0));
+
+  Scene().CurrentStep = 25;
+  Editor->MarkCurrentAppearance();
+  EXPECT_EQ(marks(Editor->AppearanceList), ".M");
+  Scene().CurrentStep = 15;
+  Editor->MarkCurrentAppearance();
+  EXPECT_EQ(marks(Editor->AppearanceList), "..");
+
+  Scene().StepsPerPass = 500;
+  Editor->UpdateStepLimits();
+  EXPECT_EQ(Editor->StartSpin->maximum(), 500);
+  EXPECT_EQ(Editor->FinishTrack->maximum(), 500);
+  EXPECT_EQ(Editor->FinishStepMaxLabel->text(), "500");
+}
+
 TEST_F(EditPictureFrmTest, BlankSpriteShowsTheEditorOnANewSprite)
 {
   AddSprite(1);
@@ -410,9 +452,13 @@ TEST_F(EditPictureFrmTest, ThePanelStateSurvivesARestart)
   EXPECT_EQ(Stored("EditPictureFrm_Width"), "300");
   Form.reset();
 
+  Store("EditPictureFrm_PanelFramePreview", "150");
+  Store("EditPictureFrm_PanelColor", "clRed");
   Form = std::make_unique<TEditorMainForm>();
   Show(*Form);
   Editor = Form->EditPictureFrm;
+  EXPECT_EQ(Editor->PanelFramePreview->height(), 150);
+  EXPECT_EQ(Editor->PreviewScrollBox->palette().color(QPalette::Window), QColor(Qt::red));
   EXPECT_EQ(Form->PanelSpriteVisible, 1);
   EXPECT_TRUE(Form->PanelEditPicture->isAncestorOf(Editor->PageControl1));
   EXPECT_EQ(Form->SpritePanelCurrentWidth(), 260);
@@ -426,6 +472,9 @@ TEST_F(EditPictureFrmTest, ThePanelStateSurvivesARestart)
   EXPECT_EQ(Form->PanelSpriteVisible, 0);
   EXPECT_EQ(Form->EditPictureFrm->PageControl1->parentWidget(), Form->EditPictureFrm);
   EXPECT_EQ(Form->SpritePanelWidth, 260);
+  ASSERT_TRUE(Form->close());
+  EXPECT_EQ(Stored("EditPictureFrm_PanelFramePreview"), "150");
+  EXPECT_EQ(Stored("EditPictureFrm_PanelColor"), "clRed");
 }
 
 TEST_F(EditPictureFrmTest, KeysHelpAndHints)
