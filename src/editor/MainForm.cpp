@@ -422,8 +422,7 @@ void TMainForm::SyncWithScene()
 void TMainForm::RefreshCommands()
 {
   // The document commands' enabling follows the scene here as they land.
-  if (EditPictureFrm)
-    EditPictureFrm->UpdateCommands();
+  RefreshSpriteCommands();
 }
 
 void TMainForm::RefreshSoundList()

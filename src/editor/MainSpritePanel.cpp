@@ -101,6 +101,15 @@ void TMainForm::UpdateCurrentSpriteIndex()
   CurrentSpriteIndex = Scene && i >= 0 && i < n ? i : -1;
 }
 
+void TMainForm::RefreshSpriteCommands()
+{
+  const bool anySprite = Scene && Scene->Sprites.Count() > 0;
+  EditCurSpriteBtn->setEnabled(anySprite);
+  EditcurrentSprite1->setEnabled(anySprite);
+  if (EditPictureFrm)
+    EditPictureFrm->UpdateCommands();
+}
+
 void TMainForm::PicturesGridClick()
 {
   if (FreeResourcesPercent() <= 10)

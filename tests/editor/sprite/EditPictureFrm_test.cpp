@@ -127,11 +127,14 @@ TEST_F(EditPictureFrmTest, ANewSpriteJoinsTheSceneWithItsFirstFrameAndItsUndoLea
   EXPECT_EQ(Form->Undo->Current.Action, int32_t(uaRemoveSprite));
   EXPECT_EQ(Form->PicturesGrid->rowCount(), 2);
   EXPECT_EQ(Form->PicturesGrid->currentRow(), 1);
+  EXPECT_TRUE(Form->EditCurSpriteBtn->isEnabled());
+  EXPECT_TRUE(Form->EditcurrentSprite1->isEnabled());
 
   // Undo frees the sprite; the editor must not touch it again and starts a new one.
   const int32_t id = sprite->Id;
   Form->UndoButtonClick();
   EXPECT_EQ(Scene().Sprites.Count(), 0);
+  EXPECT_FALSE(Form->EditCurSpriteBtn->isEnabled());
   ASSERT_NE(Editor->Sprite, nullptr);
   EXPECT_NE(Editor->SpriteId(), id);
   EXPECT_EQ(Editor->SpriteIndex, -1);
