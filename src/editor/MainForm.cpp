@@ -161,6 +161,7 @@ void TMainForm::CreateMenusAndToolBar()
   // Scene properties, sizes and the export window.
 
   // Output packages.
+  CreateOutputPackageCommands();
 
   for (QMenu* menu : {FileMenu, EditMenu, ViewMenu, InsertMenu, SpriteMenu, PlayMenu, CreateMenu,
                       ToolsMenu, HelpMenu})
@@ -411,6 +412,8 @@ void TMainForm::SyncWithScene()
 void TMainForm::RefreshCommands()
 {
   // The document commands' enabling follows the scene here as they land.
+  if (Previewin1)
+    Previewin1->setEnabled(!DocumentFileName.empty());
 }
 
 void TMainForm::RefreshSoundList()
