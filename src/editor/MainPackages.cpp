@@ -140,13 +140,18 @@ std::string TMainForm::ChooseOutputFile(const std::string& title, const std::str
   dialog.selectFile(start.fileName());
   if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
     return {};
-  std::string chosen = dialog.selectedFiles().front().toStdString();
-  if (QFileInfo(QString::fromStdString(chosen)).suffix().isEmpty())
-    chosen += extension;
-  return chosen;
+  return dialog.selectedFiles().front().toStdString();
 }
 
 namespace {
+
+// The chosen name, with the output's extension when it has none.
+std::string WithExtension(const std::string& path, const std::string& extension)
+{
+  if (path.empty() || !QFileInfo(QString::fromStdString(path)).suffix().isEmpty())
+    return path;
+  return path + extension;
+}
 
 // The start of an output dialog: the last file made with it, else the document's name with
 // the output's extension in the default folder, else the dialog's own default name.
@@ -162,13 +167,23 @@ std::string StartPath(const std::string& last, const std::string& documentName,
   return folder + (dot == std::string::npos ? name : name.substr(0, dot)) + extension;
 }
 
+// Runs an output command's dialog; "" when cancelled.
+std::string AskOutput(TMainForm& form, const std::string& title, const std::string& filter,
+                      const std::string& last, const std::string& folder,
+                      const std::string& extension)
+{
+  return WithExtension(
+      form.ChooseOutputFile(title, filter,
+                            StartPath(last, form.DocumentFileName, folder, extension), extension),
+      extension);
+}
+
 } // namespace
 
 void TMainForm::CreateBtnClick()
 {
-  const std::string path =
-      ChooseOutputFile("Create Screen Saver", ScreenSaverFilter,
-                       StartPath(LastSaverFile, DocumentFileName, ScrSavDirectory, ".scr"), ".scr");
+  const std::string path = AskOutput(*this, "Create Screen Saver", ScreenSaverFilter, LastSaverFile,
+                                     ScrSavDirectory, ".scr");
   if (path.empty())
     return;
   BuildOutputFile(path, SaverStub, &Scene->SaverIcon, SaverIconTemplate, CreatePacking != 0,
@@ -178,9 +193,8 @@ void TMainForm::CreateBtnClick()
 
 void TMainForm::CreateExe()
 {
-  const std::string path =
-      ChooseOutputFile("Create Greeting", ApplicationFilter,
-                       StartPath(LastGreetingFile, DocumentFileName, ExeDirectory, ".exe"), ".exe");
+  const std::string path = AskOutput(*this, "Create Greeting", ApplicationFilter, LastGreetingFile,
+                                     ExeDirectory, ".exe");
   if (path.empty())
     return;
   BuildOutputFile(path, SaverStub, &Scene->SaverIcon, SaverIconTemplate, CreatePackedGift != 0,
@@ -190,9 +204,8 @@ void TMainForm::CreateExe()
 
 void TMainForm::CreateFreeGiftClick()
 {
-  const std::string path =
-      ChooseOutputFile("Create Greeting", ApplicationFilter,
-                       StartPath(LastGreetingFile, DocumentFileName, ExeDirectory, ".exe"), ".exe");
+  const std::string path = AskOutput(*this, "Create Greeting", ApplicationFilter, LastGreetingFile,
+                                     ExeDirectory, ".exe");
   if (path.empty())
     return;
   BuildOutputFile(path, GiftStub, nullptr, "", CreatePackedGift != 0, nullptr);
@@ -201,9 +214,8 @@ void TMainForm::CreateFreeGiftClick()
 
 void TMainForm::Createscreensaverdistributive1Click()
 {
-  const std::string path = ChooseOutputFile(
-      "Create screensaver distributive", ApplicationFilter,
-      StartPath(LastDistributionFile, DocumentFileName, SSDistributives, ".exe"), ".exe");
+  const std::string path = AskOutput(*this, "Create screensaver distributive", ApplicationFilter,
+                                     LastDistributionFile, SSDistributives, ".exe");
   if (path.empty())
     return;
   LastDistributionFile = path;

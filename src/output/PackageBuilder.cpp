@@ -313,7 +313,8 @@ bool BuildOutputFile(const TPackageContext& context, const std::string& outputPa
       out.WriteUInt32(static_cast<uint32_t>(payloadOffset));
       out.WriteUInt32(static_cast<uint32_t>(payloadOffset));
     }
-    if (!AppendChecksumTrailer(own.Path)) {
+    if (!(context.AppendTrailer ? context.AppendTrailer(own.Path)
+                                : AppendChecksumTrailer(own.Path))) {
       MessageBox(WriteFailureText, "Error", MB_OK | MB_ICONERROR);
       return false;
     }

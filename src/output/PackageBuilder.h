@@ -62,6 +62,8 @@ struct TPackageContext {
   std::function<void()> ResumePlayback;
   // Free bytes where the output goes; nullopt when unknown. By default statvfs on the folder.
   std::function<std::optional<uint64_t>(const std::string& folder)> FreeSpace;
+  // Appends the checksum trailer to the finished file; by default AppendChecksumTrailer.
+  std::function<bool(const std::string& fileName)> AppendTrailer;
 };
 
 // The per-user folder where produced screensavers are listed ("Screen Saver List" in the user
