@@ -27,10 +27,20 @@ uint32_t Word(const Bytes& b, std::size_t at)
   return b[at] | b[at + 1] << 8 | b[at + 2] << 16 | static_cast<uint32_t>(b[at + 3]) << 24;
 }
 
-// A scene whose body write fails from a given write on.
+// A scene whose body write fails from a given write on, or whose given scene write reports its
+// failure through Failed alone.
 class TFailingScene : public TVistamorScene_VM {
 public:
   int WritesLeft = 1 << 30;
+  int QuietFailureAt = -1;
+  void SaveToStream(TStream& stream, uint8_t compress, int32_t blockSize) override
+  {
+    TVistamorScene_VM::SaveToStream(stream, compress, blockSize);
+    if (--QuietFailureAt == 0) {
+      Failed = 1;
+      CancelRequested = 0;
+    }
+  }
   void WriteBody(TStream& stream) override
   {
     if (WritesLeft-- <= 0)
@@ -136,7 +146,8 @@ protected:
   TRecordingMessageBox Boxes;
   TFailingScene Scene;
   TPackageContext Context;
-  TIcon NewIcon = TwoColourIcon(qRgba(255, 0, 0, 255), qRgba(0, 0, 0, 0), 20);
+  // Clear at the top: the last four bytes (the top row of the mask) differ from the template's.
+  TIcon NewIcon = TwoColourIcon(qRgba(0, 0, 0, 0), qRgba(255, 0, 0, 255), 12);
 };
 
 TEST_F(PackageBuilderTest, PlainPackageFromTheHandWorkedStub)
@@ -304,6 +315,12 @@ TEST_F(PackageBuilderTest, FailuresKeepThePreviousOutput)
          return Build(&NewIcon);
        },
        {writeError}}, // the scene writer's own box, nothing after it
+      {"scene write that only reports Failed",
+       [&] {
+         Scene.QuietFailureAt = 2; // the size count passes, the payload fails
+         return Build(&NewIcon);
+       },
+       {}},
       {"trailer failure",
        [&] {
          Context.AppendTrailer = [](const std::string&) { return false; };
@@ -319,6 +336,7 @@ TEST_F(PackageBuilderTest, FailuresKeepThePreviousOutput)
     Context.RunProgress = [](TProgressFrm& dlg) { dlg.Timer1Timer(); };
     Context.AppendTrailer = nullptr;
     Scene.WritesLeft = 1 << 30;
+    Scene.QuietFailureAt = -1;
     Scene.BodySize = 0;
     EXPECT_FALSE(c.Run());
     std::vector<std::string> texts;
