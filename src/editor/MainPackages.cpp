@@ -178,6 +178,18 @@ std::string AskOutput(TMainForm& form, const std::string& title, const std::stri
       extension);
 }
 
+// The EXE greeting and the free gift: one dialog, one last path.
+void CreateGreetingFile(TMainForm& form, const std::string& stub, const TIcon* icon,
+                        const std::string& iconTemplate)
+{
+  const std::string path = AskOutput(form, "Create Greeting", ApplicationFilter,
+                                     form.LastGreetingFile, form.ExeDirectory, ".exe");
+  if (path.empty())
+    return;
+  form.BuildOutputFile(path, stub, icon, iconTemplate, form.CreatePackedGift != 0, nullptr);
+  form.LastGreetingFile = path;
+}
+
 } // namespace
 
 void TMainForm::CreateBtnClick()
@@ -193,23 +205,12 @@ void TMainForm::CreateBtnClick()
 
 void TMainForm::CreateExe()
 {
-  const std::string path = AskOutput(*this, "Create Greeting", ApplicationFilter, LastGreetingFile,
-                                     ExeDirectory, ".exe");
-  if (path.empty())
-    return;
-  BuildOutputFile(path, SaverStub, &Scene->SaverIcon, SaverIconTemplate, CreatePackedGift != 0,
-                  nullptr);
-  LastGreetingFile = path;
+  CreateGreetingFile(*this, SaverStub, &Scene->SaverIcon, SaverIconTemplate);
 }
 
 void TMainForm::CreateFreeGiftClick()
 {
-  const std::string path = AskOutput(*this, "Create Greeting", ApplicationFilter, LastGreetingFile,
-                                     ExeDirectory, ".exe");
-  if (path.empty())
-    return;
-  BuildOutputFile(path, GiftStub, nullptr, "", CreatePackedGift != 0, nullptr);
-  LastGreetingFile = path;
+  CreateGreetingFile(*this, GiftStub, nullptr, "");
 }
 
 void TMainForm::Createscreensaverdistributive1Click()

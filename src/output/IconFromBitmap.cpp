@@ -1,5 +1,6 @@
 #include "output/IconFromBitmap.h"
 
+#include "engine/codecs/AviAccess.h"
 #include "platform/Graphics.h"
 #include "platform/Streams.h"
 
@@ -12,34 +13,6 @@ namespace {
 // Stands in for real black while black marks the transparent pixels.
 constexpr TColor EscapeColor = 16316922; // red 250, green 249, blue 248
 
-int BitsFor(const TBitmap& bitmap, int colours)
-{
-  switch (colours) {
-  case 2:
-    return 1;
-  case 16:
-    return 4;
-  case 256:
-    return 8;
-  default:
-    return BitsPerPixel(bitmap.PixelFormat());
-  }
-}
-
-TPixelFormat FormatFor(int bits)
-{
-  switch (bits) {
-  case 1:
-    return pf1bit;
-  case 4:
-    return pf4bit;
-  case 8:
-    return pf8bit;
-  default:
-    return pfCustom;
-  }
-}
-
 void ReplaceColor(TBitmap& bitmap, TColor from, TColor to)
 {
   for (int y = 0; y < bitmap.Height(); ++y)
@@ -49,21 +22,6 @@ void ReplaceColor(TBitmap& bitmap, TColor from, TColor to)
 }
 
 } // namespace
-
-void TIconInfoHeader::WriteTo(TStream& stream) const
-{
-  stream.WriteUInt32(Size);
-  stream.WriteInt32(Width);
-  stream.WriteInt32(Height);
-  stream.WriteUInt16(Planes);
-  stream.WriteUInt16(BitCount);
-  stream.WriteUInt32(Compression);
-  stream.WriteUInt32(SizeImage);
-  stream.WriteInt32(XPelsPerMeter);
-  stream.WriteInt32(YPelsPerMeter);
-  stream.WriteUInt32(ClrUsed);
-  stream.WriteUInt32(ClrImportant);
-}
 
 TIcon IconFromBitmap(const TBitmap& graphic, int width, int height)
 {
@@ -98,57 +56,25 @@ int32_t IconBytesPerScanline(int32_t pixels, int32_t bitsPerPixel, int32_t align
   return static_cast<int32_t>((bits - bits % alignment) / 8);
 }
 
-void IconInitInfoHeader(const TBitmap& bitmap, TIconInfoHeader& header, int colours)
+void IconInitInfoHeader(const TBitmap& bitmap, TDibHeader& header, int colours)
 {
-  header = TIconInfoHeader{};
-  header.Width = bitmap.Width();
-  header.Height = bitmap.Height();
-  header.Planes = 1;
-  header.BitCount = static_cast<uint16_t>(BitsFor(bitmap, colours));
-  header.SizeImage =
-      static_cast<uint32_t>(IconBytesPerScanline(header.Width, header.BitCount, 32)) *
-      static_cast<uint32_t>(std::abs(header.Height));
+  DibHeaderFromBitmap(bitmap, header, colours);
+  header.ClrUsed = 0;
 }
 
 void IconDIBSizes(const TBitmap& bitmap, int colours, int32_t& infoHeaderSize, int32_t& imageSize)
 {
-  TIconInfoHeader header;
-  IconInitInfoHeader(bitmap, header, colours);
-  infoHeaderSize = 40 + (header.BitCount <= 8 ? 4 * (1 << header.BitCount) : 0);
-  imageSize = static_cast<int32_t>(header.SizeImage);
+  DibSizesOfBitmap(bitmap, infoHeaderSize, imageSize, colours);
 }
 
-bool IconGetDIB(const TBitmap& bitmap, const std::vector<uint32_t>* palette,
-                TIconInfoHeader& header, int colours, std::vector<uint8_t>& quads,
-                std::vector<uint8_t>& bits)
+bool IconGetDIB(const TBitmap& bitmap, const std::vector<uint32_t>* palette, TDibHeader& header,
+                int colours, std::vector<uint8_t>& quads, std::vector<uint8_t>& bits)
 {
-  if (bitmap.Empty())
-    return false;
   IconInitInfoHeader(bitmap, header, colours);
-  TBitmap dib(bitmap);
-  const int bpp = header.BitCount;
-  if (bpp <= 8) {
-    if (palette)
-      dib.SetPalette(*palette);
-    dib.SetPixelFormat(FormatFor(bpp));
-  }
-  quads.clear();
-  if (bpp <= 8) {
-    const std::vector<TColor>& table = dib.Palette();
-    for (int i = 0; i < (1 << bpp); ++i) {
-      const TColor c = i < static_cast<int>(table.size()) ? table[static_cast<std::size_t>(i)] : 0;
-      quads.insert(quads.end(), {GetBValue(c), GetGValue(c), GetRValue(c), 0});
-    }
-  }
-  const int stride = IconBytesPerScanline(header.Width, bpp, 32);
-  if (stride > dib.BytesPerLine())
+  std::vector<uint8_t> headerAndPalette;
+  if (!DibBitsOfBitmap(bitmap, palette, headerAndPalette, colours, bits))
     return false;
-  bits.clear();
-  bits.reserve(header.SizeImage);
-  for (int y = header.Height - 1; y >= 0; --y) {
-    const uint8_t* row = dib.ScanLine(y);
-    bits.insert(bits.end(), row, row + stride);
-  }
+  quads.assign(headerAndPalette.begin() + 40, headerAndPalette.end());
   return true;
 }
 
@@ -168,7 +94,7 @@ void WriteIconToStream(TStream& stream, const TIcon& icon, int colours)
       colour.SetPixel(x, y, clear ? clBlack : RGB(qRed(p), qGreen(p), qBlue(p)));
       mask.SetPixel(x, y, clear ? clWhite : clBlack);
     }
-  TIconInfoHeader colourHeader, maskHeader;
+  TDibHeader colourHeader, maskHeader;
   std::vector<uint8_t> colourQuads, colourBits, maskQuads, maskBits;
   if (!IconGetDIB(colour, nullptr, colourHeader, colours, colourQuads, colourBits) ||
       !IconGetDIB(mask, nullptr, maskHeader, 2, maskQuads, maskBits))
@@ -187,7 +113,9 @@ void WriteIconToStream(TStream& stream, const TIcon& icon, int colours)
                      static_cast<uint32_t>(colourBits.size() + maskBits.size()));
   stream.WriteUInt32(22);
   colourHeader.Height *= 2; // colour rows and mask rows
-  colourHeader.WriteTo(stream);
+  std::vector<uint8_t> header;
+  AppendDibHeader(header, colourHeader);
+  stream.WriteBuffer(header.data(), static_cast<int64_t>(header.size()));
   stream.WriteBuffer(colourQuads.data(), static_cast<int64_t>(colourQuads.size()));
   stream.WriteBuffer(colourBits.data(), static_cast<int64_t>(colourBits.size()));
   stream.WriteBuffer(maskBits.data(), static_cast<int64_t>(maskBits.size()));

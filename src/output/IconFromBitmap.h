@@ -10,6 +10,8 @@
 // colour bitmap's info header with the height doubled; its palette; colour rows; mask rows
 // (1 bit, set = transparent); rows bottom-up, padded to 32 bits.
 
+#include "platform/AviCodec.h"
+
 #include <cstdint>
 #include <vector>
 
@@ -19,41 +21,24 @@ class TBitmap;
 class TIcon;
 class TStream;
 
-// The 40-byte bitmap info header, field by field.
-struct TIconInfoHeader {
-  uint32_t Size = 40;
-  int32_t Width = 0;
-  int32_t Height = 0;
-  uint16_t Planes = 1;
-  uint16_t BitCount = 0;
-  uint32_t Compression = 0;
-  uint32_t SizeImage = 0;
-  int32_t XPelsPerMeter = 0;
-  int32_t YPelsPerMeter = 0;
-  uint32_t ClrUsed = 0;
-  uint32_t ClrImportant = 0;
-
-  void WriteTo(TStream& stream) const;
-};
-
 // The picture stretched to width x height; the colour of its bottom-left pixel becomes
 // transparent. Black elsewhere in the picture stays opaque black unless it is that colour.
 TIcon IconFromBitmap(const TBitmap& graphic, int width, int height);
 
 // Writes icon as an ICO stream with colours 2, 16 or 256, or 0 for the icon's own depth
-// (24 bits).
+// (24 bits). The routines below use the device-independent-bitmap code of the AVI writer; the
+// icon header differs only in leaving the colour count field 0.
 void WriteIconToStream(TStream& stream, const TIcon& icon, int colours);
 
 // ((pixels x bits + alignment - 1) rounded down to a multiple of alignment) / 8.
 int32_t IconBytesPerScanline(int32_t pixels, int32_t bitsPerPixel, int32_t alignment);
-// The header of bitmap written at colours (2, 16, 256; 0: its own depth).
-void IconInitInfoHeader(const TBitmap& bitmap, TIconInfoHeader& header, int colours);
+// The header of bitmap written at colours (2, 16, 256; 0: its own depth, 16 and 32 bits as 24).
+void IconInitInfoHeader(const TBitmap& bitmap, TDibHeader& header, int colours);
 // Header with palette, and image bytes, of bitmap written at colours.
 void IconDIBSizes(const TBitmap& bitmap, int colours, int32_t& infoHeaderSize, int32_t& imageSize);
 // Fills header, palette (RGB quads, 2^bits entries up to 8 bits) and the bottom-up rows of
 // bitmap at colours; palette (when given) is the colour table to map into. True on success.
-bool IconGetDIB(const TBitmap& bitmap, const std::vector<uint32_t>* palette,
-                TIconInfoHeader& header, int colours, std::vector<uint8_t>& quads,
-                std::vector<uint8_t>& bits);
+bool IconGetDIB(const TBitmap& bitmap, const std::vector<uint32_t>* palette, TDibHeader& header,
+                int colours, std::vector<uint8_t>& quads, std::vector<uint8_t>& bits);
 
 } // namespace vm
