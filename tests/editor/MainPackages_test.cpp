@@ -18,11 +18,6 @@ namespace {
 
 using namespace vmtest;
 
-uint32_t Word(const Bytes& b, std::size_t at)
-{
-  return b[at] | b[at + 1] << 8 | b[at + 2] << 16 | static_cast<uint32_t>(b[at + 3]) << 24;
-}
-
 // Answers the output dialogs with Chosen and records what they offered.
 class TPackagesForm : public TTestMainForm {
 public:

@@ -4,6 +4,7 @@
 #include "engine/codecs/Cancel.h"
 #include "engine/utils/Checksum.h"
 #include "engine/utils/Utils.h"
+#include "output/FailingStream_support.h"
 #include "output/Package_support.h"
 #include "output/ProgressFrm.h"
 #include "platform/Exceptions.h"
@@ -21,11 +22,6 @@ namespace vm {
 namespace {
 
 using namespace vmtest;
-
-uint32_t Word(const Bytes& b, std::size_t at)
-{
-  return b[at] | b[at + 1] << 8 | b[at + 2] << 16 | static_cast<uint32_t>(b[at + 3]) << 24;
-}
 
 // A scene whose body write fails from a given write on, or whose given scene write reports its
 // failure through Failed alone.
@@ -46,18 +42,6 @@ public:
     if (WritesLeft-- <= 0)
       throw EWriteError("Stream write error");
     TVistamorScene_VM::WriteBody(stream);
-  }
-};
-
-// Reading fails after the first bytes, as a vanished file does.
-class TFailingStream : public TMemoryStream {
-public:
-  using TMemoryStream::TMemoryStream;
-  int64_t Read(void* buffer, int64_t count) override
-  {
-    if (Position() > 0)
-      throw EReadError("Stream read error");
-    return TMemoryStream::Read(buffer, std::min<int64_t>(count, 10));
   }
 };
 

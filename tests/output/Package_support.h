@@ -40,6 +40,12 @@ inline Bytes TemplateIcon()
   return IconBytes(TwoColourIcon(qRgba(0, 0, 255, 255), qRgba(0, 0, 255, 255)));
 }
 
+// A little-endian uint32 in b at at.
+inline uint32_t Word(const Bytes& b, std::size_t at)
+{
+  return b[at] | b[at + 1] << 8 | b[at + 2] << 16 | static_cast<uint32_t>(b[at + 3]) << 24;
+}
+
 inline Bytes Filler(std::size_t n, uint8_t value = 0x5A)
 {
   return Bytes(n, value);
