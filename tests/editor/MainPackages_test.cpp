@@ -6,11 +6,17 @@
 #include "engine/utils/Checksum.h"
 #include "output/Package_support.h"
 #include "output/ProgressFrm.h"
+#include "output/PropertiesSSFrm.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QFile>
+#include <QLineEdit>
 #include <QMenu>
+#include <QPushButton>
 #include <QTest>
+#include <QTimer>
+#include <QToolButton>
 #include <gtest/gtest.h>
 
 namespace vm {
@@ -315,6 +321,25 @@ TEST_F(MainPackagesTest, PutItToTheListAsksBeforeReplacing)
   Boxes.Answers = {IDYES};
   form.Previewin1Click();
   EXPECT_TRUE(CheckFileChecksum(target, 0));
+}
+
+// The properties command edits the document's scene through the window's undo journal.
+TEST_F(MainPackagesTest, PackagesPropertiesEditTheScene)
+{
+  TPackagesForm& form = Open();
+  form.SetModified(false);
+  QTimer::singleShot(0, [] {
+    if (auto* dlg = dynamic_cast<TPropertiesSSFrm*>(QApplication::activeModalWidget())) {
+      dlg->CompanyName_Edit->setText(QStringLiteral("Orvane"));
+      QTest::mouseClick(dlg->Ok_Btn, Qt::LeftButton);
+    }
+  });
+  form.CustomizePropertieswindow1->trigger();
+  EXPECT_EQ(form.Scene->CompanyName, "Orvane");
+  EXPECT_TRUE(form.Modified);
+  EXPECT_TRUE(form.Undo1->text().contains(QStringLiteral("Packages Properties")));
+  form.UndoButtonClick();
+  EXPECT_EQ(form.Scene->CompanyName, "  ");
 }
 
 } // namespace
