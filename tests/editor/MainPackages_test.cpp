@@ -1,6 +1,7 @@
 #include "editor/MainForm.h"
 
 #include "editor/MainFormFixture_support.h"
+#include "editor/dialogs/Modal_support.h"
 #include "engine/Scene.h"
 #include "engine/codecs/Lzw.h"
 #include "engine/utils/Checksum.h"
@@ -11,6 +12,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QFile>
+#include <QFileDialog>
 #include <QLineEdit>
 #include <QMenu>
 #include <QPushButton>
@@ -321,6 +323,22 @@ TEST_F(MainPackagesTest, PutItToTheListAsksBeforeReplacing)
   Boxes.Answers = {IDYES};
   form.Previewin1Click();
   EXPECT_TRUE(CheckFileChecksum(target, 0));
+}
+
+// The output dialog is a save dialog with the command's title and filter, started at the file.
+TEST_F(MainPackagesTest, OutputDialogOffersTheStartFile)
+{
+  TPackagesForm& form = Open();
+  vmtest::OnNextModal<QFileDialog>([this](QFileDialog& d) {
+    EXPECT_EQ(d.windowTitle().toStdString(), "Create Screen Saver");
+    EXPECT_EQ(d.acceptMode(), QFileDialog::AcceptSave);
+    EXPECT_EQ(d.nameFilters().front().toStdString(), "Screen Saver (*.scr) (*.scr)");
+    EXPECT_EQ(d.directory().absolutePath().toStdString(), Path("out"));
+    vmtest::AcceptFile(d, QString::fromStdString(Path("out/chosen")));
+  });
+  EXPECT_EQ(form.TMainForm::ChooseOutputFile("Create Screen Saver", "Screen Saver (*.scr)",
+                                             Path("out/start.scr"), ".scr"),
+            Path("out/chosen"));
 }
 
 // The properties command edits the document's scene through the window's undo journal.

@@ -1,5 +1,6 @@
 #include "output/PropertiesSSFrm.h"
 
+#include "editor/dialogs/Modal_support.h"
 #include "engine/Scene.h"
 #include "engine/Undo.h"
 #include "output/Package_support.h"
@@ -7,6 +8,7 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QFileDialog>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -134,6 +136,20 @@ TEST_F(PropertiesSSFrmTest, PreviewChangesOnlyForReadableIcons)
   }
   dlg.IconFileName_Edit->setText(QString::fromStdString(Bmp));
   EXPECT_NE(dlg.Icon_Image->pixmap().toImage(), before);
+}
+
+// Browsing sets the edit to the chosen file, which loads it, and keeps the folder.
+TEST_F(PropertiesSSFrmTest, BrowseLoadsTheChosenPicture)
+{
+  TPropertiesSSFrm dlg;
+  vmtest::OnNextModal<QFileDialog>([this](QFileDialog& files) {
+    EXPECT_EQ(files.nameFilters().size(), 3);
+    vmtest::AcceptFile(files, QString::fromStdString(Ico));
+  });
+  QTest::mouseClick(dlg.InstallIconBrowse_Btn, Qt::LeftButton);
+  EXPECT_EQ(dlg.InstallIcon_Edit->text().toStdString(), Ico);
+  EXPECT_TRUE(Shows(dlg.InstallIcon_Image));
+  EXPECT_EQ(dlg.PictureFolder, Dir.path().toStdString() + "/");
 }
 
 TEST_F(PropertiesSSFrmTest, TipsAndHelp)
