@@ -158,11 +158,12 @@ bool PatchStubIcon(const TPackageContext& context, const std::string& stubPath,
     NotFoundBox(templatePath);
     return false;
   }
+  // Only a 32 x 32 icon has the template's layout; any other leaves the stub's own.
+  if (icon->Image.width() != 32 || icon->Image.height() != 32)
+    return true;
   TMemoryStream written;
   WriteIconToStream(written, *icon, 16);
-  std::vector<uint8_t> newIcon = written.TakeBytes();
-  if (newIcon.size() < IconTemplateSize)
-    return true; // not a 32 x 32 icon: the stub's own stays
+  const std::vector<uint8_t> newIcon = written.TakeBytes();
 
   // The stub carries the template's image from its bitmap header on; bytes 43 to 758 find it.
   constexpr std::size_t First = 43, Length = 758 - 43 + 1;

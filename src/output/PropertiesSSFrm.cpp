@@ -160,6 +160,9 @@ void TPropertiesSSFrm::LoadIconFile(const QString& fileName, TIcon& icon, QLabel
       loaded = IconFromBitmap(bitmap, 32, 32);
     } else {
       loaded.LoadFromFile(fileName.toStdString());
+      // An icon file without a 32 x 32 image is shown (and later written) at that size.
+      if (loaded.Image.size() != QSize(32, 32))
+        loaded.Image = loaded.Image.scaled(32, 32, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
     }
     // What the patch will write: the icon as 16 colours.
     TMemoryStream bytes;

@@ -155,21 +155,24 @@ TEST_F(PackageBuilderTest, PatchCases)
   struct Case {
     const char* Name;
     bool StubHasIcon;
-    bool IconGiven;
+    const TIcon* Icon;
     bool TemplatePresent;
     bool IconPatched;
     bool TextsPatched;
   };
-  for (const Case& c : {Case{"stub without the icon", false, true, true, false, true},
-                        Case{"empty icon", true, false, true, false, true},
-                        Case{"missing template", true, true, false, false, false}}) {
+  const TIcon empty;
+  TIcon large = NewIcon;
+  large.Image = large.Image.scaled(48, 48);
+  for (const Case& c : {Case{"stub without the icon", false, &NewIcon, true, false, true},
+                        Case{"empty icon", true, &empty, true, false, true},
+                        Case{"icon not 32 x 32", true, &large, true, false, true},
+                        Case{"missing template", true, &NewIcon, false, false, false}}) {
     SCOPED_TRACE(c.Name);
     Boxes.Shown.clear();
     QFile::remove(QString::fromStdString(Program + "Nimbrel_ico.ovl"));
     const TStubLayout l = MakeStub(Filler(64), c.StubHasIcon);
     PlaceStub(l.Stub, c.TemplatePresent);
-    const TIcon empty;
-    ASSERT_TRUE(Build(c.IconGiven ? &NewIcon : &empty));
+    ASSERT_TRUE(Build(c.Icon));
     ExpectPackage(Patched(l, c.IconPatched, c.TextsPatched), PlainScene());
     if (c.TemplatePresent) {
       EXPECT_TRUE(Boxes.Shown.empty());
