@@ -234,8 +234,8 @@ TEST_F(MainDocumentTest, AutosaveWritesOnlyNamedModifiedDocuments)
   form->WritePacking = 1;
   int dialogs = 0;
   form->ProgressDialogRunner = [&](TProgressFrm& dialog) {
-    ++dialogs;
-    form->AutosaveTimerTimer();
+    if (++dialogs == 1)
+      form->AutosaveTimerTimer();
     StartAtOnce(dialog);
   };
   AddSprite(*form->Scene, 3);

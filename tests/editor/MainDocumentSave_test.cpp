@@ -4,6 +4,9 @@
 #include "engine/codecs/Cancel.h"
 #include "output/ProgressFrm.h"
 
+#include <QApplication>
+#include <QFileDialog>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QTimer>
 #include <csignal>
@@ -253,6 +256,52 @@ TEST_F(MainDocumentTest, UnnamedDocumentsAskForAName)
   Boxes.Answers = {IDNO};
   form->close();
   EXPECT_EQ(Boxes.Shown.size(), 1u);
+}
+
+} // namespace
+} // namespace vm
+
+namespace vm {
+namespace {
+
+// The real "Save Animation" dialog: its chosen filter picks the format version, and an
+// existing file is only replaced after the overwrite question.
+TEST_F(MainDocumentTest, SaveAnimationDialogGivesFileAndFilter)
+{
+  TDocForm form;
+  Show(form);
+  const std::string folder = Folder("dialog");
+  const std::string existing = folder + "/taken.vmd";
+  WriteScene(existing, 1);
+  const std::vector<uint8_t> before = Bytes(existing);
+  bool overwriteAsked = false;
+  QTimer::singleShot(0, &form, [&] {
+    auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+    ASSERT_TRUE(dialog);
+    EXPECT_EQ(dialog->directory().absolutePath().toStdString(),
+              form.DataDirectory.substr(0, form.DataDirectory.size() - 1));
+    // Replacing taken.vmd is declined: the dialog stays.
+    QTimer::singleShot(0, &form, [&] {
+      auto* question = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+      ASSERT_TRUE(question);
+      overwriteAsked = true;
+      question->button(QMessageBox::No)->click();
+    });
+    dialog->selectFile(QString::fromStdString(existing));
+    QMetaObject::invokeMethod(dialog, "accept");
+    EXPECT_TRUE(dialog->isVisible());
+    dialog->selectNameFilter(dialog->nameFilters()[1]);
+    dialog->selectFile(QString::fromStdString(folder + "/fresh"));
+    QMetaObject::invokeMethod(dialog, "accept");
+  });
+  form.SaveAs1Click();
+  EXPECT_TRUE(overwriteAsked);
+  EXPECT_EQ(Bytes(existing), before);
+  EXPECT_EQ(form.DocumentFileName, folder + "/fresh.vmd");
+  auto back = ReadBack(folder + "/fresh.vmd");
+  ASSERT_TRUE(back);
+  EXPECT_EQ(back->FileVersion, 8);
+  form.close();
 }
 
 } // namespace
