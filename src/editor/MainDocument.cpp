@@ -168,6 +168,13 @@ void TMainForm::CreateDocumentCommands()
   ProgressDialogRunner = [](TProgressFrm& dialog) { dialog.exec(); };
 }
 
+void TMainForm::ClearLastOutputNames()
+{
+  LastSaverFile.clear();
+  LastGreetingFile.clear();
+  LastDistributionFile.clear();
+}
+
 void TMainForm::SetModified(bool modified)
 {
   if ((Modified != 0) == modified)
@@ -214,9 +221,7 @@ void TMainForm::NewScene()
     Undo->ClearForDocument();
   DocumentFileName.clear();
   DocumentNamed = false;
-  LastSaverFile.clear();
-  LastGreetingFile.clear();
-  LastDistributionFile.clear();
+  ClearLastOutputNames();
   AviStepCount = Scene->StepsPerPass;
   RefreshCommands();
   SavedFileSize = 0;
@@ -272,6 +277,12 @@ void TMainForm::OpenScene(const std::string& fileName)
     if (scene->ErrorText.empty())
       scene->ErrorText = e.what();
   }
+  TakeLoadedScene(std::move(scene), fileName);
+}
+
+void TMainForm::TakeLoadedScene(std::unique_ptr<TVistamorScene_VM> scene,
+                                const std::string& fileName)
+{
   if (scene->Failed) {
     if (!scene->ErrorText.empty())
       MessageBox(scene->ErrorText, "Error", MB_OK | MB_ICONERROR);
@@ -301,9 +312,7 @@ void TMainForm::AfterSceneLoad(const std::string& fileName)
   // An imported x.gif becomes x.vmd in its folder; it is not that file yet.
   DocumentFileName = fileName.empty() ? std::string(NoName) : StripExtension(fileName) + ".vmd";
   DocumentNamed = !fileName.empty() && DocumentFileName == fileName;
-  LastSaverFile.clear();
-  LastGreetingFile.clear();
-  LastDistributionFile.clear();
+  ClearLastOutputNames();
   Scene->SoundOn = OtherSettings.Mute ? 0 : 1;
   UpdateCaption();
   ResumePlayback();
@@ -357,24 +366,27 @@ void TMainForm::LastOpenedClick(int tag)
 
 // ---- Save -----------------------------------------------------------------------------------
 
-namespace {
-
-// Where the "Save Animation" dialog starts: at the document's own name when it has a folder
-// (an imported file's .vmd), else in the data folder with "noname.vmd".
-void StartAtDocument(TMainForm::TFileDialogRun& run, const std::string& documentFile,
-                     const std::string& dataFolder)
+bool TMainForm::AskSaveAnimationFile(std::string& fileName)
 {
-  const std::filesystem::path path(documentFile);
-  if (!documentFile.empty() && path.has_parent_path()) {
+  TFileDialogRun run;
+  run.Caption = "Save Animation";
+  run.Filter = SaveAnimationFilter;
+  // At the document's own name when it has a folder (an imported file's .vmd), else in the
+  // data folder with "noname.vmd".
+  const std::filesystem::path path(DocumentFileName);
+  if (!DocumentFileName.empty() && path.has_parent_path()) {
     run.Folder = path.parent_path().string();
     run.FileName = path.filename().string();
   } else {
-    run.Folder = dataFolder;
+    run.Folder = DataDirectory;
     run.FileName = NoName;
   }
+  if (!SaveDialogRunner || !SaveDialogRunner(run) || run.FileName.empty())
+    return false;
+  fileName = run.FileName;
+  SceneWriteVersion = VersionOfFilter(run.FilterIndex);
+  return true;
 }
-
-} // namespace
 
 void TMainForm::WriteBtnClick()
 {
@@ -382,33 +394,20 @@ void TMainForm::WriteBtnClick()
     SaveDocumentAs(DocumentFileName);
     return;
   }
-  TFileDialogRun run;
-  run.Caption = "Save Animation";
-  run.Filter = SaveAnimationFilter;
-  StartAtDocument(run, DocumentFileName, DataDirectory);
-  if (!SaveDialogRunner || !SaveDialogRunner(run) || run.FileName.empty())
-    return;
-  SceneWriteVersion = VersionOfFilter(run.FilterIndex);
-  SaveDocumentAs(run.FileName);
+  std::string fileName;
+  if (AskSaveAnimationFile(fileName))
+    SaveDocumentAs(fileName);
 }
 
 void TMainForm::SaveAs1Click()
 {
-  TFileDialogRun run;
-  run.Caption = "Save Animation";
-  run.Filter = SaveAnimationFilter;
-  StartAtDocument(run, DocumentFileName, DataDirectory);
-  if (!SaveDialogRunner || !SaveDialogRunner(run) || run.FileName.empty())
+  std::string fileName;
+  if (!AskSaveAnimationFile(fileName))
     return;
-  SceneWriteVersion = VersionOfFilter(run.FilterIndex);
-  std::string fileName = run.FileName;
   if (!std::filesystem::path(fileName).has_extension())
     fileName += ".vmd";
-  if (SaveDocumentAs(fileName)) {
-    LastSaverFile.clear();
-    LastGreetingFile.clear();
-    LastDistributionFile.clear();
-  }
+  if (SaveDocumentAs(fileName))
+    ClearLastOutputNames();
 }
 
 bool TMainForm::AppendChecksumTrailer(const std::string& fileName)
@@ -563,14 +562,7 @@ void TMainForm::ImportAnimationFile(const std::string& fileName)
     if (AskAviRange(fileName, first, count))
       scene->ImportAnimation(fileName, first - 1, count);
   }
-  if (scene->Failed) {
-    if (!scene->ErrorText.empty())
-      MessageBox(scene->ErrorText, "Error", MB_OK | MB_ICONERROR);
-    ResumePlayback();
-    return;
-  }
-  SetScene(std::move(scene));
-  AfterSceneLoad(fileName);
+  TakeLoadedScene(std::move(scene), fileName);
 }
 
 // ---- Further commands -----------------------------------------------------------------------

@@ -265,6 +265,13 @@ public:
   // Writes the document to fileName and makes it the document's file; on failure or cancel
   // everything on disk and in the document stays as it was. False then.
   bool SaveDocumentAs(const std::string& fileName);
+  // The "Save Animation" dialog: the chosen file, and SceneWriteVersion from its filter.
+  bool AskSaveAnimationFile(std::string& fileName);
+  // Ends a load or import: a failed scene shows its error and goes, the document staying as
+  // it was; a good one becomes the document.
+  void TakeLoadedScene(std::unique_ptr<TVistamorScene_VM> scene, const std::string& fileName);
+  // The last screensaver, greeting and distribution names belong to the previous document.
+  void ClearLastOutputNames();
 
   // --- Playback display and transport ---
 
