@@ -329,6 +329,7 @@ void TMainForm::AfterSceneLoad(const std::string& fileName)
   }
   RefreshSpriteRows();
   RefreshSpriteList();
+  PicturesGridClick();
   Scene->Rewind();
   if (Undo)
     Undo->SetRecording(recording);
