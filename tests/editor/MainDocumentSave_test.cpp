@@ -306,3 +306,40 @@ TEST_F(MainDocumentTest, SaveAnimationDialogGivesFileAndFilter)
 
 } // namespace
 } // namespace vm
+
+namespace vm {
+namespace {
+
+// The new file takes the document's place: a linked document stays a link to the file that
+// now holds the new content, and the file keeps its permissions.
+TEST_F(MainDocumentTest, SaveKeepsTheDocumentsLinkAndPermissions)
+{
+  auto form = MakeForm();
+  const std::string folder = Folder("linked");
+  const std::string real = Folder("linked/real") + "/scene.vmd";
+  const std::string link = folder + "/scene.vmd";
+  SaveDialog.Answer = real;
+  AddSprite(*form->Scene, 1);
+  form->WriteBtnClick();
+  ASSERT_TRUE(FileExists(real));
+  chmod(real.c_str(), 0640);
+  std::filesystem::create_symlink(real, link);
+  form->OpenScene(link);
+  ASSERT_EQ(form->DocumentFileName, link);
+  AddSprite(*form->Scene, 2);
+  form->WriteBtnClick();
+  EXPECT_FALSE(form->Modified);
+  EXPECT_TRUE(std::filesystem::is_symlink(link));
+  auto back = ReadBack(real);
+  ASSERT_TRUE(back);
+  EXPECT_EQ(back->Sprites.Count(), 2);
+  struct stat st {};
+  ASSERT_EQ(stat(real.c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0640u);
+  EXPECT_EQ(Listing(folder), (std::set<std::string>{"real", "scene.vmd"}));
+  EXPECT_EQ(Listing(folder + "/real"), std::set<std::string>{"scene.vmd"});
+  form->close();
+}
+
+} // namespace
+} // namespace vm
