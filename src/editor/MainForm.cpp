@@ -344,6 +344,7 @@ void TMainForm::RefreshSpriteRows()
 {
   if (PicturesGrid)
     PicturesGrid->SetSpriteCount(Scene ? Scene->Sprites.Count() : 0);
+  UpdateCurrentSpriteIndex();
 }
 
 void TMainForm::UndoButtonClick()
@@ -396,8 +397,7 @@ void TMainForm::SyncWithScene()
 void TMainForm::RefreshCommands()
 {
   RefreshDocumentCommands();
-  if (EditPictureFrm)
-    EditPictureFrm->UpdateCommands();
+  RefreshSpriteCommands();
 }
 
 void TMainForm::RefreshSoundList()
