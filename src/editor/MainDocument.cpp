@@ -302,8 +302,7 @@ void TMainForm::AdoptScene(std::unique_ptr<TVistamorScene_VM> scene)
 
 void TMainForm::AfterSceneLoad(const std::string& fileName)
 {
-  // The player draws into the picture from here on.
-  ResetPictureBackground();
+  // Also gives the picture the scene's background: the player draws into it from here on.
   SyncWithScene();
   const bool recording = !Undo || Undo->Recording();
   if (Undo)

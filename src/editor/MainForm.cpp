@@ -390,8 +390,17 @@ void TMainForm::RefreshAfterSpriteListUndo()
 void TMainForm::SyncWithScene()
 {
   // The scene-settings display grows with the windows that show them.
-  if (Scene)
-    AviStepCount = Scene->StepsPerPass;
+  if (!Scene)
+    return;
+  const bool recording = !Undo || Undo->Recording();
+  if (Undo)
+    Undo->SetRecording(false);
+  RefreshSpriteRows();
+  ResetPictureBackground();
+  RefreshSpriteList();
+  AviStepCount = Scene->StepsPerPass;
+  if (Undo)
+    Undo->SetRecording(recording);
 }
 
 void TMainForm::RefreshCommands()
