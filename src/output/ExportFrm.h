@@ -363,11 +363,6 @@ public:
   std::vector<std::string> ChooseFiles();
   // Replaces the dialog (tests).
   std::function<std::vector<std::string>()> OnChooseFiles;
-  // Chooses the AVI frames to add: first (1-based) and count in 1 .. frameCount; false on
-  // Cancel. Set by the owner, which has the images-interval dialog.
-  std::function<bool(const std::string& fileName, int32_t frameCount, int32_t& first,
-                     int32_t& count)>
-      OnChooseAviRange;
 
 protected:
   void showEvent(QShowEvent* event) override;
@@ -396,6 +391,9 @@ private:
   void Deactivate();
   void AddBitmapImage(std::unique_ptr<TBitmap> picture);
   void AddGifImages(const std::string& fileName);
+  // The AVI frames to add: first (1-based) and count within 1 .. frameCount; false on Cancel.
+  bool ChooseAviRange(const std::string& fileName, int32_t frameCount, int32_t& first,
+                      int32_t& count);
   void SaveBitmapTo(const TBitmap& bitmap);
   // The clipboard's picture through the project's readers; null (after a message) when there
   // is none or it cannot be taken.

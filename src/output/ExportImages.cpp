@@ -165,7 +165,7 @@ void TExportFrm::AddImagesFromFile(const std::string& fileName)
       return;
     }
     count = frames;
-    if (OnChooseAviRange && !OnChooseAviRange(fileName, frames, first, count))
+    if (!ChooseAviRange(fileName, frames, first, count))
       return;
     AddAviFrames(fileName, first, count);
   }

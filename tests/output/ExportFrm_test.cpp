@@ -231,6 +231,17 @@ TEST_F(ExportFrmTest, AviFromThirdFrameCountTwoAddsFramesTwoAndThree)
   EXPECT_EQ(Form->Images[0]->Bitmap->Pixel(1, 1), colors[2]);
   EXPECT_EQ(Form->Images[1]->Bitmap->Pixel(1, 1), colors[3]);
   EXPECT_EQ(Form->GifCommentMemo->toPlainText(), QStringLiteral("clip text"));
+  // Ranges past the end are cut to the frames there are.
+  Form->Images.Clear();
+  ASSERT_TRUE(Form->AddAviFrames(Path("clip.avi"), 4, 9));
+  ASSERT_EQ(Form->Images.Count(), 2);
+  EXPECT_EQ(Form->Images[1]->Bitmap->Pixel(1, 1), colors[4]);
+  // Until the range can be chosen, a chosen AVI file gives all of its frames.
+  Form->Images.Clear();
+  Form->AddImagesFromFile(Path("clip.avi"));
+  EXPECT_EQ(Form->Images.Count(), 5);
+  EXPECT_FALSE(Form->ResizeButton->isEnabled());
+  EXPECT_FALSE(Form->NumberOfFramesButton->isEnabled());
 }
 
 TEST_F(ExportFrmTest, AviWithoutReadableVideoNamesTheFileAndAddsNothing)
@@ -238,13 +249,7 @@ TEST_F(ExportFrmTest, AviWithoutReadableVideoNamesTheFileAndAddsNothing)
   TMemoryStream junk;
   junk.WriteBuffer("RIFF....AVI junk", 16);
   junk.SaveToFile(Path("broken.avi"));
-  bool asked = false;
-  Form->OnChooseAviRange = [&](const std::string&, int32_t, int32_t&, int32_t&) {
-    asked = true;
-    return true;
-  };
   Form->AddImagesFromFile(Path("broken.avi"));
-  EXPECT_FALSE(asked);
   EXPECT_EQ(Form->Images.Count(), 0);
   ASSERT_EQ(Boxes.Shown.size(), 1u);
   EXPECT_NE(LastBox().find(Path("broken.avi")), std::string::npos) << LastBox();
