@@ -293,9 +293,9 @@ void TEditPictureFrm::UpdateStepLimits()
   if (!scene)
     return;
   const int s = scene->StepsPerPass;
-  for (QSpinBox* spin : {StartSpin, FinishSpin})
+  for (QSpinBox* spin : {StartSpin, FinishSpin, NumbOfFixedSteps})
     spin->setMaximum(s);
-  for (QSlider* track : {StartTrack, FinishTrack})
+  for (QSlider* track : {StartTrack, FinishTrack, FixedPosTrack})
     track->setMaximum(s);
   StartStepMaxLabel->setText(QString::number(s));
   FinishStepMaxLabel->setText(QString::number(s));
