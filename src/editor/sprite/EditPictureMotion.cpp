@@ -39,22 +39,6 @@ namespace {
 constexpr int PositionUnitTag = 501;
 constexpr int SpeedUnitTag = 502;
 
-// Undo recording off for a scope, on again however the scope ends.
-struct TQuietJournal {
-  TQuietJournal()
-  {
-    if (UndoJournal)
-      UndoJournal->SetRecording(false);
-  }
-  ~TQuietJournal()
-  {
-    if (UndoJournal)
-      UndoJournal->SetRecording(true);
-  }
-  TQuietJournal(const TQuietJournal&) = delete;
-  TQuietJournal& operator=(const TQuietJournal&) = delete;
-};
-
 QDoubleSpinBox* NumberEdit(double minimum, double maximum, double value)
 {
   auto* s = new QDoubleSpinBox;
@@ -591,7 +575,7 @@ void TEditPictureFrm::TimerRedrawTimer()
   }
   // The first change of any step control on a sprite without motion makes its first step.
   const int index = motion.AddStep();
-  TQuietJournal quiet;
+  TUndoRecordingOff quiet;
   MovingList->addTopLevelItem(new QTreeWidgetItem);
   SelectRow(MovingList, MovingList->topLevelItemCount() - 1);
   StoreMotionStep(motion, index, *Sprite);
@@ -605,7 +589,7 @@ void TEditPictureFrm::AddMovingClick()
     return;
   TMoving& motion = *Sprite->Motion;
   const int index = motion.AddStep();
-  TQuietJournal quiet;
+  TUndoRecordingOff quiet;
   MovingList->addTopLevelItem(new QTreeWidgetItem);
   SelectRow(MovingList, index);
   StoreMotionStep(motion, index, *Sprite);
@@ -631,7 +615,7 @@ void TEditPictureFrm::SetMotionKind(int kind)
   CheckSprite();
   if (!Sprite)
     return;
-  std::optional<TQuietJournal> quiet;
+  std::optional<TUndoRecordingOff> quiet;
   if (MovingList->topLevelItemCount() == 0) {
     Sprite->Motion->AddStep();
     quiet.emplace();

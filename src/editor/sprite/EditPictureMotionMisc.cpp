@@ -31,13 +31,26 @@ void TEditPictureFrm::NumberOfRepeatsChange()
 
 namespace {
 
-// The current frame, or null without frames.
-const TFrame* CurrentFrame(TSprite& sprite)
+// With MaintainRatio the other coordinate follows a changed one: the same percentage, or in
+// pixels by the current frame's ratio. The follower's own change does not couple back.
+void FollowRelativePoint(TEditPictureFrm& e, bool fromX)
 {
-  const int n = sprite.Frames().Count();
-  if (n == 0)
-    return nullptr;
-  return sprite.Frames()[std::clamp(sprite.GetCurrentFrame(), 0, n - 1)];
+  QSpinBox* from = fromX ? e.RelativePointX : e.RelativePointY;
+  QSpinBox* to = fromX ? e.RelativePointY : e.RelativePointX;
+  const int v = from->value();
+  if (!e.MaintainRatio->isChecked() || e.FollowingRelativePoint || v == to->value())
+    return;
+  e.FollowingRelativePoint = true;
+  if (e.RelativePointUnits->ItemIndex() == 0) {
+    to->setValue(v);
+  } else if (const int n = e.Sprite->Frames().Count(); n > 0) {
+    const TFrame& f = *e.Sprite->Frames()[std::clamp(e.Sprite->GetCurrentFrame(), 0, n - 1)];
+    const int num = fromX ? f.Height : f.Width;
+    const int den = fromX ? f.Width : f.Height;
+    if (den > 0)
+      to->setValue(static_cast<int>(std::nearbyint(double(num) * v / den)));
+  }
+  e.FollowingRelativePoint = false;
 }
 
 } // namespace
@@ -47,17 +60,8 @@ void TEditPictureFrm::RelativePointXChange()
   CheckSprite();
   if (!Sprite || Loading)
     return;
-  const int x = RelativePointX->value();
-  Sprite->Motion->SetRelativeX(x);
-  if (MaintainRatio->isChecked() && !FollowingRelativePoint && x != RelativePointY->value()) {
-    FollowingRelativePoint = true;
-    if (RelativePointUnits->ItemIndex() == 0) {
-      RelativePointY->setValue(x);
-    } else if (const TFrame* f = CurrentFrame(*Sprite); f && f->Width > 0) {
-      RelativePointY->setValue(static_cast<int>(std::nearbyint(double(f->Height) * x / f->Width)));
-    }
-    FollowingRelativePoint = false;
-  }
+  Sprite->Motion->SetRelativeX(RelativePointX->value());
+  FollowRelativePoint(*this, true);
   RequestRelativeRedraw();
 }
 
@@ -66,17 +70,8 @@ void TEditPictureFrm::RelativePointYChange()
   CheckSprite();
   if (!Sprite || Loading)
     return;
-  const int y = RelativePointY->value();
-  Sprite->Motion->SetRelativeY(y);
-  if (MaintainRatio->isChecked() && !FollowingRelativePoint && y != RelativePointX->value()) {
-    FollowingRelativePoint = true;
-    if (RelativePointUnits->ItemIndex() == 0) {
-      RelativePointX->setValue(y);
-    } else if (const TFrame* f = CurrentFrame(*Sprite); f && f->Height > 0) {
-      RelativePointX->setValue(static_cast<int>(std::nearbyint(double(f->Width) * y / f->Height)));
-    }
-    FollowingRelativePoint = false;
-  }
+  Sprite->Motion->SetRelativeY(RelativePointY->value());
+  FollowRelativePoint(*this, false);
   RequestRelativeRedraw();
 }
 

@@ -27,22 +27,6 @@ namespace vm {
 
 namespace {
 
-// Undo recording off for a scope, on again however the scope ends.
-struct TRecordingOff {
-  TRecordingOff()
-  {
-    if (UndoJournal)
-      UndoJournal->SetRecording(false);
-  }
-  ~TRecordingOff()
-  {
-    if (UndoJournal)
-      UndoJournal->SetRecording(true);
-  }
-  TRecordingOff(const TRecordingOff&) = delete;
-  TRecordingOff& operator=(const TRecordingOff&) = delete;
-};
-
 int SpriteIndexOfId(const TVistamorScene& scene, int32_t id)
 {
   for (int i = 0; i < scene.Sprites.Count(); ++i)
@@ -203,7 +187,7 @@ void TEditPictureFrm::ApplySprite()
   Form.StopPlayback();
   if (SpriteIndex < 0 && OwnedSprite) {
     {
-      TRecordingOff off;
+      TUndoRecordingOff off;
       int32_t index = 0;
       scene->AddSprite(index);
       // The placeholder's entry takes the edited sprite, which keeps its own name.
