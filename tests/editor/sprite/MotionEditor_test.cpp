@@ -32,6 +32,13 @@ namespace {
 class TMotionMainForm : public TTestMainForm {
 public:
   TMotionMainForm() { EditPictureFrm = new TEditPictureFrm(*this); }
+  intptr_t HandleMessage(uint32_t msg, intptr_t wParam, intptr_t lParam) override
+  {
+    if (msg == WM_CLEARSCREEN)
+      ++ClearScreens;
+    return TTestMainForm::HandleMessage(msg, wParam, lParam);
+  }
+  int ClearScreens = 0;
 };
 
 class MotionEditorTest : public MainFormTest {
@@ -499,6 +506,32 @@ TEST_F(MotionEditorTest, LoopingRelativePointAndStretch)
   EXPECT_EQ(Sprite->Motion->ProportionalStretch, 1);
   Editor->StretchToScreen->setChecked(false);
   EXPECT_FALSE(Editor->ProportionalStretchCheck->isEnabled());
+}
+
+TEST_F(MotionEditorTest, ReleasingTheListShowsTheStepItsSpriteIsIn)
+{
+  TMovingStepParams first = Kind(mkFixed, 5, 5, 5, 5);
+  first.StaySteps = 20;
+  TMovingStepParams second = Kind(mkFixed, 50, 50, 50, 50);
+  second.StaySteps = 200;
+  Load({first, second});
+  Scene().StepsPerPass = 1000;
+  Editor->MovingList->setCurrentItem(Editor->MovingList->topLevelItem(1));
+  Settle();
+  Form->ClearScreens = 0;
+  Editor->MovingListMouseUp();
+  EXPECT_EQ(Sprite->Motion->GetCurrentStep(), 1);
+  QTest::qWait(20);
+  EXPECT_EQ(Form->ClearScreens, 1);
+
+  // A step that never becomes current: one full pass, then nothing more.
+  Sprite->Motion->Steps[0]->StaySteps = -1;
+  Editor->MovingList->setCurrentItem(Editor->MovingList->topLevelItem(1));
+  Form->ClearScreens = 0;
+  Editor->MovingListMouseUp();
+  EXPECT_EQ(Sprite->Motion->GetCurrentStep(), 0);
+  QTest::qWait(20);
+  EXPECT_EQ(Form->ClearScreens, 0);
 }
 
 } // namespace
