@@ -107,7 +107,13 @@ protected:
     Form->UndoButtonClick();
     return Form->Undo->IsEmpty();
   }
-  void Settle() { QTest::qWait(80); }
+  // Runs the debounced apply that is due, without waiting for it.
+  void Settle()
+  {
+    QTest::qWait(1);
+    if (Editor->TimerRedraw.Enabled())
+      Editor->TimerRedrawTimer();
+  }
 
   std::unique_ptr<TMotionMainForm> Form;
   TEditPictureFrm* Editor = nullptr;
@@ -293,7 +299,8 @@ TEST_F(MotionEditorTest, EditsWithinTheDelayApplyOnce)
     QTest::keyClicks(edit, text);
   }
   EXPECT_TRUE(Form->Undo->IsEmpty()); // nothing yet
-  QTest::qWait(450);
+  EXPECT_TRUE(Editor->TimerRedraw.Enabled());
+  QTRY_VERIFY_WITH_TIMEOUT(!Editor->TimerRedraw.Enabled(), 5000);
   EXPECT_EQ(Step(0).X1, 5.0);
   EXPECT_EQ(Step(0).Y1, 50.0);
   EXPECT_EQ(Caption(), "Change Motion");
