@@ -159,6 +159,7 @@ void TMainForm::CreateMenusAndToolBar()
   // Sprite editor and side panel.
 
   // Scene properties, sizes and the export window.
+  CreateScenePropertiesCommands();
 
   // Output packages.
 
@@ -406,6 +407,7 @@ void TMainForm::SyncWithScene()
   // The scene-settings display grows with the windows that show them.
   if (Scene)
     AviStepCount = Scene->StepsPerPass;
+  FollowSceneSize();
 }
 
 void TMainForm::RefreshCommands()

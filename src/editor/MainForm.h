@@ -28,6 +28,7 @@ class TMsgDialog;
 class TOpenGraphicDialog;
 class TPictureBackground;
 class TPicturesGrid;
+class TSetBackgroundFrm;
 class TSoundFrm;
 class TVistamorScene;
 class TVistamorScene_VM;
@@ -217,6 +218,28 @@ public:
   // --- Sprite editor and side panel ---
 
   // --- Scene properties, sizes and the export window ---
+  void CreateScenePropertiesCommands();
+  QAction* AnimationProperties1 = nullptr;
+  QAction* Background1 = nullptr;
+  QMenu* SizeOfAnimationArea1 = nullptr;
+  QAction* Custom1 = nullptr;
+  // "Animation Properties": the dialog, applied on OK.
+  void SetBackgroundBtnClick();
+  // The same dialog opened at its size page.
+  void Custom1Click();
+  void ApplyAnimationProperties(TSetBackgroundFrm& dialog);
+  // Sizes the animation area and the scene; a size the scene file cannot store is refused
+  // with a message and changes nothing (false).
+  bool SetSceneSize(int32_t width, int32_t height);
+  void N640x480pixels1Click() { SetSceneSize(640, 480); }
+  void N800x600pixels1Click() { SetSceneSize(800, 600); }
+  void N1024x768pixels1Click() { SetSceneSize(1024, 768); }
+  void N1280x1024pixels1Click() { SetSceneSize(1280, 1024); }
+  void N1600x1200pixels1Click() { SetSceneSize(1600, 1200); }
+  // The animation area follows the scene's size (after an undo gave it another).
+  void FollowSceneSize();
+  // Runs the dialog at a page; true when it was applied by OK.
+  bool RunAnimationProperties(int page);
 
   // --- Output packages ---
 
