@@ -1,7 +1,6 @@
 #include "editor/dialogs/SetBackgroundFrm.h"
 
 #include "editor/controls/ColorPicker.h"
-#include "editor/controls/ControlColors.h"
 #include "editor/controls/Knob.h"
 #include "editor/controls/OpenGraphicDialog.h"
 #include "engine/Scene.h"
@@ -28,22 +27,6 @@
 #include <filesystem>
 
 namespace vm {
-
-TColorPanel::TColorPanel(QWidget* parent) : QFrame(parent)
-{
-  setFrameStyle(QFrame::Panel | QFrame::Sunken);
-  setAutoFillBackground(true);
-  setMinimumSize(40, 22);
-  SetColor(clWhite);
-}
-
-void TColorPanel::SetColor(TColor c)
-{
-  ColorValue = c;
-  QPalette p = palette();
-  p.setColor(QPalette::Window, ControlColor(c));
-  setPalette(p);
-}
 
 TSetBackgroundFrm::TSetBackgroundFrm(const TVistamorScene& scene, const QString& repetitions,
                                      const std::string& picturesDirectory, QWidget* parent)
@@ -117,8 +100,10 @@ QWidget* TSetBackgroundFrm::MakeBackgroundPage()
   Center = new QRadioButton(QStringLiteral("Center"), picture);
   RadioStretch = new QRadioButton(QStringLiteral("Stretch to screen size"), picture);
   PanelColor = new TColorPanel(picture);
+  PanelColor->setMinimumSize(40, 22);
   SetColorBtn = new QPushButton(QStringLiteral("Set Color..."), picture);
   PanelFinishColor = new TColorPanel(picture);
+  PanelFinishColor->setMinimumSize(40, 22);
   SetFinishColorBtn = new QPushButton(QStringLiteral("Set Color..."), picture);
   SameColorsCheckBox = new QCheckBox(QStringLiteral("The same"), picture);
   ScBackFillAngle = new QSpinBox(picture);

@@ -5,11 +5,11 @@
 // the animation's name, the repetitions and the greeting's close option. The dialog only
 // holds the values; the main window applies them to the scene on OK and through OnApply.
 
+#include "editor/dialogs/EditPaletteForm.h"
 #include "editor/dialogs/SizeRules.h"
 #include "platform/Graphics.h"
 
 #include <QDialog>
-#include <QFrame>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -30,17 +30,6 @@ class TColorPicker;
 class TOpenGraphicDialog;
 class TVistamorScene;
 class TmKnob;
-
-// A panel that shows one colour.
-class TColorPanel : public QFrame {
-public:
-  explicit TColorPanel(QWidget* parent = nullptr);
-  TColor Color() const { return ColorValue; }
-  void SetColor(TColor c);
-
-private:
-  TColor ColorValue = clWhite;
-};
 
 class TSetBackgroundFrm : public QDialog {
 public:
