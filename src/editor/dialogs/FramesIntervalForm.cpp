@@ -159,14 +159,14 @@ QWidget* TFramesIntervalForm::MakeSizePage()
 {
   auto* page = new QWidget;
   ImageSizeGroupBox = new QGroupBox(QStringLiteral(" Image size: "), page);
-  WidthPixels = NewSizeSpin(ImageSizeGroupBox, 1, 65000, 1);
-  HeightPixels = NewSizeSpin(ImageSizeGroupBox, 1, 65000, 1);
-  PercentOfStretch = NewSizeSpin(ImageSizeGroupBox, 1, 10000, 100);
-  PercentOfHeight = NewSizeSpin(ImageSizeGroupBox, 1, 10000, 100);
-  MaintainRatio = new QCheckBox(QStringLiteral("&Maintain aspect ratio"), ImageSizeGroupBox);
-  MaintainRatio->setChecked(true);
-  Size = std::make_unique<TSizeSpins>(WidthPixels, HeightPixels, PercentOfStretch, PercentOfHeight,
-                                      MaintainRatio);
+  TSizeControls sizes =
+      NewSizeControls(ImageSizeGroupBox, 65000, QStringLiteral("&Maintain aspect ratio"));
+  WidthPixels = sizes.WidthPixels;
+  HeightPixels = sizes.HeightPixels;
+  PercentOfStretch = sizes.PercentOfStretch;
+  PercentOfHeight = sizes.PercentOfHeight;
+  MaintainRatio = sizes.MaintainRatio;
+  Size = std::move(sizes.Spins);
   TypeOfResizeRadio = new QGroupBox(QStringLiteral(" Re&sample Process: "), ImageSizeGroupBox);
   auto* antiAlias = new QRadioButton(QStringLiteral("&Anti-Alias"), TypeOfResizeRadio);
   auto* stretch = new QRadioButton(QStringLiteral("Stretch/&Truncate"), TypeOfResizeRadio);
@@ -177,19 +177,9 @@ QWidget* TFramesIntervalForm::MakeSizePage()
   auto* radios = new QHBoxLayout(TypeOfResizeRadio);
   radios->addWidget(antiAlias);
   radios->addWidget(stretch);
-  auto* size = new QGridLayout(ImageSizeGroupBox);
-  size->addWidget(new QLabel(QStringLiteral("Width:"), ImageSizeGroupBox), 0, 0);
-  size->addWidget(WidthPixels, 0, 1);
-  size->addWidget(new QLabel(QStringLiteral("pixels"), ImageSizeGroupBox), 0, 2);
-  size->addWidget(PercentOfStretch, 0, 3);
-  size->addWidget(new QLabel(QStringLiteral("%"), ImageSizeGroupBox), 0, 4);
-  size->addWidget(new QLabel(QStringLiteral("Height:"), ImageSizeGroupBox), 1, 0);
-  size->addWidget(HeightPixels, 1, 1);
-  size->addWidget(new QLabel(QStringLiteral("pixels"), ImageSizeGroupBox), 1, 2);
-  size->addWidget(PercentOfHeight, 1, 3);
-  size->addWidget(new QLabel(QStringLiteral("%"), ImageSizeGroupBox), 1, 4);
-  size->addWidget(MaintainRatio, 2, 0, 1, 5);
-  size->addWidget(TypeOfResizeRadio, 3, 0, 1, 5);
+  auto* size = new QVBoxLayout(ImageSizeGroupBox);
+  size->addLayout(sizes.Grid);
+  size->addWidget(TypeOfResizeRadio);
   ImageSizeGroupBox->hide();
 
   CommentGroupBox = new QGroupBox(QStringLiteral(" &Comment: "), page);
@@ -202,10 +192,6 @@ QWidget* TFramesIntervalForm::MakeSizePage()
   layout->addWidget(ImageSizeGroupBox);
   layout->addWidget(CommentGroupBox);
   layout->addStretch();
-  connect(WidthPixels, &QSpinBox::valueChanged, this, [this] { WidthPixelsChange(); });
-  connect(HeightPixels, &QSpinBox::valueChanged, this, [this] { HeightPixelsChange(); });
-  connect(PercentOfStretch, &QSpinBox::valueChanged, this, [this] { PercentOfStretchChange(); });
-  connect(PercentOfHeight, &QSpinBox::valueChanged, this, [this] { PercentOfHeightChange(); });
   return page;
 }
 

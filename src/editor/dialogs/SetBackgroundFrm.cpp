@@ -166,32 +166,16 @@ QWidget* TSetBackgroundFrm::MakeSizePage()
 {
   auto* page = new QWidget;
   // Only sizes that the scene file stores and reads back.
-  WidthPixels = NewSizeSpin(page, 1, MaxSceneSide, 1);
-  HeightPixels = NewSizeSpin(page, 1, MaxSceneSide, 1);
-  PercentOfStretch = NewSizeSpin(page, 1, 10000, 100);
-  PercentOfHeight = NewSizeSpin(page, 1, 10000, 100);
-  MaintainRatio = new QCheckBox(QStringLiteral("Maintain aspect ratio"), page);
-  MaintainRatio->setChecked(true);
-  Size = std::make_unique<TSizeSpins>(WidthPixels, HeightPixels, PercentOfStretch, PercentOfHeight,
-                                      MaintainRatio);
-  auto* grid = new QGridLayout(page);
-  grid->addWidget(new QLabel(QStringLiteral("Width:"), page), 0, 0);
-  grid->addWidget(WidthPixels, 0, 1);
-  grid->addWidget(new QLabel(QStringLiteral("pixels"), page), 0, 2);
-  grid->addWidget(PercentOfStretch, 0, 3);
-  grid->addWidget(new QLabel(QStringLiteral("%"), page), 0, 4);
-  grid->addWidget(new QLabel(QStringLiteral("Height:"), page), 1, 0);
-  grid->addWidget(HeightPixels, 1, 1);
-  grid->addWidget(new QLabel(QStringLiteral("pixels"), page), 1, 2);
-  grid->addWidget(PercentOfHeight, 1, 3);
-  grid->addWidget(new QLabel(QStringLiteral("%"), page), 1, 4);
-  grid->addWidget(MaintainRatio, 2, 0, 1, 5);
-  grid->setRowStretch(3, 1);
-  grid->setColumnStretch(5, 1);
-  connect(WidthPixels, &QSpinBox::valueChanged, this, [this] { WidthPixelsChange(); });
-  connect(HeightPixels, &QSpinBox::valueChanged, this, [this] { HeightPixelsChange(); });
-  connect(PercentOfStretch, &QSpinBox::valueChanged, this, [this] { PercentOfStretchChange(); });
-  connect(PercentOfHeight, &QSpinBox::valueChanged, this, [this] { PercentOfHeightChange(); });
+  TSizeControls size = NewSizeControls(page, MaxSceneSide, QStringLiteral("Maintain aspect ratio"));
+  WidthPixels = size.WidthPixels;
+  HeightPixels = size.HeightPixels;
+  PercentOfStretch = size.PercentOfStretch;
+  PercentOfHeight = size.PercentOfHeight;
+  MaintainRatio = size.MaintainRatio;
+  Size = std::move(size.Spins);
+  size.Grid->setRowStretch(3, 1);
+  size.Grid->setColumnStretch(5, 1);
+  page->setLayout(size.Grid);
   return page;
 }
 

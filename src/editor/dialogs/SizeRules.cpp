@@ -3,6 +3,8 @@
 #include "platform/PictureBudget.h"
 
 #include <QCheckBox>
+#include <QGridLayout>
+#include <QLabel>
 #include <QSignalBlocker>
 #include <QSpinBox>
 #include <algorithm>
@@ -217,6 +219,43 @@ void TSizeSpins::PercentOfHeightChange()
   Read();
   Rules.PercentOfHeightChange();
   Write();
+}
+
+TSizeControls NewSizeControls(QWidget* parent, int maxPixels, const QString& ratioCaption)
+{
+  TSizeControls c;
+  c.WidthPixels = NewSizeSpin(parent, 1, maxPixels, 1);
+  c.HeightPixels = NewSizeSpin(parent, 1, maxPixels, 1);
+  c.PercentOfStretch = NewSizeSpin(parent, 1, 10000, 100);
+  c.PercentOfHeight = NewSizeSpin(parent, 1, 10000, 100);
+  c.MaintainRatio = new QCheckBox(ratioCaption, parent);
+  c.MaintainRatio->setChecked(true);
+  c.Spins = std::make_unique<TSizeSpins>(c.WidthPixels, c.HeightPixels, c.PercentOfStretch,
+                                         c.PercentOfHeight, c.MaintainRatio);
+  c.Grid = new QGridLayout;
+  const std::pair<const char*, std::pair<QSpinBox*, QSpinBox*>> rows[] = {
+      {"Width:", {c.WidthPixels, c.PercentOfStretch}},
+      {"Height:", {c.HeightPixels, c.PercentOfHeight}}};
+  int row = 0;
+  for (const auto& [caption, spins] : rows) {
+    c.Grid->addWidget(new QLabel(QString::fromLatin1(caption), parent), row, 0);
+    c.Grid->addWidget(spins.first, row, 1);
+    c.Grid->addWidget(new QLabel(QStringLiteral("pixels"), parent), row, 2);
+    c.Grid->addWidget(spins.second, row, 3);
+    c.Grid->addWidget(new QLabel(QStringLiteral("%"), parent), row, 4);
+    ++row;
+  }
+  c.Grid->addWidget(c.MaintainRatio, row, 0, 1, 5);
+  TSizeSpins* rules = c.Spins.get();
+  QObject::connect(c.WidthPixels, &QSpinBox::valueChanged, c.WidthPixels,
+                   [rules] { rules->WidthPixelsChange(); });
+  QObject::connect(c.HeightPixels, &QSpinBox::valueChanged, c.HeightPixels,
+                   [rules] { rules->HeightPixelsChange(); });
+  QObject::connect(c.PercentOfStretch, &QSpinBox::valueChanged, c.PercentOfStretch,
+                   [rules] { rules->PercentOfStretchChange(); });
+  QObject::connect(c.PercentOfHeight, &QSpinBox::valueChanged, c.PercentOfHeight,
+                   [rules] { rules->PercentOfHeightChange(); });
+  return c;
 }
 
 } // namespace vm

@@ -9,10 +9,13 @@
 // TSizeRules holds the four values without any window, so the rules and their cascades can be
 // run and tested alone; TSizeSpins ties them to a dialog's spin boxes.
 
+#include <QString>
 #include <cstdint>
+#include <memory>
 #include <optional>
 
 class QCheckBox;
+class QGridLayout;
 class QSpinBox;
 class QWidget;
 
@@ -105,5 +108,19 @@ private:
   QSpinBox* PercentOfHeight;
   QCheckBox* MaintainRatio;
 };
+
+// The controls in their grid: a width and a height row (pixels, then percent) and the ratio
+// below. maxPixels limits the pixel spins, the percents go 1 to 10000; every change of a spin
+// runs its rule through Spins.
+struct TSizeControls {
+  QSpinBox* WidthPixels = nullptr;
+  QSpinBox* HeightPixels = nullptr;
+  QSpinBox* PercentOfStretch = nullptr;
+  QSpinBox* PercentOfHeight = nullptr;
+  QCheckBox* MaintainRatio = nullptr;
+  QGridLayout* Grid = nullptr;
+  std::unique_ptr<TSizeSpins> Spins;
+};
+TSizeControls NewSizeControls(QWidget* parent, int maxPixels, const QString& ratioCaption);
 
 } // namespace vm
