@@ -277,6 +277,10 @@ public:
   void FollowSceneSize();
   // Runs the dialog at a page; true when it was applied by OK.
   bool RunAnimationProperties(int page);
+  // The range of AVI frames an import takes, through the images-interval dialog: first
+  // (counted from 0) and count. False when cancelled, or when the file has no frame to offer
+  // (a message then names the file).
+  bool AskAviFrameRange(const std::string& fileName, int32_t& first, int32_t& count);
 
   // --- Output packages ---
 

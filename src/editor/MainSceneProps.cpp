@@ -3,10 +3,12 @@
 
 #include "editor/MainForm.h"
 #include "editor/PictureBackground.h"
+#include "editor/dialogs/FramesIntervalForm.h"
 #include "editor/dialogs/SetBackgroundFrm.h"
 #include "editor/dialogs/SizeRules.h"
 #include "engine/Scene.h"
 #include "engine/Undo.h"
+#include "engine/codecs/AviAccess.h"
 #include "platform/MessageBox.h"
 
 #include <QAction>
@@ -205,6 +207,47 @@ void TMainForm::FollowSceneSize()
     ResetPictureBackground();
     PostMessage(this, WM_CLEARSCREEN, 0, 0);
   }
+}
+
+namespace {
+
+// Frames of the file's first video stream; 0 when it cannot be opened or has none.
+int32_t AviFrameCount(const std::string& fileName)
+{
+  try {
+    TAVIObject avi;
+    const PAVIFILE file = avi.OpenFile(fileName);
+    const PAVISTREAM video = avi.OpenVideoStream(file);
+    const int32_t count = video ? avi.FrameCount : 0;
+    avi.CloseVideoStream(video);
+    avi.CloseFile(file);
+    return std::max(count, 0);
+  } catch (const std::exception&) {
+    return 0;
+  }
+}
+
+} // namespace
+
+bool TMainForm::AskAviFrameRange(const std::string& fileName, int32_t& first, int32_t& count)
+{
+  const int32_t frames = AviFrameCount(fileName);
+  // A range of 1 .. 0 cannot be chosen; say why instead of offering it.
+  if (frames < 1) {
+    MessageBox("The file \"" + fileName + "\" has no video frames that can be read.", "Error",
+               MB_OK | MB_ICONERROR);
+    return false;
+  }
+  TFramesIntervalForm dialog(Scene ? Scene->StepsPerPass : 1, LastChosenStep, this);
+  dialog.SetMaximum(frames);
+  dialog.StepSpinEdit->setValue(frames);
+  dialog.FirstStep->setValue(1);
+  dialog.AviFile = fileName;
+  if (dialog.exec() != QDialog::Accepted)
+    return false;
+  first = dialog.FirstStep->value() - 1;
+  count = dialog.StepSpinEdit->value();
+  return true;
 }
 
 } // namespace vm

@@ -1,11 +1,14 @@
 #include "editor/MainForm.h"
 
+#include "TestSupport.h"
 #include "editor/MainFormFixture_support.h"
 #include "editor/MainFormUndo.h"
 #include "editor/PictureBackground.h"
 #include "editor/controls/ColorPicker.h"
+#include "editor/dialogs/FramesIntervalForm.h"
 #include "editor/dialogs/Modal_support.h"
 #include "editor/dialogs/SetBackgroundFrm.h"
+#include "editor/dialogs/SolidAvi_support.h"
 #include "engine/Scene.h"
 #include "platform/Help.h"
 
@@ -219,6 +222,37 @@ TEST_F(ScenePropsTest, HelpButtonAndF1OpenTheBackgroundTopic)
   });
   Help::SetTopicOpener({});
   EXPECT_EQ(topics, (std::vector<std::string>{"background", "background"}));
+}
+
+TEST_F(ScenePropsTest, AviFramesAreChosenThroughTheImagesIntervalDialog)
+{
+  const std::string path = Path("five.avi");
+  vmtest::WriteSolidAvi(path, 5);
+  OnNextModal<TFramesIntervalForm>([](TFramesIntervalForm& d) {
+    // The whole file is offered: frames 1 to 5.
+    EXPECT_EQ(d.StepSpinEdit->maximum(), 5);
+    EXPECT_EQ(d.StepSpinEdit->value(), 5);
+    EXPECT_EQ(d.FirstStep->value(), 1);
+    d.StepSpinEdit->setValue(2);
+    d.FirstStep->setValue(3);
+    d.OkBtn->click();
+  });
+  int32_t first = -7;
+  int32_t count = -7;
+  ASSERT_TRUE(Form->AskAviFrameRange(path, first, count));
+  EXPECT_EQ(first, 2); // counted from 0
+  EXPECT_EQ(count, 2);
+
+  OnNextModal<TFramesIntervalForm>([](TFramesIntervalForm& d) { d.CancelBtn->click(); });
+  EXPECT_FALSE(Form->AskAviFrameRange(path, first, count));
+  EXPECT_TRUE(Boxes.Shown.empty());
+
+  // A file without frames to offer is named in a message; no dialog comes up.
+  const std::string broken = Path("broken.avi");
+  vmtest::WriteFileBytes(broken, {'R', 'I', 'F', 'F'});
+  EXPECT_FALSE(Form->AskAviFrameRange(broken, first, count));
+  ASSERT_EQ(Boxes.Shown.size(), 1u);
+  EXPECT_NE(Boxes.Shown[0].Text.find(broken), std::string::npos);
 }
 
 } // namespace

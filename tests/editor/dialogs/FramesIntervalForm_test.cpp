@@ -1,10 +1,9 @@
 #include "editor/dialogs/FramesIntervalForm.h"
 
 #include "Modal_support.h"
+#include "SolidAvi_support.h"
 #include "engine/Scene.h"
 #include "engine/Sprite.h"
-#include "engine/codecs/AviAccess.h"
-#include "platform/AviFile.h"
 #include "platform/MessageBox.h"
 #include "platform/PictureBudget.h"
 
@@ -22,36 +21,9 @@ using namespace vm;
 
 namespace {
 
-TColor FrameColor(int k)
-{
-  return RGB(static_cast<uint8_t>(30 * k), 0x80, static_cast<uint8_t>(0xF0 - 30 * k));
-}
-
-TBitmap Solid(int w, int h, TColor c)
-{
-  TBitmap b(w, h, pf24bit);
-  b.Canvas().Brush.Color = c;
-  b.Canvas().FillRect(Rect(0, 0, w, h));
-  return b;
-}
-
-// An uncompressed AVI of count solid 8 x 6 frames, frame k in FrameColor(k).
-void WriteAvi(const std::string& path, int count)
-{
-  TRecordingAviSaveOptions raw;
-  IAviSaveOptionsHandler* previous = GetAviSaveOptionsHandler();
-  SetAviSaveOptionsHandler(&raw);
-  TAVIObject avi;
-  const PAVIFILE file = avi.CreateFile(path, 10);
-  ASSERT_NE(file, 0);
-  const PAVISTREAM stream = avi.CreateVideoStream(file, Solid(8, 6, FrameColor(0)));
-  ASSERT_NE(stream, 0);
-  for (int k = 0; k < count; ++k)
-    ASSERT_TRUE(avi.WriteFrame(file, stream, AVIIF_KEYFRAME, k, Solid(8, 6, FrameColor(k))));
-  avi.ReleaseStream(stream);
-  avi.CloseFile(file);
-  SetAviSaveOptionsHandler(previous);
-}
+using vmtest::SolidFrameColor;
+using vmtest::SolidPicture;
+using vmtest::WriteSolidAvi;
 
 TColor ShownColor(const QLabel* image)
 {
@@ -72,7 +44,7 @@ public:
     Scene.OutputBitmap = &Output;
     int32_t index = 0;
     TSprite* s = Scene.AddSprite(index);
-    TBitmap square = Solid(8, 8, clRed);
+    TBitmap square = SolidPicture(8, 8, clRed);
     s->AddFrame()->SetPicture(square, 0, clWhite, -1, -1);
     s->Motion->PositionUnits = 1;
     s->Motion->SpeedUnits = 1;
@@ -170,7 +142,7 @@ TEST_F(FramesIntervalFormTest, TypingQuicklyRedrawsOnce)
 TEST_F(FramesIntervalFormTest, AviPreviewsShowTheFramesTheImportTakes)
 {
   const std::string path = Dir.filePath(QStringLiteral("six.avi")).toStdString();
-  WriteAvi(path, 6);
+  WriteSolidAvi(path, 6);
   TFramesIntervalForm form(1000, 1);
   form.AviFile = path;
   form.SetMaximum(6);
@@ -178,8 +150,8 @@ TEST_F(FramesIntervalFormTest, AviPreviewsShowTheFramesTheImportTakes)
   form.FirstStep->setValue(3); // frames 2 and 3, counted from 0
   form.show();
   form.TimerRedrawTimer();
-  EXPECT_EQ(ShownColor(form.Image1), FrameColor(2));
-  EXPECT_EQ(ShownColor(form.Image2), FrameColor(3));
+  EXPECT_EQ(ShownColor(form.Image1), SolidFrameColor(2));
+  EXPECT_EQ(ShownColor(form.Image2), SolidFrameColor(3));
   EXPECT_TRUE(Boxes.Shown.empty());
 
   // "&Last Frame" shows the same picture in its own window, which any key closes.
@@ -197,7 +169,7 @@ TEST_F(FramesIntervalFormTest, AviPreviewsShowTheFramesTheImportTakes)
 TEST_F(FramesIntervalFormTest, AMissingAviFrameIsReportedAndTheDialogStays)
 {
   const std::string path = Dir.filePath(QStringLiteral("three.avi")).toStdString();
-  WriteAvi(path, 3);
+  WriteSolidAvi(path, 3);
   TFramesIntervalForm form(10, 1);
   form.AviFile = path;
   form.StepSpinEdit->setValue(2);
