@@ -250,7 +250,13 @@ TEST_F(ScenePropsTest, AviFramesAreChosenThroughTheImagesIntervalDialog)
   // A file without frames to offer is named in a message; no dialog comes up.
   const std::string broken = Path("broken.avi");
   vmtest::WriteFileBytes(broken, {'R', 'I', 'F', 'F'});
+  bool opened = false;
+  OnNextModal<TFramesIntervalForm>([&opened](TFramesIntervalForm& d) {
+    opened = true;
+    d.CancelBtn->click();
+  });
   EXPECT_FALSE(Form->AskAviFrameRange(broken, first, count));
+  EXPECT_FALSE(opened);
   ASSERT_EQ(Boxes.Shown.size(), 1u);
   EXPECT_NE(Boxes.Shown[0].Text.find(broken), std::string::npos);
 }
