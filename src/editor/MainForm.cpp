@@ -358,6 +358,7 @@ void TMainForm::RefreshSpriteRows()
 {
   if (PicturesGrid)
     PicturesGrid->SetSpriteCount(Scene ? Scene->Sprites.Count() : 0);
+  UpdateCurrentSpriteIndex();
 }
 
 void TMainForm::ReadBtnClick()
@@ -423,8 +424,7 @@ void TMainForm::SyncWithScene()
 void TMainForm::RefreshCommands()
 {
   // The document commands' enabling follows the scene here as they land.
-  if (EditPictureFrm)
-    EditPictureFrm->UpdateCommands();
+  RefreshSpriteCommands();
 }
 
 void TMainForm::RefreshSoundList()

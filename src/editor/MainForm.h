@@ -253,6 +253,8 @@ public:
   void ShowSpritePanelAtStart();
   // CurrentSpriteIndex from the sprite list's row.
   void UpdateCurrentSpriteIndex();
+  // The editing commands need a sprite; the sprite editor refreshes its own.
+  void RefreshSpriteCommands();
 
   // --- Scene properties, sizes and the export window ---
   void CreateScenePropertiesCommands();
