@@ -164,6 +164,7 @@ void TMainForm::CreateMenusAndToolBar()
   CreateScenePropertiesCommands();
 
   // Output packages.
+  CreateOutputPackageCommands();
 
   for (QMenu* menu : {FileMenu, EditMenu, ViewMenu, InsertMenu, SpriteMenu, PlayMenu, CreateMenu,
                       ToolsMenu, HelpMenu})
@@ -425,6 +426,8 @@ void TMainForm::RefreshCommands()
 {
   // The document commands' enabling follows the scene here as they land.
   RefreshSpriteCommands();
+  if (Previewin1)
+    Previewin1->setEnabled(!DocumentFileName.empty());
 }
 
 void TMainForm::RefreshSoundList()

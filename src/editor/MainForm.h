@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -32,7 +33,10 @@ class TMsgDialog;
 class TOpenGraphicDialog;
 class TPictureBackground;
 class TPicturesGrid;
+class TIcon;
+class TProgressFrm;
 class TSetBackgroundFrm;
+class TStream;
 class TSoundFrm;
 class TVistamorScene;
 class TVistamorScene_VM;
@@ -285,6 +289,43 @@ public:
   bool AskAviFrameRange(const std::string& fileName, int32_t& first, int32_t& count);
 
   // --- Output packages ---
+  QAction* CreateBtn1 = nullptr;
+  QAction* CreateExe1 = nullptr;
+  QAction* CreateFreeGift1 = nullptr;
+  QAction* Createscreensaverdistributive1 = nullptr;
+  QAction* Previewin1 = nullptr;
+  QAction* Screensaverpreview1 = nullptr;
+  QAction* Pre1 = nullptr;
+  QAction* PreviewFreeGift1 = nullptr;
+  QAction* Screensaverdialogspreview1 = nullptr;
+  QAction* CustomizePropertieswindow1 = nullptr;
+  void CreateOutputPackageCommands();
+  void CreateBtnClick();
+  void CreateExe();
+  void CreateFreeGiftClick();
+  void Createscreensaverdistributive1Click();
+  void Previewin1Click();
+  // kind 1 screensaver ("SP"), 2 EXE greeting, 3 free gift, 4 screensaver dialogs ("PR").
+  void PreviewOutput(int kind);
+  void Screensaverpreview1Click() { PreviewOutput(1); }
+  void Pre1Click() { PreviewOutput(2); }
+  void PreviewFreeGiftClick() { PreviewOutput(3); }
+  void Screensaverdialogspreview1Click() { PreviewOutput(4); }
+  void CustomizePropertieswindow1Click();
+  // The package builder on this window's scene, folders and settings; true when built.
+  bool BuildOutputFile(const std::string& outputPath, const std::string& stubName,
+                       const TIcon* icon, const std::string& iconTemplateName, bool packed,
+                       TStream* embeddedStream);
+  bool PatchStubIcon(const std::string& stubPath, const std::string& iconTemplateName,
+                     TStream& output, const TIcon* icon);
+  void PatchVersionString(TStream& output, const std::string& value,
+                          const std::vector<uint8_t>& keyBytes);
+  // Runs the save dialog of an output command; "" when cancelled.
+  virtual std::string ChooseOutputFile(const std::string& title, const std::string& filter,
+                                       const std::string& startPath, const std::string& extension);
+  // How builds run their progress dialog and learn the free space (tests replace them).
+  std::function<void(TProgressFrm&)> RunProgressDialog;
+  std::function<std::optional<uint64_t>(const std::string&)> FreeSpaceQuery;
 
 protected:
   void showEvent(QShowEvent* event) override;

@@ -465,6 +465,17 @@ int CreateBeside(const std::string& target, std::string& tmp)
   return -1;
 }
 
+// The rename itself lives in the folder: synced too, so a power loss cannot bring the old file
+// back.
+void SyncFolderOf(const std::string& target)
+{
+  const int dir = ::open(FolderOf(target).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (dir >= 0) {
+    ::fsync(dir);
+    ::close(dir);
+  }
+}
+
 } // namespace
 
 void WriteWholeFileAtomic(const std::string& fileName, const void* data, int64_t size, int mode)
@@ -499,13 +510,30 @@ void WriteWholeFileAtomic(const std::string& fileName, const void* data, int64_t
     ::unlink(tmp.c_str());
     throw EWriteError("Cannot write file \"" + fileName + "\".");
   }
-  // The rename itself lives in the folder: synced too, so a power loss cannot bring the old
-  // file back.
-  const int dir = ::open(FolderOf(target).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (dir >= 0) {
-    ::fsync(dir);
-    ::close(dir);
+  SyncFolderOf(target);
+}
+
+std::string CreateFileBeside(const std::string& fileName)
+{
+  std::string tmp;
+  const int fd = CreateBeside(SaveTarget(fileName), tmp);
+  if (fd < 0 || ::close(fd) != 0)
+    throw EWriteError("Cannot create file \"" + fileName + "\".");
+  return tmp;
+}
+
+void ReplaceFileWith(const std::string& fileName, const std::string& newFile)
+{
+  const std::string target = SaveTarget(fileName);
+  const int fd = ::open(newFile.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
+  bool ok = fd >= 0 && ::fsync(fd) == 0;
+  if (fd >= 0)
+    ok = (::close(fd) == 0) && ok;
+  if (!ok || ::rename(newFile.c_str(), target.c_str()) != 0) {
+    ::unlink(newFile.c_str());
+    throw EWriteError("Cannot write file \"" + fileName + "\".");
   }
+  SyncFolderOf(target);
 }
 
 } // namespace vm

@@ -145,5 +145,11 @@ std::vector<uint8_t> ReadWholeFile(const std::string& fileName);
 // Raises EWriteError.
 void WriteWholeFileAtomic(const std::string& fileName, const void* data, int64_t size,
                           int mode = -1);
+// The same in two steps, for a file written through a stream: CreateFileBeside makes a new
+// empty file beside fileName (exclusively; 0666 less the umask) and returns its path;
+// ReplaceFileWith syncs it, renames it over fileName (a symbolic link: over its target) and
+// syncs the folder. Both raise EWriteError; a failed replace removes the new file.
+std::string CreateFileBeside(const std::string& fileName);
+void ReplaceFileWith(const std::string& fileName, const std::string& newFile);
 
 } // namespace vm
