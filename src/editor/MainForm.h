@@ -7,6 +7,7 @@
 
 #include <QMainWindow>
 #include <QStyle>
+#include <array>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -172,7 +173,8 @@ public:
   void SaveSettings();
   // The settings as the windows and fields hold them now.
   TBuilderSettings CurrentSettings() const;
-  void SetModified(bool modified) { Modified = modified ? 1 : 0; }
+  // The modified flag; Save and "&Save" are enabled exactly when it is set.
+  void SetModified(bool modified);
 
   // Document commands.
   void New1Click();
@@ -220,6 +222,65 @@ public:
   void ResumePlayback();
 
   // --- Document commands: save, import, recent files ---
+  // A file dialog of the document commands: what it starts with and, when it returns true
+  // (OK), the chosen file and the 1-based index of the chosen filter. Tests put in their own.
+  struct TFileDialogRun {
+    std::string Caption;
+    std::string Filter; // "Name|patterns|Name|patterns..."
+    std::string Folder;
+    std::string FileName;
+    int32_t FilterIndex = 1;
+  };
+  using TFileDialogRunner = std::function<bool(TFileDialogRun&)>;
+  TFileDialogRunner SaveDialogRunner;   // "Save Animation"
+  TFileDialogRunner ImportDialogRunner; // the picture-open dialog of Import
+  // Runs the "Packing data" dialog of a packed save (modally unless a test says otherwise).
+  std::function<void(TProgressFrm&)> ProgressDialogRunner;
+
+  QAction* Save1 = nullptr;
+  QAction* SaveAs1 = nullptr;
+  QAction* Import1 = nullptr;
+  QAction* InsertSound1 = nullptr;
+  QAction* RecentSeparator = nullptr;
+  std::array<QAction*, 9> LastOpened{}; // LO1..LO9
+  QToolButton* WriteBtn = nullptr;
+  QToolButton* SaveAsBtn = nullptr;
+  QToolButton* InsertAudioBtn = nullptr;
+  // Set when DocumentFileName is the scene file the document was read from or saved to. An
+  // imported or converted file's new name, and "noname.vmd", are no such file: Save asks for
+  // a name and autosave leaves them alone.
+  bool DocumentNamed = false;
+  // Above 0 while a save, load or import runs (the packed save lets timers run inside it).
+  int32_t DocumentBusy = 0;
+
+  void CreateDocumentCommands();
+  void SaveAs1Click();
+  void AutosaveTimerTimer();
+  void Import1Click();
+  void ImportAnimationFile(const std::string& fileName);
+  // Opens RecentFiles[tag].
+  void LastOpenedClick(int tag);
+  void InsertSound1Click();
+  // Makes a scene built in memory the document; having no file, it counts as modified.
+  void AdoptScene(std::unique_ptr<TVistamorScene_VM> scene);
+  // The frame range of an AVI import through the images-interval dialog: count comes in as
+  // the file's frame count and goes out with first step (from 1) as the frames chosen; false
+  // when the user cancels or the file has no frame to offer (a message then names the file).
+  virtual bool AskAviRange(const std::string& file, int32_t& first, int32_t& count);
+  // Adds the checksum trailer to a scene file just written; false when that failed.
+  virtual bool AppendChecksumTrailer(const std::string& fileName);
+  // Save and "&Save" as Modified.
+  void RefreshDocumentCommands();
+  // Writes the document to fileName and makes it the document's file; on failure or cancel
+  // everything on disk and in the document stays as it was. False then.
+  bool SaveDocumentAs(const std::string& fileName);
+  // The "Save Animation" dialog: the chosen file, and SceneWriteVersion from its filter.
+  bool AskSaveAnimationFile(std::string& fileName);
+  // Ends a load or import: a failed scene shows its error and goes, the document staying as
+  // it was; a good one becomes the document.
+  void TakeLoadedScene(std::unique_ptr<TVistamorScene_VM> scene, const std::string& fileName);
+  // The last screensaver, greeting and distribution names belong to the previous document.
+  void ClearLastOutputNames();
 
   // --- Playback display and transport ---
 
@@ -279,14 +340,8 @@ public:
   void N1024x768pixels1Click() { SetSceneSize(1024, 768); }
   void N1280x1024pixels1Click() { SetSceneSize(1280, 1024); }
   void N1600x1200pixels1Click() { SetSceneSize(1600, 1200); }
-  // The animation area follows the scene's size (after an undo gave it another).
-  void FollowSceneSize();
   // Runs the dialog at a page; true when it was applied by OK.
   bool RunAnimationProperties(int page);
-  // The range of AVI frames an import takes, through the images-interval dialog: first
-  // (counted from 0) and count. False when cancelled, or when the file has no frame to offer
-  // (a message then names the file).
-  bool AskAviFrameRange(const std::string& fileName, int32_t& first, int32_t& count);
 
   // --- Output packages ---
   QAction* CreateBtn1 = nullptr;

@@ -8,7 +8,6 @@
 #include "editor/dialogs/SizeRules.h"
 #include "engine/Scene.h"
 #include "engine/Undo.h"
-#include "engine/codecs/AviAccess.h"
 #include "platform/MessageBox.h"
 
 #include <QAction>
@@ -198,43 +197,12 @@ bool TMainForm::SetSceneSize(int32_t width, int32_t height)
   return true;
 }
 
-void TMainForm::FollowSceneSize()
+bool TMainForm::AskAviRange(const std::string& file, int32_t& first, int32_t& count)
 {
-  if (!Scene || !PictureBackground)
-    return;
-  if (PictureBackground->Picture.Width() != Scene->Width ||
-      PictureBackground->Picture.Height() != Scene->Height) {
-    ResetPictureBackground();
-    PostMessage(this, WM_CLEARSCREEN, 0, 0);
-  }
-}
-
-namespace {
-
-// Frames of the file's first video stream; 0 when it cannot be opened or has none.
-int32_t AviFrameCount(const std::string& fileName)
-{
-  try {
-    TAVIObject avi;
-    const PAVIFILE file = avi.OpenFile(fileName);
-    const PAVISTREAM video = avi.OpenVideoStream(file);
-    const int32_t count = video ? avi.FrameCount : 0;
-    avi.CloseVideoStream(video);
-    avi.CloseFile(file);
-    return std::max(count, 0);
-  } catch (const std::exception&) {
-    return 0;
-  }
-}
-
-} // namespace
-
-bool TMainForm::AskAviFrameRange(const std::string& fileName, int32_t& first, int32_t& count)
-{
-  const int32_t frames = AviFrameCount(fileName);
+  const int32_t frames = count;
   // A range of 1 .. 0 cannot be chosen; say why instead of offering it.
   if (frames < 1) {
-    MessageBox("The file \"" + fileName + "\" has no video frames that can be read.", "Error",
+    MessageBox("The file \"" + file + "\" has no video frames that can be read.", "Error",
                MB_OK | MB_ICONERROR);
     return false;
   }
@@ -242,10 +210,10 @@ bool TMainForm::AskAviFrameRange(const std::string& fileName, int32_t& first, in
   dialog.SetMaximum(frames);
   dialog.StepSpinEdit->setValue(frames);
   dialog.FirstStep->setValue(1);
-  dialog.AviFile = fileName;
+  dialog.AviFile = file;
   if (dialog.exec() != QDialog::Accepted)
     return false;
-  first = dialog.FirstStep->value() - 1;
+  first = dialog.FirstStep->value();
   count = dialog.StepSpinEdit->value();
   return true;
 }

@@ -224,7 +224,7 @@ TEST_F(ScenePropsTest, HelpButtonAndF1OpenTheBackgroundTopic)
   EXPECT_EQ(topics, (std::vector<std::string>{"background", "background"}));
 }
 
-TEST_F(ScenePropsTest, AviFramesAreChosenThroughTheImagesIntervalDialog)
+TEST_F(ScenePropsTest, TheAviImportTakesTheFramesChosenInTheDialog)
 {
   const std::string path = Path("five.avi");
   vmtest::WriteSolidAvi(path, 5);
@@ -237,26 +237,32 @@ TEST_F(ScenePropsTest, AviFramesAreChosenThroughTheImagesIntervalDialog)
     d.FirstStep->setValue(3);
     d.OkBtn->click();
   });
-  int32_t first = -7;
-  int32_t count = -7;
-  ASSERT_TRUE(Form->AskAviFrameRange(path, first, count));
-  EXPECT_EQ(first, 2); // counted from 0
-  EXPECT_EQ(count, 2);
-
-  OnNextModal<TFramesIntervalForm>([](TFramesIntervalForm& d) { d.CancelBtn->click(); });
-  EXPECT_FALSE(Form->AskAviFrameRange(path, first, count));
+  Form->ImportAnimationFile(path);
+  ASSERT_EQ(Form->Scene->Sprites.Count(), 1);
+  const auto& frames = Form->Scene->Sprites[0]->Frames();
+  ASSERT_EQ(frames.Count(), 2);
+  for (int k = 0; k < 2; ++k) {
+    const QColor c = frames[k]->Display->ToImage().pixelColor(1, 1);
+    EXPECT_EQ(RGB(static_cast<uint8_t>(c.red()), static_cast<uint8_t>(c.green()),
+                  static_cast<uint8_t>(c.blue())),
+              vmtest::SolidFrameColor(k + 2));
+  }
   EXPECT_TRUE(Boxes.Shown.empty());
+}
 
-  // A file without frames to offer is named in a message; no dialog comes up.
+TEST_F(ScenePropsTest, AnAviWithoutFramesIsNamedAndNoRangeIsOffered)
+{
   const std::string broken = Path("broken.avi");
   vmtest::WriteFileBytes(broken, {'R', 'I', 'F', 'F'});
+  TVistamorScene_VM* before = Form->Scene.get();
   bool opened = false;
   OnNextModal<TFramesIntervalForm>([&opened](TFramesIntervalForm& d) {
     opened = true;
     d.CancelBtn->click();
   });
-  EXPECT_FALSE(Form->AskAviFrameRange(broken, first, count));
+  Form->ImportAnimationFile(broken);
   EXPECT_FALSE(opened);
+  EXPECT_EQ(Form->Scene.get(), before);
   ASSERT_EQ(Boxes.Shown.size(), 1u);
   EXPECT_NE(Boxes.Shown[0].Text.find(broken), std::string::npos);
 }
