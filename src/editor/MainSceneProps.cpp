@@ -3,6 +3,7 @@
 
 #include "editor/MainForm.h"
 #include "editor/PictureBackground.h"
+#include "editor/controls/BusyCursor.h"
 #include "editor/dialogs/FramesIntervalForm.h"
 #include "editor/dialogs/SetBackgroundFrm.h"
 #include "editor/dialogs/SizeRules.h"
@@ -180,7 +181,7 @@ bool TMainForm::SetSceneSize(int32_t width, int32_t height)
     MessageBox(SceneSizeRefusedText(), "Error", MB_OK | MB_ICONERROR);
     return false;
   }
-  QApplication::setOverrideCursor(Qt::WaitCursor);
+  const TBusyCursor busy;
   if (Workspace && (Workspace->height() < height - 5 || Workspace->width() < width - 5))
     setWindowState(windowState() | Qt::WindowMaximized);
   if (Scene && (Scene->Width != width || Scene->Height != height)) {
@@ -193,7 +194,6 @@ bool TMainForm::SetSceneSize(int32_t width, int32_t height)
     PostMessage(this, WM_CLEARSCREEN, 0, 0);
     ResumePlayback();
   }
-  QApplication::restoreOverrideCursor();
   return true;
 }
 

@@ -1,5 +1,6 @@
 #include "editor/dialogs/FramesIntervalForm.h"
 
+#include "editor/controls/BusyCursor.h"
 #include "engine/Scene.h"
 #include "engine/codecs/AviAccess.h"
 #include "platform/Exceptions.h"
@@ -38,14 +39,6 @@ public:
 
 protected:
   void keyPressEvent(QKeyEvent*) override { reject(); }
-};
-
-// The hourglass for as long as it lives.
-struct TBusyCursor {
-  TBusyCursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }
-  ~TBusyCursor() { QApplication::restoreOverrideCursor(); }
-  TBusyCursor(const TBusyCursor&) = delete;
-  TBusyCursor& operator=(const TBusyCursor&) = delete;
 };
 
 // Gives a lent scene back as it was lent, also when drawing raised.
