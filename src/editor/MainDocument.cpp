@@ -538,12 +538,6 @@ void TMainForm::Import1Click()
   ImportAnimationFile(run.FileName);
 }
 
-bool TMainForm::AskAviRange(const std::string&, int32_t&, int32_t&)
-{
-  // The whole file: from step 1, every frame.
-  return true;
-}
-
 void TMainForm::ImportAnimationFile(const std::string& fileName)
 {
   if (!AskToSave())

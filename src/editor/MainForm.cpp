@@ -162,6 +162,7 @@ void TMainForm::CreateMenusAndToolBar()
   CreateSpriteCommands();
 
   // Scene properties, sizes and the export window.
+  CreateScenePropertiesCommands();
   CreateExportCommands();
 
   // Output packages.

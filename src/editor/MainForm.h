@@ -36,6 +36,7 @@ class TPictureBackground;
 class TPicturesGrid;
 class TIcon;
 class TProgressFrm;
+class TSetBackgroundFrm;
 class TStream;
 class TSoundFrm;
 class TVistamorScene;
@@ -262,8 +263,9 @@ public:
   void InsertSound1Click();
   // Makes a scene built in memory the document; having no file, it counts as modified.
   void AdoptScene(std::unique_ptr<TVistamorScene_VM> scene);
-  // The frame range of an AVI import: first step (from 1) and number of steps, starting at
-  // the whole file; false when the user cancels. For now it takes the whole file.
+  // The frame range of an AVI import through the images-interval dialog: count comes in as
+  // the file's frame count and goes out with first step (from 1) as the frames chosen; false
+  // when the user cancels or the file has no frame to offer (a message then names the file).
   virtual bool AskAviRange(const std::string& file, int32_t& first, int32_t& count);
   // Adds the checksum trailer to a scene file just written; false when that failed.
   virtual bool AppendChecksumTrailer(const std::string& fileName);
@@ -320,6 +322,26 @@ public:
   void RefreshSpriteCommands();
 
   // --- Scene properties, sizes and the export window ---
+  void CreateScenePropertiesCommands();
+  QAction* AnimationProperties1 = nullptr;
+  QAction* Background1 = nullptr;
+  QMenu* SizeOfAnimationArea1 = nullptr;
+  QAction* Custom1 = nullptr;
+  // "Animation Properties": the dialog, applied on OK.
+  void SetBackgroundBtnClick();
+  // The same dialog opened at its size page.
+  void Custom1Click();
+  void ApplyAnimationProperties(TSetBackgroundFrm& dialog);
+  // Sizes the animation area and the scene; a size the scene file cannot store is refused
+  // with a message and changes nothing (false).
+  bool SetSceneSize(int32_t width, int32_t height);
+  void N640x480pixels1Click() { SetSceneSize(640, 480); }
+  void N800x600pixels1Click() { SetSceneSize(800, 600); }
+  void N1024x768pixels1Click() { SetSceneSize(1024, 768); }
+  void N1280x1024pixels1Click() { SetSceneSize(1280, 1024); }
+  void N1600x1200pixels1Click() { SetSceneSize(1600, 1200); }
+  // Runs the dialog at a page; true when it was applied by OK.
+  bool RunAnimationProperties(int page);
 
   // Export window.
   // "Export the Animation": made once by the program entry; a child tool window.
