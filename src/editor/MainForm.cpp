@@ -155,6 +155,7 @@ void TMainForm::CreateMenusAndToolBar()
   // Document commands.
 
   // Playback.
+  CreatePlaybackControls();
 
   // Sprite editor and side panel.
 
@@ -261,6 +262,7 @@ void TMainForm::FormShow()
   }
 
   LoadSettings();
+  ApplyMuteSetting();
   ShowDisplayWarnings();
 
   UpdateCaption();
@@ -411,6 +413,7 @@ void TMainForm::SyncWithScene()
 void TMainForm::RefreshCommands()
 {
   // The document commands' enabling follows the scene here as they land.
+  ShowSceneControls();
 }
 
 void TMainForm::RefreshSoundList()
@@ -488,6 +491,8 @@ void TMainForm::ShowDisplayWarnings()
 
 void TMainForm::TimerStartTimer()
 {
+  if (LongLoopRunning())
+    return; // the open waits for the loop's end
   TimerStart.SetEnabled(false);
   TimerRunCheckUpdate.SetEnabled(true);
   if (!CommandLineFile.empty())
@@ -579,7 +584,7 @@ void TMainForm::AfterSceneLoad(const std::string& fileName)
     DocumentFileName = (std::filesystem::path(fileName).parent_path() /
                         (std::filesystem::path(fileName).stem().string() + ".vmd"))
                            .string();
-  Scene->SoundOn = OtherSettings.Mute ? 0 : 1;
+  MuteBtnClick();
   UpdateCaption();
   AviStepCount = Scene->StepsPerPass;
   SavedFileSize = 0;
@@ -810,8 +815,10 @@ void TMainForm::ClipboardChanged()
   // The sprite clipboard's paste enabling follows the clipboard from here.
 }
 
-intptr_t TMainForm::HandleMessage(uint32_t, intptr_t, intptr_t)
+intptr_t TMainForm::HandleMessage(uint32_t msg, intptr_t wParam, intptr_t lParam)
 {
+  if (HandlePlaybackMessage(msg, wParam, lParam))
+    return 0;
   return 0;
 }
 

@@ -1,0 +1,106 @@
+#pragma once
+
+// A main window playing a small scene: one red disc moving along a line, one pixel per step,
+// over a white background, with a recording media player.
+
+#include "editor/MainForm.h"
+#include "editor/MainFormFixture_support.h"
+#include "editor/MainFormUndo.h"
+#include "editor/PictureBackground.h"
+#include "editor/controls/DigitalDisplay.h"
+#include "editor/controls/MsgDialog.h"
+#include "engine/Frame.h"
+#include "engine/Moving.h"
+#include "engine/Scene.h"
+#include "engine/Sprite.h"
+#include "platform/MediaPlayer.h"
+
+#include <QApplication>
+#include <QTest>
+
+namespace vm {
+
+constexpr int DiscSize = 16;
+
+// The left edge of the red disc in the row through its middle, -1 when none is seen.
+inline int DiscLeft(const TBitmap& picture)
+{
+  const int y = DiscSize / 2;
+  for (int x = 0; x < picture.Width(); ++x)
+    if (picture.Pixel(x, y) == RGB(255, 0, 0))
+      return x;
+  return -1;
+}
+
+// A sprite moving from the top-left corner to the right, one pixel per step.
+inline void AddLinearDisc(TVistamorScene& scene)
+{
+  TBitmap picture(DiscSize, DiscSize, pf24bit);
+  for (int y = 0; y < DiscSize; ++y)
+    for (int x = 0; x < DiscSize; ++x) {
+      const int dx = 2 * x + 1 - DiscSize, dy = 2 * y + 1 - DiscSize;
+      picture.SetPixel(x, y, dx * dx + dy * dy <= DiscSize * DiscSize ? RGB(255, 0, 0) : clLime);
+    }
+  int32_t index = 0;
+  TSprite* s = scene.AddSprite(index);
+  s->AddFrame()->SetPicture(picture, 1, clLime, 0, 0);
+  s->Motion->PositionUnits = 1;
+  s->Motion->SpeedUnits = 1;
+  TMovingStepParams p;
+  p.Kind = mkLinear;
+  p.X1 = 0;
+  p.Y1 = 0;
+  p.X2 = 10000;
+  p.Y2 = 0;
+  p.StartSpeed = p.FinishSpeed = 1;
+  s->Motion->AddStepWithParams(p, s);
+}
+
+class MainPlaybackTest : public MainFormTest {
+protected:
+  void SetUp() override
+  {
+    MainFormTest::SetUp();
+    Form = std::make_unique<TMainForm>();
+    Form->MsgDialog = &Msg;
+    Show(*Form);
+    Form->TimerStart.SetEnabled(false);
+    auto player = std::make_unique<TRecordingMediaPlayer>();
+    Player = player.get();
+    Form->MediaPlayer1 = std::move(player);
+    TVistamorScene& scene = *Form->Scene;
+    scene.MediaPlayer = Player;
+    scene.Width = 300;
+    scene.Height = 40;
+    scene.StepsPerPass = 100;
+    scene.SetBackground(false, 2, nullptr, 1, clWhite, clWhite, "");
+    AddLinearDisc(scene);
+    Form->ResetPictureBackground();
+    Form->RefreshCommands();
+    Form->Undo->ClearForDocument();
+    Time = 1000000;
+    Form->StepClock = [this] { return Time; };
+  }
+  void TearDown() override
+  {
+    Form->close();
+    Form.reset();
+    MainFormTest::TearDown();
+  }
+  TVistamorScene& Scene() { return *Form->Scene; }
+  void Step() { SendMessage(Form.get(), WM_STEPDONE, 0, 0); }
+  // Runs what the commands posted (redraws, step messages).
+  static void Settle()
+  {
+    for (int i = 0; i < 3; ++i)
+      QApplication::processEvents();
+  }
+  std::string Counter() const { return Form->CurrentStep->Caption().toStdString(); }
+
+  TMsgDialog Msg;
+  std::unique_ptr<TMainForm> Form;
+  TRecordingMediaPlayer* Player = nullptr;
+  int32_t Time = 0;
+};
+
+} // namespace vm
