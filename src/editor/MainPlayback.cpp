@@ -26,6 +26,7 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QProgressBar>
+#include <QRegion>
 #include <QScreen>
 #include <QSpinBox>
 #include <QStackedWidget>
@@ -86,6 +87,32 @@ void SilentTick(TVistamorScene& scene)
     ~TRestore() { Scene.SoundOn = Sound; }
   } restore{scene, sound};
   scene.TimerTick(nullptr);
+}
+
+QRect ToQRect(const TRect& r)
+{
+  return QRect(r.Left, r.Top, r.Width(), r.Height());
+}
+
+// The area changed by the last steps: the scene's changed rectangle, narrowed to the sprites'
+// places before (the rectangles reported last time) and after (where they are drawn now).
+// Sprites far apart leave most of the rectangle as it was.
+QRegion ChangedRegion(TVistamorScene& scene)
+{
+  QRegion places;
+  bool exact = true;
+  for (const auto& s : scene.Sprites) {
+    if (s->UsesEffectSprites()) {
+      exact = false;
+      break;
+    }
+    places += ToQRect(s->PrevRect);
+    places += ToQRect(s->GetDrawnRect());
+  }
+  TRect changed;
+  scene.GetChangedRect(changed);
+  const QRect bound = ToQRect(changed);
+  return exact ? places & bound : QRegion(bound);
 }
 
 } // namespace
@@ -370,11 +397,8 @@ void TMainForm::StepDone()
     const int32_t frequency = RoundInt(Scene->StepsPerPass / 100.0);
     StepsTrackBar->SetFrequency(frequency > 0 ? frequency : INT32_MAX);
 
-    if (!PaletteDisplay && PictureBackground) {
-      TRect changed;
-      Scene->GetChangedRect(changed);
-      PictureBackground->RepaintRect(changed);
-    }
+    if (!PaletteDisplay && PictureBackground)
+      PictureBackground->update(ChangedRegion(*Scene));
 
     SpriteEditorFollowStep();
 

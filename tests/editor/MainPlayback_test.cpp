@@ -5,6 +5,7 @@
 #include "editor/controls/TimelineSlider.h"
 #include "editor/dialogs/SetStepFrm.h"
 #include "engine/MotionMath.h"
+#include "engine/Moving.h"
 #include "engine/codecs/Cancel.h"
 #include "engine/utils/Checksum.h"
 #include "platform/PictureBudget.h"
@@ -16,6 +17,7 @@
 #include <QMenu>
 #include <QMouseEvent>
 #include <QProgressBar>
+#include <QScreen>
 #include <QSpinBox>
 #include <QStackedWidget>
 #include <QTimer>
@@ -74,6 +76,36 @@ TEST_F(MainPlaybackTest, TimelineFollowsTheSceneWithoutStartingASeek)
   Scene().StepsPerPass = 50;
   Step();
   EXPECT_EQ(RoundInt(static_cast<double>(timeline.Max()) / timeline.Frequency()), 0);
+}
+
+// Only the places that changed are repainted; what the window shows is the picture all the same.
+TEST_F(MainPlaybackTest, TheWindowShowsThePictureAfterEveryStep)
+{
+  AddLinearDisc(Scene()); // a second disc, moving down the right-hand side
+  TMovingStepParams p;
+  p.Kind = mkLinear;
+  p.X1 = p.X2 = 250;
+  p.Y1 = 0;
+  p.Y2 = 1000;
+  Scene().Sprites[1]->Motion->ChangeStep(0, p, Scene().Sprites[1]);
+  Form->Undo->ClearForDocument();
+  SendMessage(Form.get(), WM_CLEARSCREEN, 0, 0);
+  Settle();
+  QWidget& area = *Form->PictureBackground;
+  for (int i = 0; i < 12; ++i) {
+    Scene().TimerTick(nullptr);
+    Settle();
+  }
+  const QImage shown = Form->screen()
+                           ->grabWindow(Form->winId())
+                           .toImage()
+                           .copy(QRect(area.mapTo(Form.get(), QPoint(0, 0)), area.size()))
+                           .convertToFormat(QImage::Format_RGB32);
+  const QImage picture =
+      Form->PictureBackground->Picture.ToImage().convertToFormat(QImage::Format_RGB32);
+  ASSERT_EQ(shown.size(), picture.size());
+  EXPECT_EQ(shown, picture);
+  EXPECT_GT(DiscLeft(Form->PictureBackground->Picture), 10);
 }
 
 TEST_F(MainPlaybackTest, ASceneThatRepeatsNoTimesStopsByItselfAfterOnePass)
