@@ -6,6 +6,7 @@
 #include "platform/Timer.h"
 
 #include <QMainWindow>
+#include <QRect>
 #include <QStyle>
 #include <cstdint>
 #include <functional>
@@ -258,6 +259,8 @@ public:
   std::function<int32_t()> StepClock;
   // The full-screen preview while it is shown.
   TPreviewFrm* PreviewFrm = nullptr;
+  // The sprites' places of the last step display (kept to spare an allocation per step).
+  std::vector<QRect> ChangedPlaces;
 
   void CreatePlaybackControls();
   void AnimateBtnClick();

@@ -35,6 +35,7 @@
 #include <QToolButton>
 #include <memory>
 #include <optional>
+#include <vector>
 
 namespace vm {
 
@@ -95,24 +96,32 @@ QRect ToQRect(const TRect& r)
 }
 
 // The area changed by the last steps: the scene's changed rectangle, narrowed to the sprites'
-// places before (the rectangles reported last time) and after (where they are drawn now).
-// Sprites far apart leave most of the rectangle as it was.
-QRegion ChangedRegion(TVistamorScene& scene)
+// places before (the rectangles reported last time) and after (where they are drawn now) when
+// those cover less than half of it, as sprites far apart do.
+QRegion ChangedRegion(TVistamorScene& scene, std::vector<QRect>& places)
 {
-  QRegion places;
+  places.clear();
   bool exact = true;
   for (const auto& s : scene.Sprites) {
     if (s->UsesEffectSprites()) {
       exact = false;
       break;
     }
-    places += ToQRect(s->PrevRect);
-    places += ToQRect(s->GetDrawnRect());
+    places.push_back(ToQRect(s->PrevRect));
+    places.push_back(ToQRect(s->GetDrawnRect()));
   }
   TRect changed;
   scene.GetChangedRect(changed);
   const QRect bound = ToQRect(changed);
-  return exact ? places & bound : QRegion(bound);
+  int64_t covered = 0;
+  for (const QRect& r : places)
+    covered += int64_t{r.width()} * r.height();
+  if (!exact || 2 * covered >= int64_t{bound.width()} * bound.height())
+    return bound;
+  QRegion region;
+  for (const QRect& r : places)
+    region += r & bound;
+  return region;
 }
 
 } // namespace
@@ -398,7 +407,7 @@ void TMainForm::StepDone()
     StepsTrackBar->SetFrequency(frequency > 0 ? frequency : INT32_MAX);
 
     if (!PaletteDisplay && PictureBackground)
-      PictureBackground->update(ChangedRegion(*Scene));
+      PictureBackground->update(ChangedRegion(*Scene, ChangedPlaces));
 
     SpriteEditorFollowStep();
 
