@@ -6,6 +6,7 @@
 #include "editor/SoundFrm.h"
 #include "editor/controls/MsgDialog.h"
 #include "editor/controls/OpenGraphicDialog.h"
+#include "editor/sprite/EditPictureFrm.h"
 #include "engine/Frame.h"
 #include "engine/Scene.h"
 #include "engine/SceneFile.h"
@@ -101,7 +102,7 @@ TMainForm::TMainForm(std::string commandLineFile, QWidget* parent)
   QPalette workspacePalette = Workspace->palette();
   workspacePalette.setColor(QPalette::Window, ToQColor(clAppWorkSpace));
   Workspace->setPalette(workspacePalette);
-  layout->addWidget(Workspace, 1);
+  layout->addWidget(CreateSpritePanel(body), 1);
   // The picture never sets the window's minimum size; the area's scroll box handles the rest.
   Workspace->setMinimumSize(1, 1);
   auto* area = new QGridLayout(Workspace);
@@ -158,6 +159,7 @@ void TMainForm::CreateMenusAndToolBar()
   CreatePlaybackControls();
 
   // Sprite editor and side panel.
+  CreateSpriteCommands();
 
   // Scene properties, sizes and the export window.
 
@@ -263,6 +265,7 @@ void TMainForm::FormShow()
 
   LoadSettings();
   ApplyMuteSetting();
+  ShowSpritePanelAtStart();
   ShowDisplayWarnings();
 
   UpdateCaption();
@@ -301,8 +304,12 @@ std::unique_ptr<TVistamorScene_VM> TMainForm::MakeScene()
 
 void TMainForm::SetScene(std::unique_ptr<TVistamorScene_VM> scene)
 {
+  if (EditPictureFrm)
+    EditPictureFrm->ReleaseSceneSprite();
   Scene = std::move(scene);
   CurrentScene = Scene.get();
+  if (EditPictureFrm && Scene)
+    EditPictureFrm->NewSprite();
 }
 
 void TMainForm::NewScene()
@@ -352,6 +359,7 @@ void TMainForm::RefreshSpriteRows()
 {
   if (PicturesGrid)
     PicturesGrid->SetSpriteCount(Scene ? Scene->Sprites.Count() : 0);
+  UpdateCurrentSpriteIndex();
 }
 
 void TMainForm::ReadBtnClick()
@@ -395,9 +403,12 @@ void TMainForm::RefreshAfterSpriteListUndo()
   RefreshSpriteRows();
   if (Scene->Sprites.Count() == 0) {
     CurrentSpriteIndex = -1;
+    if (EditPictureFrm)
+      EditPictureFrm->NewSprite();
     PostMessage(this, WM_CLEARSCREEN, 0, 0);
   }
   RefreshSpriteList();
+  PicturesGridClick();
   RefreshCommands();
   if (playing)
     Scene->Play();
@@ -414,6 +425,7 @@ void TMainForm::RefreshCommands()
 {
   // The document commands' enabling follows the scene here as they land.
   ShowSceneControls();
+  RefreshSpriteCommands();
 }
 
 void TMainForm::RefreshSoundList()
@@ -689,6 +701,8 @@ void TMainForm::LoadSettings()
   QPalette workspacePalette = Workspace->palette();
   workspacePalette.setColor(QPalette::Window, ToQColor(s.WorkspaceColor));
   Workspace->setPalette(workspacePalette);
+  if (EditPictureFrm)
+    EditPictureFrm->LoadSettings(s);
   OtherSettings = s;
 }
 
@@ -731,6 +745,8 @@ TBuilderSettings TMainForm::CurrentSettings() const
     s.SoundFrmBounds = BoundsOf(*SoundFrm);
     s.ShowSoundTips = SoundFrm->HideHelp->isChecked();
   }
+  if (EditPictureFrm)
+    EditPictureFrm->StoreSettings(s);
   return s;
 }
 
@@ -775,6 +791,8 @@ void TMainForm::FormClose()
   Closed = true;
   if (Scene)
     Scene->Stop();
+  if (EditPictureFrm)
+    EditPictureFrm->TakeBackPages();
   if (!PreviewFile.empty()) {
     std::error_code ec;
     std::filesystem::remove(PreviewFile, ec);

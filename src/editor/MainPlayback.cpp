@@ -8,6 +8,7 @@
 #include "editor/controls/DigitalDisplay.h"
 #include "editor/controls/TimelineSlider.h"
 #include "editor/dialogs/SetStepFrm.h"
+#include "editor/sprite/EditPictureFrm.h"
 #include "engine/MotionMath.h"
 #include "engine/Scene.h"
 #include "engine/codecs/Cancel.h"
@@ -801,12 +802,20 @@ void TMainForm::PlaceEditHandles()
 
 void TMainForm::SpriteEditorFollowStep()
 {
-  // The sprite editor follows the shown step once it exists.
+  if (!EditPictureFrm)
+    return;
+  // Only the markers move: the editor's own view of the sprite stays.
+  const uint8_t pending = EditPictureFrm->EditsPending;
+  EditPictureFrm->EditsPending = 1;
+  EditPictureFrm->SyncWithScene();
+  EditPictureFrm->EditsPending = pending;
+  EditPictureFrm->MarkCurrentAppearance();
 }
 
 void TMainForm::SpriteEditorUpdateStepLimits()
 {
-  // The sprite editor takes the scene's step limits once it exists.
+  if (EditPictureFrm)
+    EditPictureFrm->UpdateStepLimits();
 }
 
 } // namespace vm

@@ -4,6 +4,7 @@
 #include "editor/PreviewFrm.h"
 #include "editor/controls/TimelineSlider.h"
 #include "editor/dialogs/SetStepFrm.h"
+#include "editor/sprite/EditPictureFrm.h"
 #include "engine/MotionMath.h"
 #include "engine/Moving.h"
 #include "engine/codecs/Cancel.h"
@@ -22,6 +23,7 @@
 #include <QStackedWidget>
 #include <QTimer>
 #include <QToolButton>
+#include <QTreeWidget>
 #include <functional>
 #include <gtest/gtest.h>
 
@@ -265,6 +267,25 @@ TEST_F(MainPlaybackTest, TimelineDragSeeksOnceHalfASecondAfterTheLastMove)
   Settle();
   EXPECT_EQ(Scene().CurrentStep, position);
   EXPECT_EQ(Counter(), (" 000" + std::to_string(position - 1)));
+}
+
+TEST_F(MainPlaybackTest, TheSpriteEditorFollowsTheStepAndTheStepLimits)
+{
+  auto* editor = new TEditPictureFrm(*Form);
+  Form->EditPictureFrm = editor;
+  Scene().Sprites[0]->AddAppearanceRange(20, 30);
+  Form->CurrentSpriteIndex = 0;
+  editor->LoadSprite(Scene().Sprites[0], 0);
+  ASSERT_EQ(editor->AppearanceList->topLevelItemCount(), 1);
+  editor->EditsPending = 0;
+  Scene().CurrentStep = 25;
+  Step();
+  EXPECT_EQ(editor->AppearanceList->topLevelItem(0)->text(0).toStdString(), "->");
+  EXPECT_EQ(editor->EditsPending, 0); // as it was
+  Form->NumbOfStepsSpin->setValue(500);
+  EXPECT_EQ(editor->StartSpin->maximum(), 500);
+  Form->EditPictureFrm = nullptr;
+  delete editor;
 }
 
 // The player's last command failed: the builder mutes itself after eleven step messages.
