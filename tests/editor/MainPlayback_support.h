@@ -13,8 +13,11 @@
 #include "engine/Moving.h"
 #include "engine/Scene.h"
 #include "engine/Sprite.h"
+#include "engine/utils/Checksum.h"
 #include "platform/MediaPlayer.h"
+#include "platform/Streams.h"
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QTest>
 
@@ -94,6 +97,31 @@ protected:
   {
     for (int i = 0; i < 3; ++i)
       QApplication::processEvents();
+  }
+  // The player's last command failed; Play is down, more than 10 ticks after Play.
+  void FailingSoundWhilePlaying(int steps)
+  {
+    Player->FailOpen = true;
+    Player->Open();
+    Form->AnimateBtn->setChecked(true);
+    Scene().TickCount = 11;
+    for (int i = 0; i < steps; ++i)
+      Step();
+  }
+  // A scene file of 50 x 50 with the given number of discs; the edits are not the document's.
+  void WriteScene(const std::string& path, int discs)
+  {
+    TVistamorScene_VM scene;
+    scene.Width = 50;
+    scene.Height = 50;
+    for (int i = 0; i < discs; ++i)
+      AddLinearDisc(scene);
+    {
+      TFileStream f(path, fmCreate);
+      scene.SaveToStream(f, 0, 65000);
+    }
+    ASSERT_TRUE(AppendChecksumTrailer(path));
+    Form->Undo->ClearForDocument();
   }
   std::string Counter() const { return Form->CurrentStep->Caption().toStdString(); }
 

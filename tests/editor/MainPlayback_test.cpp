@@ -291,13 +291,8 @@ TEST_F(MainPlaybackTest, TheSpriteEditorFollowsTheStepAndTheStepLimits)
 // The player's last command failed: the builder mutes itself after eleven step messages.
 TEST_F(MainPlaybackTest, FailingSoundMutesAfterElevenStepsWhilePlaying)
 {
-  Player->FailOpen = true;
-  Player->Open();
+  FailingSoundWhilePlaying(10);
   ASSERT_NE(Player->Error(), 0);
-  Form->AnimateBtn->setChecked(true);
-  Scene().TickCount = 11;
-  for (int i = 0; i < 10; ++i)
-    Step();
   EXPECT_FALSE(Form->MuteBtn->isChecked());
   Step();
   EXPECT_TRUE(Form->MuteBtn->isChecked());
@@ -314,36 +309,19 @@ TEST_F(MainPlaybackTest, NoAutomaticMuteAfterTheUserMutedAndUnmutedOnce)
   EXPECT_FALSE(Form->MuteBtn->isChecked());
   EXPECT_EQ(Scene().SoundOn, 1);
   EXPECT_EQ(Form->MuteToggleCount, 2);
-  Player->FailOpen = true;
-  Player->Open();
-  Form->AnimateBtn->setChecked(true);
-  Scene().TickCount = 11;
-  for (int i = 0; i < 30; ++i)
-    Step();
+  FailingSoundWhilePlaying(30);
   EXPECT_FALSE(Form->MuteBtn->isChecked());
 }
 
 TEST_F(MainPlaybackTest, NoAutomaticMuteAfterTwoScenesWereOpened)
 {
   for (const char* name : {"a.vmd", "b.vmd"}) {
-    TVistamorScene_VM scene;
-    scene.Width = 50;
-    scene.Height = 20;
-    {
-      TFileStream f(Path(name), fmCreate);
-      scene.SaveToStream(f, 0, 65000);
-    }
-    ASSERT_TRUE(AppendChecksumTrailer(Path(name)));
+    WriteScene(Path(name), 0);
     Form->OpenScene(Path(name));
     ASSERT_EQ(Form->DocumentFileName, Path(name));
   }
   EXPECT_EQ(Form->MuteToggleCount, 2);
-  Player->FailOpen = true;
-  Player->Open();
-  Form->AnimateBtn->setChecked(true);
-  Scene().TickCount = 11;
-  for (int i = 0; i < 30; ++i)
-    Step();
+  FailingSoundWhilePlaying(30);
   EXPECT_FALSE(Form->MuteBtn->isChecked());
   EXPECT_EQ(Scene().SoundOn, 1);
 }
@@ -394,17 +372,7 @@ TEST_F(MainPlaybackTest, DuringALongLoopOnlyEscapeGetsThrough)
 // A real load: the click queued before it runs after it, on the loaded document.
 TEST_F(MainPlaybackTest, NewClickedDuringALoadRunsAfterTheLoad)
 {
-  TVistamorScene_VM big;
-  big.Width = 50;
-  big.Height = 50;
-  for (int i = 0; i < 5; ++i)
-    AddLinearDisc(big);
-  {
-    TFileStream f(Path("big.vmd"), fmCreate);
-    big.SaveToStream(f, 0, 65000);
-  }
-  ASSERT_TRUE(AppendChecksumTrailer(Path("big.vmd")));
-  Form->Undo->ClearForDocument(); // the sprites above were recorded as edits
+  WriteScene(Path("big.vmd"), 5);
   PostClick(Form->NewButton);
   Form->OpenScene(Path("big.vmd"));
   EXPECT_EQ(Form->DocumentFileName, Path("big.vmd"));
