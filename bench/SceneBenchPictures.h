@@ -4,7 +4,11 @@
 // 64 x 64 disc on the key colour, and the floor a player is measured against: a hand-written
 // restore + colour-key blit of bouncing sprites that copies each changed area to the output.
 
+#include "engine/Frame.h"
+#include "engine/Moving.h"
 #include "engine/Random.h"
+#include "engine/Scene.h"
+#include "engine/Sprite.h"
 #include "platform/Graphics.h"
 
 #include <QImage>
@@ -43,6 +47,35 @@ inline TBitmap SpritePicture()
       b.SetPixel(x, y, dx * dx + dy * dy < (S / 2) * (S / 2) ? RGB(200, 40, 40) : Key);
     }
   return b;
+}
+
+// The scene of the benches: the background and sprites of the disc bouncing at 3 pixels per
+// step, each starting on an edge of the picture (a bounce started inside would never move).
+inline void MakeBouncingScene(TVistamorScene& scene, int sprites)
+{
+  RandSeed(7);
+  scene.Width = W;
+  scene.Height = H;
+  scene.StepsPerPass = 1000000;
+  TBitmap background = Background();
+  scene.SetBackground(false, 2, &background, 1, 0, 0, "");
+  TBitmap picture = SpritePicture();
+  for (int i = 0; i < sprites; ++i) {
+    int32_t index = 0;
+    TSprite* s = scene.AddSprite(index);
+    s->AddFrame()->SetPicture(picture, 1, Key, 0, 0);
+    s->Motion->PositionUnits = 1;
+    s->Motion->SpeedUnits = 1;
+    TMovingStepParams p;
+    p.Kind = mkBounce;
+    p.X2 = W - S;
+    p.Y2 = H - S;
+    p.StartX = -1;
+    p.StartY = -1;
+    p.Angle = 20 + RandInt(50);
+    p.StartSpeed = p.FinishSpeed = 3;
+    s->Motion->AddStepWithParams(p, s);
+  }
 }
 
 // Per step: put the background back under each sprite's old place, key-blit the sprite at its

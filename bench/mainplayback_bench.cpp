@@ -9,11 +9,7 @@
 #include "editor/MainForm.h"
 #include "editor/MainFormUndo.h"
 #include "editor/PictureBackground.h"
-#include "engine/Frame.h"
-#include "engine/Moving.h"
-#include "engine/Random.h"
 #include "engine/Scene.h"
-#include "engine/Sprite.h"
 
 #include <QApplication>
 #include <QDir>
@@ -26,12 +22,6 @@
 #include <vector>
 
 using namespace vm;
-using vm::bench::Background;
-using vm::bench::H;
-using vm::bench::Key;
-using vm::bench::S;
-using vm::bench::SpritePicture;
-using vm::bench::W;
 
 namespace {
 
@@ -56,30 +46,7 @@ struct MainWindowFixture {
     Form->TimerStart.SetEnabled(false);
     QApplication::processEvents();
     Form->Undo->SetEnabled(false);
-    TVistamorScene& scene = *Form->Scene;
-    RandSeed(7);
-    scene.Width = W;
-    scene.Height = H;
-    scene.StepsPerPass = 1000000;
-    TBitmap background = Background();
-    scene.SetBackground(false, 2, &background, 1, 0, 0, "");
-    TBitmap picture = SpritePicture();
-    for (int i = 0; i < sprites; ++i) {
-      int32_t index = 0;
-      TSprite* s = scene.AddSprite(index);
-      s->AddFrame()->SetPicture(picture, 1, Key, 0, 0);
-      s->Motion->PositionUnits = 1;
-      s->Motion->SpeedUnits = 1;
-      TMovingStepParams p;
-      p.Kind = mkBounce;
-      p.X2 = W - S;
-      p.Y2 = H - S;
-      p.StartX = -1;
-      p.StartY = -1;
-      p.Angle = 20 + RandInt(50);
-      p.StartSpeed = p.FinishSpeed = 3;
-      s->Motion->AddStepWithParams(p, s);
-    }
+    bench::MakeBouncingScene(*Form->Scene, sprites);
     Form->ResetPictureBackground();
     Form->PictureBackground->installEventFilter(&Counter);
     Tick();
