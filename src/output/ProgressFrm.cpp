@@ -291,6 +291,11 @@ public:
       for (const QPointer<QWidget>& a : Allowed)
         if (a && (a == widget || a->isAncestorOf(widget)))
           return false;
+      // A box the loop opens (an error, a question) is answered as always; Qt keeps the
+      // windows below it blocked.
+      const QWidget* modal = QApplication::activeModalWidget();
+      if (modal && (modal == widget || modal->isAncestorOf(widget)))
+        return false;
     }
     switch (event->type()) {
     case QEvent::DragEnter:

@@ -14,10 +14,12 @@
 
 #include <QAction>
 #include <QComboBox>
+#include <QDialog>
 #include <QLabel>
 #include <QMenu>
 #include <QMouseEvent>
 #include <QProgressBar>
+#include <QPushButton>
 #include <QScreen>
 #include <QSpinBox>
 #include <QStackedWidget>
@@ -367,6 +369,19 @@ TEST_F(MainPlaybackTest, DuringALongLoopOnlyEscapeGetsThrough)
   EXPECT_EQ(Form->StatusBarPages->currentWidget(), Form->DefaultPage);
   EXPECT_FALSE(Form->LongLoopRunning());
   EXPECT_TRUE(QTest::qWaitFor([&] { return Form->Scene.get() != scene; }, 2000));
+}
+
+// A box opened inside the loop, such as a reader's error, still takes its answer.
+TEST_F(MainPlaybackTest, ABoxOpenedDuringALongLoopIsAnswered)
+{
+  Form->ShowProgress(0, 10);
+  QDialog box(Form.get());
+  auto* ok = new QPushButton(QStringLiteral("OK"), &box);
+  QObject::connect(ok, &QPushButton::clicked, &box, &QDialog::accept);
+  QTimer::singleShot(0, ok, [ok] { PostClick(ok); });
+  QTimer::singleShot(3000, &box, [&box] { box.reject(); }); // held back: give up
+  EXPECT_EQ(box.exec(), QDialog::Accepted);
+  Form->ShowProgress(10, 10);
 }
 
 // A real load: the click queued before it runs after it, on the loaded document.
