@@ -304,8 +304,11 @@ public:
   bool LongLoopRunning() const;
   // The builder's messages of this group; false for others.
   bool HandlePlaybackMessage(uint32_t msg, intptr_t wParam, intptr_t lParam);
-  // The progress page's loop holds back input from its first report to its last.
+  // The progress page's loop holds back input from its first report to its last, or until
+  // messages run outside its reports (a loop that ended without its last report).
   bool ProgressLoopOn = false;
+  TTimer ProgressLoopWatch;
+  void BeginProgressLoop();
   void EndProgressLoop();
 
   // --- Sprite editor and side panel ---

@@ -628,11 +628,9 @@ void TMainForm::ShowProgress(intptr_t position, intptr_t total)
     StatusBarPages->setCurrentWidget(ProgressPage);
     HideProgressTimer.SetEnabled(true);
     CancelRequested = 0;
-    if (!ProgressLoopOn) {
-      ProgressLoopOn = true;
-      LongLoop::Begin();
-    }
   }
+  if (position != total)
+    BeginProgressLoop();
   if (total != 0) {
     const int percent = RoundInt(static_cast<double>(position) / static_cast<double>(total) * 100);
     ProgressBar1->setValue(percent);
@@ -650,8 +648,23 @@ void TMainForm::ShowProgress(intptr_t position, intptr_t total)
   LongLoop::ProcessMessages();
 }
 
+void TMainForm::BeginProgressLoop()
+{
+  if (ProgressLoopOn)
+    return;
+  ProgressLoopOn = true;
+  LongLoop::Begin();
+  ProgressLoopWatch.OnTimer = [this] {
+    if (!LongLoop::Pumping())
+      EndProgressLoop();
+  };
+  ProgressLoopWatch.SetInterval(1);
+  ProgressLoopWatch.SetEnabled(true);
+}
+
 void TMainForm::EndProgressLoop()
 {
+  ProgressLoopWatch.SetEnabled(false);
   if (ProgressLoopOn) {
     ProgressLoopOn = false;
     LongLoop::End();

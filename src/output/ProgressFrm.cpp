@@ -400,6 +400,11 @@ void ProcessMessages()
     --f->Pumping;
 }
 
+bool Pumping()
+{
+  return TheFilter && TheFilter->Pumping > 0;
+}
+
 int HeldCount()
 {
   return TheFilter ? static_cast<int>(TheFilter->Held.size()) : 0;

@@ -41,6 +41,8 @@ bool Active();
 // Lets pending messages run inside a loop; input held back here is not given back before the
 // loop's caller has returned to the main loop.
 void ProcessMessages();
+// True while ProcessMessages runs (a loop is between two of its pieces).
+bool Pumping();
 // Input held back now.
 int HeldCount();
 

@@ -9,6 +9,7 @@
 #include "engine/Moving.h"
 #include "engine/codecs/Cancel.h"
 #include "engine/utils/Checksum.h"
+#include "output/ProgressFrm.h"
 #include "platform/PictureBudget.h"
 #include "platform/Streams.h"
 
@@ -371,17 +372,31 @@ TEST_F(MainPlaybackTest, DuringALongLoopOnlyEscapeGetsThrough)
   EXPECT_TRUE(QTest::qWaitFor([&] { return Form->Scene.get() != scene; }, 2000));
 }
 
-// A box opened inside the loop, such as a reader's error, still takes its answer.
-TEST_F(MainPlaybackTest, ABoxOpenedDuringALongLoopIsAnswered)
+// A loop that stops without its last report (a reader that failed) holds nothing back once
+// the program is back in its main loop.
+TEST_F(MainPlaybackTest, ALoopWithoutItsLastReportEndsWhenMessagesRunAgain)
 {
   Form->ShowProgress(0, 10);
+  Form->ShowProgress(3, 10);
+  ASSERT_TRUE(Form->LongLoopRunning());
+  PostClick(Form->NewButton);
+  Form->ShowProgress(4, 10);
+  ASSERT_TRUE(Form->LongLoopRunning()); // its own reports do not end it
+  TVistamorScene_VM* scene = Form->Scene.get();
+  EXPECT_TRUE(QTest::qWaitFor([&] { return Form->Scene.get() != scene; }, 1000));
+  EXPECT_FALSE(Form->LongLoopRunning());
+}
+
+// A box opened inside a loop (a job's error, a question) still takes its answer.
+TEST_F(MainPlaybackTest, ABoxOpenedDuringALongLoopIsAnswered)
+{
+  const LongLoop::TScope loop;
   QDialog box(Form.get());
   auto* ok = new QPushButton(QStringLiteral("OK"), &box);
   QObject::connect(ok, &QPushButton::clicked, &box, &QDialog::accept);
   QTimer::singleShot(0, ok, [ok] { PostClick(ok); });
   QTimer::singleShot(3000, &box, [&box] { box.reject(); }); // held back: give up
   EXPECT_EQ(box.exec(), QDialog::Accepted);
-  Form->ShowProgress(10, 10);
 }
 
 // A real load: the click queued before it runs after it, on the loaded document.
