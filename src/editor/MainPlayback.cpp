@@ -13,7 +13,7 @@
 #include "engine/Scene.h"
 #include "engine/codecs/Cancel.h"
 #include "engine/utils/Utils.h"
-#include "output/ProgressFrm.h"
+#include "output/LongLoop.h"
 #include "platform/MediaPlayer.h"
 #include "platform/MessageBox.h"
 #include "platform/Streams.h"

@@ -9,7 +9,7 @@
 #include "engine/Moving.h"
 #include "engine/codecs/Cancel.h"
 #include "engine/utils/Checksum.h"
-#include "output/ProgressFrm.h"
+#include "output/LongLoop.h"
 #include "platform/PictureBudget.h"
 #include "platform/Streams.h"
 
