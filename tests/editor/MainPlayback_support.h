@@ -86,6 +86,7 @@ protected:
   }
   void TearDown() override
   {
+    Form->SetModified(false); // no save question at the close
     Form->close();
     Form.reset();
     MainFormTest::TearDown();
