@@ -41,13 +41,40 @@ int64_t CeilDiv(int64_t a, int64_t b)
   return (a + b - 1) / b;
 }
 
+// Below this many rectangle-area pairs, a pass tests every pair.
+constexpr std::size_t PlainGrowWork = std::size_t{1} << 16;
+
+// One pass, area by area: each rectangle that an area intersects becomes their union (none
+// of them empty: then two intersect when each starts before the other ends).
+void GrowAll(std::vector<TRect>& rects, const std::vector<TRect>& areas)
+{
+  for (const TRect& r : areas)
+    for (TRect& c : rects) {
+      const int hit =
+          (c.Left < r.Right) & (r.Left < c.Right) & (c.Top < r.Bottom) & (r.Top < c.Bottom);
+      c.Left = hit ? std::min(c.Left, r.Left) : c.Left;
+      c.Top = hit ? std::min(c.Top, r.Top) : c.Top;
+      c.Right = hit ? std::max(c.Right, r.Right) : c.Right;
+      c.Bottom = hit ? std::max(c.Bottom, r.Bottom) : c.Bottom;
+    }
+}
+
 // The still areas a tick's rectangles grow by, in their order.
 class TAreaIndex {
 public:
   explicit TAreaIndex(const std::vector<TRect>& areas) : Areas(areas), Buckets(areas)
   {
-    for (const TRect& a : areas)
-      Box = Box.IsEmpty() ? a : Bounds(Box, a);
+    Leaves = 1;
+    while (Leaves < static_cast<int32_t>(areas.size()))
+      Leaves *= 2;
+    Tree.assign(static_cast<std::size_t>(2 * Leaves), TRect{});
+    std::copy(areas.begin(), areas.end(), Tree.begin() + Leaves);
+    for (int32_t node = Leaves - 1; node >= 1; --node) {
+      const TRect& a = Tree[static_cast<std::size_t>(2 * node)];
+      const TRect& b = Tree[static_cast<std::size_t>(2 * node + 1)];
+      Tree[static_cast<std::size_t>(node)] = a.IsEmpty() ? b : b.IsEmpty() ? a : Bounds(a, b);
+    }
+    Box = Tree[1];
   }
 
   // One pass: c becomes its union with each area, in order, that it intersects. False when
@@ -72,12 +99,9 @@ public:
       c = Bounds(c, Areas[static_cast<std::size_t>(k++)]);
       grew = true;
     }
-    for (; k < count; ++k) {
-      const TRect& a = Areas[static_cast<std::size_t>(k)];
-      if (Meets(a, c) && !Inside(a, c)) {
-        c = Bounds(c, a);
-        grew = true;
-      }
+    for (k = NextInTree(c, 1, 0, Leaves, k); k >= 0; k = NextInTree(c, 1, 0, Leaves, k + 1)) {
+      c = Bounds(c, Areas[static_cast<std::size_t>(k)]);
+      grew = true;
     }
     return grew;
   }
@@ -104,8 +128,24 @@ private:
     return best == INT32_MAX ? -1 : best;
   }
 
+  // The same search through the bounds of runs of areas in list order (node covers areas
+  // lo to hi - 1): a run whose bounds miss c, or lie in it, is passed over whole.
+  int32_t NextInTree(const TRect& c, int32_t node, int32_t lo, int32_t hi, int32_t from) const
+  {
+    const TRect& box = Tree[static_cast<std::size_t>(node)];
+    if (hi <= from || box.IsEmpty() || !Meets(box, c) || Inside(box, c))
+      return -1;
+    if (hi - lo == 1)
+      return lo;
+    const int32_t mid = (lo + hi) / 2;
+    const int32_t left = NextInTree(c, 2 * node, lo, mid, from);
+    return left >= 0 ? left : NextInTree(c, 2 * node + 1, mid, hi, from);
+  }
+
   const std::vector<TRect>& Areas;
   TRectBuckets Buckets;
+  int32_t Leaves = 1;
+  std::vector<TRect> Tree; // node n: bounds of its two halves 2n and 2n + 1; leaves from Leaves
   TRect Box;
 };
 
@@ -305,16 +345,35 @@ void MergeChangedRects(std::vector<TRect>& rects, const std::vector<TRect>& firs
   // A rectangle that a pass over `areas` left as it was, and that took in no other since,
   // would be left as it is by every later pass: it is settled.
   std::vector<uint8_t> settled(rects.size(), 0);
+  std::vector<std::size_t> open;
+  std::vector<TRect> growing, before;
   bool firstRound = true;
   do {
-    for (std::size_t i = 0; i < rects.size(); ++i) {
-      if (settled[i])
-        continue;
-      if (firstRound && first)
-        first->Grow(rects[i]);
-      else
-        later.Grow(rects[i]);
-      settled[i] = !later.Grow(rects[i]);
+    open.clear();
+    for (std::size_t i = 0; i < rects.size(); ++i)
+      if (!settled[i])
+        open.push_back(i);
+    const std::vector<TRect>& firstPass = firstRound ? firstAreas : areas;
+    if (open.size() * std::max(firstPass.size(), areas.size()) <= PlainGrowWork) {
+      // Few enough for the plain passes, area by area over all rectangles, without branches.
+      growing.clear();
+      for (std::size_t i : open)
+        growing.push_back(rects[i]);
+      GrowAll(growing, firstPass);
+      before = growing;
+      GrowAll(growing, areas);
+      for (std::size_t k = 0; k < open.size(); ++k) {
+        rects[open[k]] = growing[k];
+        settled[open[k]] = growing[k] == before[k];
+      }
+    } else {
+      for (std::size_t i : open) {
+        if (firstRound && first)
+          first->Grow(rects[i]);
+        else
+          later.Grow(rects[i]);
+        settled[i] = !later.Grow(rects[i]);
+      }
     }
     firstRound = false;
   } while (MergePairs(rects, settled));
