@@ -6,6 +6,7 @@
 #include "editor/SoundFrm.h"
 #include "editor/controls/MsgDialog.h"
 #include "editor/controls/OpenGraphicDialog.h"
+#include "editor/sprite/EditPictureFrm.h"
 #include "engine/Frame.h"
 #include "engine/Scene.h"
 #include "engine/SceneFile.h"
@@ -101,7 +102,7 @@ TMainForm::TMainForm(std::string commandLineFile, QWidget* parent)
   QPalette workspacePalette = Workspace->palette();
   workspacePalette.setColor(QPalette::Window, ToQColor(clAppWorkSpace));
   Workspace->setPalette(workspacePalette);
-  layout->addWidget(Workspace, 1);
+  layout->addWidget(CreateSpritePanel(body), 1);
   // The picture never sets the window's minimum size; the area's scroll box handles the rest.
   Workspace->setMinimumSize(1, 1);
   auto* area = new QGridLayout(Workspace);
@@ -157,6 +158,7 @@ void TMainForm::CreateMenusAndToolBar()
   // Playback.
 
   // Sprite editor and side panel.
+  CreateSpriteCommands();
 
   // Scene properties, sizes and the export window.
 
@@ -261,6 +263,7 @@ void TMainForm::FormShow()
   }
 
   LoadSettings();
+  ShowSpritePanelAtStart();
   ShowDisplayWarnings();
 
   UpdateCaption();
@@ -299,8 +302,12 @@ std::unique_ptr<TVistamorScene_VM> TMainForm::MakeScene()
 
 void TMainForm::SetScene(std::unique_ptr<TVistamorScene_VM> scene)
 {
+  if (EditPictureFrm)
+    EditPictureFrm->ReleaseSceneSprite();
   Scene = std::move(scene);
   CurrentScene = Scene.get();
+  if (EditPictureFrm && Scene)
+    EditPictureFrm->NewSprite();
 }
 
 void TMainForm::NewScene()
@@ -393,9 +400,12 @@ void TMainForm::RefreshAfterSpriteListUndo()
   RefreshSpriteRows();
   if (Scene->Sprites.Count() == 0) {
     CurrentSpriteIndex = -1;
+    if (EditPictureFrm)
+      EditPictureFrm->NewSprite();
     PostMessage(this, WM_CLEARSCREEN, 0, 0);
   }
   RefreshSpriteList();
+  PicturesGridClick();
   RefreshCommands();
   if (playing)
     Scene->Play();
@@ -411,6 +421,8 @@ void TMainForm::SyncWithScene()
 void TMainForm::RefreshCommands()
 {
   // The document commands' enabling follows the scene here as they land.
+  if (EditPictureFrm)
+    EditPictureFrm->UpdateCommands();
 }
 
 void TMainForm::RefreshSoundList()
@@ -684,6 +696,8 @@ void TMainForm::LoadSettings()
   QPalette workspacePalette = Workspace->palette();
   workspacePalette.setColor(QPalette::Window, ToQColor(s.WorkspaceColor));
   Workspace->setPalette(workspacePalette);
+  if (EditPictureFrm)
+    EditPictureFrm->LoadSettings(s);
   OtherSettings = s;
 }
 
@@ -726,6 +740,8 @@ TBuilderSettings TMainForm::CurrentSettings() const
     s.SoundFrmBounds = BoundsOf(*SoundFrm);
     s.ShowSoundTips = SoundFrm->HideHelp->isChecked();
   }
+  if (EditPictureFrm)
+    EditPictureFrm->StoreSettings(s);
   return s;
 }
 
@@ -770,6 +786,8 @@ void TMainForm::FormClose()
   Closed = true;
   if (Scene)
     Scene->Stop();
+  if (EditPictureFrm)
+    EditPictureFrm->TakeBackPages();
   if (!PreviewFile.empty()) {
     std::error_code ec;
     std::filesystem::remove(PreviewFile, ec);

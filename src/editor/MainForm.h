@@ -17,12 +17,16 @@ class QAbstractButton;
 class QAction;
 class QLabel;
 class QMenu;
+class QSplitter;
 class QToolBar;
 class QToolButton;
+class QVBoxLayout;
 
 namespace vm {
 
 class IMediaPlayer;
+class TDigitalDisplay;
+class TEditPictureFrm;
 class TMainFormUndo;
 class TMsgDialog;
 class TOpenGraphicDialog;
@@ -215,6 +219,39 @@ public:
   // --- Playback display and transport ---
 
   // --- Sprite editor and side panel ---
+  // The sprite editor, made after this window by the program entry (a child of it).
+  TEditPictureFrm* EditPictureFrm = nullptr;
+  TDigitalDisplay* SpriteNumLabel = nullptr; // the selected row, three digits
+  QToolButton* AddSpriteBtn = nullptr;
+  QToolButton* EditCurSpriteBtn = nullptr;
+  QAction* BlankSprite1 = nullptr;
+  QAction* EditcurrentSprite1 = nullptr;
+  QAction* ShowHideSpritePanel1 = nullptr;
+  QAction* ViewFloatPanel1 = nullptr;
+  // The dock of the editor's pages at the right of the workspace; collapsed, only the strip
+  // with HideIPAndTimeBtn is left.
+  QSplitter* SplitterSpritePanel = nullptr;
+  QWidget* PanelEditPicture = nullptr;
+  QVBoxLayout* PanelEditPictureLayout = nullptr;
+  QToolButton* HideIPAndTimeBtn = nullptr;
+  QToolButton* ButtonViewFloatPanel = nullptr;
+  static constexpr int SplitterSpritePanelMinSize = 100;
+  void PicturesGridClick();
+  void PicturesGridDblClick();
+  void AddSpriteBtnClick();
+  void HideIPAndTimeBtnClick();
+  void ButtonViewFloatPanelClick();
+  void SplitterSpritePanelMoved();
+  // The width the dock has now.
+  int SpritePanelCurrentWidth() const;
+  void SetSpritePanelWidth(int width);
+  // Wraps the workspace and the dock in the splitter; returns the splitter.
+  QWidget* CreateSpritePanel(QWidget* parent);
+  void CreateSpriteCommands();
+  // The show handler's step: the panel toggled once into the stored state.
+  void ShowSpritePanelAtStart();
+  // CurrentSpriteIndex from the sprite list's row.
+  void UpdateCurrentSpriteIndex();
 
   // --- Scene properties, sizes and the export window ---
 

@@ -106,6 +106,7 @@ void TMainFormUndo::Refresh(int32_t scope)
   switch (scope) {
   case 1:
     Form.RefreshSpriteList();
+    Form.PicturesGridClick();
     Form.RefreshCommands();
     break;
   case 2:
@@ -114,6 +115,7 @@ void TMainFormUndo::Refresh(int32_t scope)
   case 3:
     Form.SyncWithScene();
     Form.RefreshSpriteList();
+    Form.PicturesGridClick();
     Form.RefreshCommands();
     break;
   case 4:

@@ -3,6 +3,7 @@
 #include "editor/MainForm.h"
 #include "editor/SoundFrm.h"
 #include "editor/controls/MsgDialog.h"
+#include "editor/sprite/EditPictureFrm.h"
 #include "engine/utils/Utils.h"
 #include "platform/Display.h"
 #include "platform/MessageBox.h"
@@ -58,6 +59,9 @@ int RunBuilder(const std::vector<std::string>& args)
   // The long-lived windows that exist, in their order; the message box belongs to the main
   // window, whose font it shows.
   TMainForm mainForm(CommandLineSceneFile(args));
+  mainForm.EditPictureFrm = new TEditPictureFrm(mainForm);
+  // The docked panel's first width until the settings give one.
+  mainForm.SpritePanelWidth = mainForm.EditPictureFrm->width();
   mainForm.SoundFrm = new TSoundFrm(mainForm);
   mainForm.MsgDialog = new TMsgDialog(&mainForm);
   // Help goes through the message box's hook.

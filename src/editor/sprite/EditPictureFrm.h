@@ -1,0 +1,237 @@
+#pragma once
+
+// The sprite properties editor: a stay-on-top tool window (or, at the main window's choice, the
+// main window's right-hand panel) in which one sprite at a time is built and changed. It works
+// on the model objects themselves: a scene sprite is changed at once through the model's
+// setters (each records its own undo entry); a new sprite belongs to the editor until it has a
+// frame, when ApplySprite puts it into the scene.
+//
+// The editor never keeps a bare pointer across a change of the scene: it remembers its sprite's
+// id, and before each use finds the sprite again in the scene's list. A scene sprite that has
+// gone (an undone addition, a restored scene, another document) makes it start a new sprite.
+
+#include "platform/Graphics.h"
+#include "platform/Timer.h"
+
+#include <QWidget>
+#include <cstdint>
+#include <memory>
+#include <string>
+
+class QAction;
+class QCheckBox;
+class QComboBox;
+class QLabel;
+class QMenu;
+class QScrollArea;
+class QSlider;
+class QSpinBox;
+class QTabWidget;
+class QTableWidget;
+class QToolButton;
+class QTreeWidget;
+class QVBoxLayout;
+
+namespace vm {
+
+class TBitmapButton;
+class TDigitalDisplay;
+class TEffectsRadioGroup;
+class TMainForm;
+class TMovingStep;
+class TSprite;
+class TStartAndFinish;
+class TVistamorScene;
+class TBuilderSettings;
+
+// The hint of a control with the given Tag ("" for tags without one).
+std::string EditorHintText(int tag);
+
+// The out-of-resources text of the editor's and the sprite list's message boxes.
+extern const char* const OutOfResourcesText;
+
+class TEditPictureFrm : public QWidget {
+  Q_OBJECT
+
+public:
+  explicit TEditPictureFrm(TMainForm& form);
+  ~TEditPictureFrm() override;
+
+  // Editor state.
+  TSprite* Sprite = nullptr;     // the sprite being edited (see the ownership note above)
+  int32_t SpriteIndex = -1;      // its index in the scene's sprites; -1 while it is new
+  int32_t MotionKind = 3;        // the motion kind the motion controls show and write
+  uint8_t ReadyToApply = 1;      // 0 while the editor fills its own controls from the model
+  uint8_t Loading = 0;           // 1 while a sprite or a motion step is read into the controls
+  uint8_t EditsPending = 0;      // 0 asks SyncWithScene to reload the sprite
+  uint8_t Shown = 0;             // from FormShow (or PageControl1Enter) until FormClose
+  int32_t RedrawMode = 1;        // what the redraw timer applies: 1 motion, 2 relative point
+  int32_t SavedMotionRow = 0;    // motion-list row selected when the sprite was loaded
+  QLabel* ValueWindow = nullptr; // the colour under the pointer in the frame preview
+  std::unique_ptr<TBitmap> TextBitmap; // the last rendered text picture
+  uint8_t FillingAppearance = 0;       // 1 while the appearance spin edits are filled
+
+  // Window.
+  QWidget* TopStrip = nullptr;
+  QToolButton* SpeedButton3 = nullptr; // the pin: dock as the main window's panel
+  QVBoxLayout* PageHolder = nullptr;   // where PageControl1 sits while the window holds it
+  QTabWidget* PageControl1 = nullptr;
+  QWidget* TabSheet1 = nullptr; // "&Frames"
+  QWidget* TabSheet2 = nullptr; // "&Motion"
+  QWidget* TabSheet3 = nullptr; // "&Appearance"
+  QWidget* TabSheet4 = nullptr; // "Mi&sc."
+
+  // Frames tab.
+  QToolButton* AddFrame = nullptr;
+  QToolButton* AddText = nullptr;
+  QToolButton* AddEffectButton = nullptr;
+  QToolButton* EditFrame = nullptr;
+  QToolButton* DelFrame = nullptr;
+  QToolButton* UpBtn = nullptr;
+  QToolButton* DownBtn = nullptr;
+  TDigitalDisplay* FrameNumLabel = nullptr;
+  QTableWidget* PicturesGrid = nullptr; // the frame grid: row r shows frame r - 1
+  QCheckBox* TransparencyCheckBox = nullptr;
+  TBitmapButton* ImageColorPanel = nullptr;
+  QToolButton* ButtonSetAlColor = nullptr;
+  QLabel* DurationLabel = nullptr;
+  QSpinBox* StepsPerFrameEdit = nullptr;
+  QToolButton* ButtonSetAllDuration = nullptr;
+  QWidget* PanelFramePreview = nullptr; // its height is kept with the settings
+  QScrollArea* PreviewScrollBox = nullptr;
+  QLabel* NativeImage = nullptr;
+  QMenu* FramesPopUpMenu = nullptr;
+  QAction* EditcurrentFrame1 = nullptr;
+  QAction* AddPicture2 = nullptr;
+  QAction* AddText2 = nullptr;
+  QAction* DeletecurrentFrame1 = nullptr;
+  QAction* Convertto256colorspalettedimage1 = nullptr;
+  QAction* ConvertFrametoRGBcolor1 = nullptr;
+  QAction* Stretchframes1 = nullptr;
+  QAction* FlipAllFrames1 = nullptr;
+  QAction* RotateFrames1 = nullptr;
+  QAction* AddTransitionEffect1 = nullptr;
+  QAction* MoveUp1 = nullptr;
+  QAction* MoveDown1 = nullptr;
+  QAction* Copy1 = nullptr;
+  QAction* CopyBitmap1 = nullptr;
+  QAction* Paste1 = nullptr;
+  QAction* CopyTo1 = nullptr;
+
+  // Motion tab.
+  QTreeWidget* MovingList = nullptr;
+  QToolButton* AddMoving = nullptr;
+  QToolButton* EditCurMovingBtn = nullptr;
+  QToolButton* DelMoving = nullptr;
+  QToolButton* UpMovingBtn = nullptr;
+  QToolButton* DownMovingBtn = nullptr;
+  QTabWidget* PageControlMoving = nullptr; // "Position", "Size", "Speed", "Misc.", "Units"
+  TEffectsRadioGroup* RadioGroupUnits = nullptr;
+  TEffectsRadioGroup* RadioGroupSpeed = nullptr;
+
+  // Appearance tab.
+  QTreeWidget* AppearanceList = nullptr;
+  QToolButton* AddStartStop = nullptr;
+  QToolButton* DelStartStop = nullptr;
+  QSpinBox* StartSpin = nullptr;
+  QSpinBox* FinishSpin = nullptr;
+  QSlider* StartTrack = nullptr;
+  QSlider* FinishTrack = nullptr;
+  QLabel* StartStepMaxLabel = nullptr;
+  QLabel* FinishStepMaxLabel = nullptr;
+  TEffectsRadioGroup* RadioBeginMoving = nullptr;
+
+  // Misc. tab.
+  QComboBox* NumberOfRepeats = nullptr;
+  QSpinBox* RelativePointX = nullptr;
+  QSpinBox* RelativePointY = nullptr;
+  QLabel* PercentLabel1 = nullptr;
+  QLabel* PercentLabel2 = nullptr;
+  QLabel* WidthLabel = nullptr;
+  QLabel* HeightLabel = nullptr;
+  QCheckBox* MaintainRatio = nullptr;
+  TEffectsRadioGroup* RelativePointUnits = nullptr;
+  QCheckBox* StretchToScreen = nullptr;
+  QCheckBox* ProportionalStretchCheck = nullptr;
+
+  // Operations other windows use.
+  void NewSprite();
+  // sprite null: a new sprite of the current scene (index is then -1).
+  void LoadSprite(TSprite* sprite, int32_t index);
+  void ApplySprite();
+  void SyncWithScene();
+  void MarkCurrentAppearance();
+  void UpdateStepLimits();
+  // Enabling of the frame, motion and appearance commands; every command group adds its rows
+  // here.
+  void UpdateCommands();
+  // Finds the edited sprite again in the scene (by its id): a scene sprite that has gone makes
+  // the editor start a new sprite. Every operation runs it first; windows that hold on to
+  // Sprite across a scene change call it too.
+  void CheckSprite();
+  // The sprite that was edited last belongs to the scene that is about to be freed.
+  void ReleaseSceneSprite();
+  // The id of the edited sprite.
+  int32_t SpriteId() const { return EditedSpriteId; }
+  bool OwnsSprite() const { return OwnedSprite != nullptr; }
+
+  // Lists of the motion and appearance tabs.
+  void FillMotionRow(const TMovingStep& step, int row);
+  void FillMotionList();
+  void MovingListClick();
+  void FillAppearanceRow(const TStartAndFinish& interval, int row);
+  void FillAppearanceList();
+  void AppearanceListClick();
+  void RelativePointUnitsClick();
+
+  // Frame tab pieces that loading uses.
+  void UpdateFrameRows();
+  void PicturesGridClick();
+  void StopBtnClick();
+  void ClearPreview();
+
+  // Window handlers.
+  void FormCreate();
+  void FormShow();
+  void PageControl1Enter() { Shown = 1; }
+  void FormClose();
+  void FormDeactivate();
+  void HelpBtnClick();
+  void SpeedButton3Click();
+  void ShowTopicOnMouseMove(QWidget* control, int tag);
+  void NumberOfRepeatsEnter();
+
+  // The page control back into this window (from the main window's panel).
+  void TakeBackPages();
+
+  // Stored bounds, preview colour and preview height.
+  void LoadSettings(const TBuilderSettings& settings);
+  void StoreSettings(TBuilderSettings& settings) const;
+
+protected:
+  void showEvent(QShowEvent* event) override;
+  void closeEvent(QCloseEvent* event) override;
+  void hideEvent(QHideEvent* event) override;
+  void keyPressEvent(QKeyEvent* event) override;
+  bool event(QEvent* event) override;
+  bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+  void BuildFramesTab();
+  void BuildMotionTab();
+  void BuildAppearanceTab();
+  void BuildMiscTab();
+  void Tag(QWidget* w, int tag);
+  TVistamorScene* Scene() const;
+  // The row of a list that is selected, -1 for none.
+  static int SelectedRow(const QTreeWidget* list);
+  static void SelectRow(QTreeWidget* list, int row);
+  void ShowOutOfResources();
+
+  TMainForm& Form;
+  std::unique_ptr<TSprite> OwnedSprite; // the edited sprite while it is not in the scene
+  int32_t EditedSpriteId = 0;
+  TColor PreviewColor = clBtnFace; // the preview's workspace colour
+};
+
+} // namespace vm
