@@ -5,6 +5,10 @@
 #include <cmath>
 #include <optional>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace vm {
 
 namespace {
@@ -44,19 +48,68 @@ int64_t CeilDiv(int64_t a, int64_t b)
 // Below this many rectangle-area pairs, a pass tests every pair.
 constexpr std::size_t PlainGrowWork = std::size_t{1} << 16;
 
-// One pass, area by area: each rectangle that an area intersects becomes their union (none
-// of them empty: then two intersect when each starts before the other ends).
-void GrowAll(std::vector<TRect>& rects, const std::vector<TRect>& areas)
-{
-  for (const TRect& r : areas)
-    for (TRect& c : rects) {
-      const int hit =
-          (c.Left < r.Right) & (r.Left < c.Right) & (c.Top < r.Bottom) & (r.Top < c.Bottom);
-      c.Left = hit ? std::min(c.Left, r.Left) : c.Left;
-      c.Top = hit ? std::min(c.Top, r.Top) : c.Top;
-      c.Right = hit ? std::max(c.Right, r.Right) : c.Right;
-      c.Bottom = hit ? std::max(c.Bottom, r.Bottom) : c.Bottom;
+// Rectangles by their sides, in runs of four; the places past the last hold rectangles that
+// meet nothing.
+struct TRectColumns {
+  std::vector<int32_t> Left, Top, Right, Bottom;
+  void Assign(const std::vector<TRect>& rects, const std::vector<std::size_t>& which)
+  {
+    const std::size_t padded = (which.size() + 3) / 4 * 4;
+    Left.assign(padded, INT32_MAX);
+    Top.assign(padded, INT32_MAX);
+    Right.assign(padded, INT32_MIN);
+    Bottom.assign(padded, INT32_MIN);
+    for (std::size_t k = 0; k < which.size(); ++k) {
+      const TRect& r = rects[which[k]];
+      Left[k] = r.Left;
+      Top[k] = r.Top;
+      Right[k] = r.Right;
+      Bottom[k] = r.Bottom;
     }
+  }
+  TRect At(std::size_t k) const { return TRect{Left[k], Top[k], Right[k], Bottom[k]}; }
+};
+
+// One pass, area by area: each rectangle that an area intersects becomes their union. Both
+// are not empty, so they intersect when each starts before the other ends.
+void GrowAll(TRectColumns& c, const std::vector<TRect>& areas)
+{
+  const std::size_t count = c.Left.size();
+  for (const TRect& r : areas) {
+    if (r.IsEmpty())
+      continue;
+#if defined(__SSE2__)
+    const __m128i rl = _mm_set1_epi32(r.Left), rt = _mm_set1_epi32(r.Top);
+    const __m128i rr = _mm_set1_epi32(r.Right), rb = _mm_set1_epi32(r.Bottom);
+    const auto pick = [](__m128i mask, __m128i a, __m128i b) {
+      return _mm_or_si128(_mm_and_si128(mask, a), _mm_andnot_si128(mask, b));
+    };
+    for (std::size_t i = 0; i < count; i += 4) {
+      auto* pl = reinterpret_cast<__m128i*>(c.Left.data() + i);
+      auto* pt = reinterpret_cast<__m128i*>(c.Top.data() + i);
+      auto* pr = reinterpret_cast<__m128i*>(c.Right.data() + i);
+      auto* pb = reinterpret_cast<__m128i*>(c.Bottom.data() + i);
+      const __m128i l = _mm_loadu_si128(pl), t = _mm_loadu_si128(pt);
+      const __m128i rgt = _mm_loadu_si128(pr), b = _mm_loadu_si128(pb);
+      const __m128i hit =
+          _mm_and_si128(_mm_and_si128(_mm_cmplt_epi32(l, rr), _mm_cmplt_epi32(rl, rgt)),
+                        _mm_and_si128(_mm_cmplt_epi32(t, rb), _mm_cmplt_epi32(rt, b)));
+      _mm_storeu_si128(pl, pick(_mm_and_si128(hit, _mm_cmplt_epi32(rl, l)), rl, l));
+      _mm_storeu_si128(pt, pick(_mm_and_si128(hit, _mm_cmplt_epi32(rt, t)), rt, t));
+      _mm_storeu_si128(pr, pick(_mm_and_si128(hit, _mm_cmpgt_epi32(rr, rgt)), rr, rgt));
+      _mm_storeu_si128(pb, pick(_mm_and_si128(hit, _mm_cmpgt_epi32(rb, b)), rb, b));
+    }
+#else
+    for (std::size_t i = 0; i < count; ++i) {
+      const bool hit = (c.Left[i] < r.Right) & (r.Left < c.Right[i]) & (c.Top[i] < r.Bottom) &
+                       (r.Top < c.Bottom[i]);
+      c.Left[i] = hit ? std::min(c.Left[i], r.Left) : c.Left[i];
+      c.Top[i] = hit ? std::min(c.Top[i], r.Top) : c.Top[i];
+      c.Right[i] = hit ? std::max(c.Right[i], r.Right) : c.Right[i];
+      c.Bottom[i] = hit ? std::max(c.Bottom[i], r.Bottom) : c.Bottom[i];
+    }
+#endif
+  }
 }
 
 // The still areas a tick's rectangles grow by, in their order.
@@ -346,7 +399,7 @@ void MergeChangedRects(std::vector<TRect>& rects, const std::vector<TRect>& firs
   // would be left as it is by every later pass: it is settled.
   std::vector<uint8_t> settled(rects.size(), 0);
   std::vector<std::size_t> open;
-  std::vector<TRect> growing, before;
+  TRectColumns growing;
   bool firstRound = true;
   do {
     open.clear();
@@ -356,15 +409,15 @@ void MergeChangedRects(std::vector<TRect>& rects, const std::vector<TRect>& firs
     const std::vector<TRect>& firstPass = firstRound ? firstAreas : areas;
     if (open.size() * std::max(firstPass.size(), areas.size()) <= PlainGrowWork) {
       // Few enough for the plain passes, area by area over all rectangles, without branches.
-      growing.clear();
-      for (std::size_t i : open)
-        growing.push_back(rects[i]);
+      growing.Assign(rects, open);
       GrowAll(growing, firstPass);
-      before = growing;
+      for (std::size_t k = 0; k < open.size(); ++k)
+        rects[open[k]] = growing.At(k);
       GrowAll(growing, areas);
       for (std::size_t k = 0; k < open.size(); ++k) {
-        rects[open[k]] = growing[k];
-        settled[open[k]] = growing[k] == before[k];
+        const TRect grown = growing.At(k);
+        settled[open[k]] = grown == rects[open[k]];
+        rects[open[k]] = grown;
       }
     } else {
       for (std::size_t i : open) {
