@@ -51,7 +51,6 @@ QWidget* TMainForm::CreateSpritePanel(QWidget* parent)
   HideIPAndTimeBtn->setToolTip(QStringLiteral("Show Panel"));
   HideIPAndTimeBtn->setIcon(style()->standardIcon(QStyle::SP_ArrowLeft));
   PanelEditPictureLayout->addWidget(HideIPAndTimeBtn, 0, Qt::AlignLeft | Qt::AlignTop);
-  PanelEditPictureLayout->addStretch(1);
   SplitterSpritePanel->addWidget(PanelEditPicture);
   SplitterSpritePanel->setStretchFactor(0, 1);
   SplitterSpritePanel->setStretchFactor(1, 0);
@@ -89,6 +88,7 @@ void TMainForm::CreateSpriteCommands()
   ToolBar->addWidget(SpriteNumLabel);
 
   connect(PicturesGrid, &QTableWidget::cellClicked, this, [this] { PicturesGridClick(); });
+  connect(PicturesGrid, &TPicturesGrid::rowChosenByKey, this, [this] { PicturesGridClick(); });
   connect(PicturesGrid, &QTableWidget::cellDoubleClicked, this, [this] { PicturesGridDblClick(); });
   connect(PicturesGrid, &QTableWidget::currentCellChanged, this,
           [this] { UpdateCurrentSpriteIndex(); });
@@ -99,6 +99,15 @@ void TMainForm::UpdateCurrentSpriteIndex()
   const int n = Scene ? Scene->Sprites.Count() : 0;
   const int i = n - PicturesGrid->currentRow();
   CurrentSpriteIndex = Scene && i >= 0 && i < n ? i : -1;
+}
+
+void TMainForm::RefreshSpriteCommands()
+{
+  const bool anySprite = Scene && Scene->Sprites.Count() > 0;
+  EditCurSpriteBtn->setEnabled(anySprite);
+  EditcurrentSprite1->setEnabled(anySprite);
+  if (EditPictureFrm)
+    EditPictureFrm->UpdateCommands();
 }
 
 void TMainForm::PicturesGridClick()

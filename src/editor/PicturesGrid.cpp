@@ -1,6 +1,7 @@
 #include "editor/PicturesGrid.h"
 
 #include <QHeaderView>
+#include <QKeyEvent>
 #include <QPainter>
 #include <QStyledItemDelegate>
 
@@ -38,6 +39,14 @@ TPicturesGrid::TPicturesGrid(QWidget* parent) : QTableWidget(parent)
   setSelectionMode(QAbstractItemView::SingleSelection);
   setItemDelegate(new TCellDelegate(this));
   SetSpriteCount(0);
+}
+
+void TPicturesGrid::keyPressEvent(QKeyEvent* event)
+{
+  const int before = currentRow();
+  QTableWidget::keyPressEvent(event);
+  if (currentRow() != before)
+    emit rowChosenByKey();
 }
 
 void TPicturesGrid::SetSpriteCount(int count)

@@ -19,6 +19,13 @@ public:
   QColor GridColor = QColor(192, 192, 192);
   // Row count n + 1 for n sprites; row 0 is the fixed header while there are sprites.
   void SetSpriteCount(int count);
+
+signals:
+  // The user moved to another row with the keyboard (a click reports cellClicked).
+  void rowChosenByKey();
+
+protected:
+  void keyPressEvent(QKeyEvent* event) override;
 };
 
 } // namespace vm

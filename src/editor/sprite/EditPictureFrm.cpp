@@ -518,14 +518,9 @@ void TEditPictureFrm::closeEvent(QCloseEvent* event)
   FormClose();
 }
 
-void TEditPictureFrm::hideEvent(QHideEvent* event)
-{
-  QWidget::hideEvent(event);
-  // Docking hides the window without closing the pages, which stay in use.
-}
-
 void TEditPictureFrm::FormClose()
 {
+  CheckSprite();
   Shown = 0;
   StopBtnClick();
   if (ValueWindow)

@@ -169,7 +169,9 @@ public:
   // the editor start a new sprite. Every operation runs it first; windows that hold on to
   // Sprite across a scene change call it too.
   void CheckSprite();
-  // The sprite that was edited last belongs to the scene that is about to be freed.
+  // The scene is about to be replaced or freed: a new sprite of it goes first (its frames and
+  // motion look at the scene as they are freed). Whatever replaces the main window's scene
+  // calls this before and NewSprite after (TMainForm::SetScene does).
   void ReleaseSceneSprite();
   // The id of the edited sprite.
   int32_t SpriteId() const { return EditedSpriteId; }
@@ -211,7 +213,6 @@ public:
 protected:
   void showEvent(QShowEvent* event) override;
   void closeEvent(QCloseEvent* event) override;
-  void hideEvent(QHideEvent* event) override;
   void keyPressEvent(QKeyEvent* event) override;
   bool event(QEvent* event) override;
   bool eventFilter(QObject* watched, QEvent* event) override;

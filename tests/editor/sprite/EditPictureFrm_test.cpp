@@ -1,5 +1,6 @@
 #include "editor/sprite/EditPictureFrm.h"
 
+#include "TestSupport.h"
 #include "editor/MainForm.h"
 #include "editor/MainFormFixture_support.h"
 #include "editor/MainFormUndo.h"
@@ -10,12 +11,16 @@
 #include "engine/codecs/Cancel.h"
 #include "engine/utils/Utils.h"
 #include "platform/Help.h"
+#include "platform/Streams.h"
 
 #include <QAction>
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDir>
 #include <QLabel>
+#include <QScreen>
+#include <QScrollArea>
 #include <QSpinBox>
 #include <QSplitter>
 #include <QTabWidget>
@@ -122,11 +127,14 @@ TEST_F(EditPictureFrmTest, ANewSpriteJoinsTheSceneWithItsFirstFrameAndItsUndoLea
   EXPECT_EQ(Form->Undo->Current.Action, int32_t(uaRemoveSprite));
   EXPECT_EQ(Form->PicturesGrid->rowCount(), 2);
   EXPECT_EQ(Form->PicturesGrid->currentRow(), 1);
+  EXPECT_TRUE(Form->EditCurSpriteBtn->isEnabled());
+  EXPECT_TRUE(Form->EditcurrentSprite1->isEnabled());
 
   // Undo frees the sprite; the editor must not touch it again and starts a new one.
   const int32_t id = sprite->Id;
   Form->UndoButtonClick();
   EXPECT_EQ(Scene().Sprites.Count(), 0);
+  EXPECT_FALSE(Form->EditCurSpriteBtn->isEnabled());
   ASSERT_NE(Editor->Sprite, nullptr);
   EXPECT_NE(Editor->SpriteId(), id);
   EXPECT_EQ(Editor->SpriteIndex, -1);
@@ -149,7 +157,9 @@ TEST_F(EditPictureFrmTest, ASceneSpriteThatWentIsReplacedBeforeItsNextUse)
   EXPECT_EQ(Editor->SpriteIndex, -1);
   EXPECT_TRUE(Editor->OwnsSprite());
 
-  // A new sprite of a replaced scene goes with it; the next one belongs to the new scene.
+  // A new sprite of a replaced scene goes before it (its frames look at the scene as they go);
+  // the next one belongs to the new scene.
+  Editor->Sprite->AddFrame();
   Form->New1Click();
   ASSERT_NE(Editor->Sprite, nullptr);
   EXPECT_EQ(Editor->Sprite->Scene, Form->Scene.get());
@@ -300,6 +310,11 @@ TEST_F(EditPictureFrmTest, SelectingRowsLoadsTheirSpritesAndShowsAHiddenOne)
     EXPECT_EQ(Form->SpriteNumLabel->Caption(), QString::fromStdString("00" + std::to_string(row)));
     EXPECT_EQ(Form->EditTarget, 1);
   }
+  // The keyboard moves the selection as a click does.
+  Form->PicturesGrid->setFocus();
+  QTest::keyClick(Form->PicturesGrid, Qt::Key_Up);
+  EXPECT_EQ(Editor->Sprite, middle);
+  EXPECT_EQ(Form->SpriteNumLabel->Caption(), "002");
   ClickRow(0); // the header
   EXPECT_EQ(Form->SpriteNumLabel->Caption(), "000");
 
@@ -328,6 +343,47 @@ TEST_F(EditPictureFrmTest, SelectingRowsLoadsTheirSpritesAndShowsAHiddenOne)
   QTest::mouseDClick(grid->viewport(), Qt::LeftButton, {}, cell);
   EXPECT_TRUE(Editor->isVisible());
   EXPECT_EQ(Editor->Sprite, front);
+}
+
+TEST_F(EditPictureFrmTest, FollowingTheSceneMarksTheCurrentStepAndInterval)
+{
+  TSprite* s = AddSprite(1, 2);
+  s->AddAppearanceRange(1, 10);
+  s->AddAppearanceRange(20, 30);
+  ClickRow(1);
+  ASSERT_EQ(Editor->MovingList->topLevelItemCount(), 2);
+  auto marks = [](QTreeWidget* list) {
+    std::string m;
+    for (int r = 0; r < list->topLevelItemCount(); ++r)
+      m += list->topLevelItem(r)->text(0) == "->" ? 'M' : '.';
+    return m;
+  };
+
+  // During playback only the marker moves.
+  s->Motion->CurrentStep = 1;
+  Editor->EditsPending = 1;
+  Editor->SyncWithScene();
+  EXPECT_EQ(marks(Editor->MovingList), ".M");
+  EXPECT_EQ(Editor->MovingList->currentItem(), Editor->MovingList->topLevelItem(0));
+  // After an on-canvas edit the sprite is read again and the current step selected.
+  s->Motion->CurrentStep = 0;
+  Editor->EditsPending = 0;
+  Editor->SyncWithScene();
+  EXPECT_EQ(marks(Editor->MovingList), "M.");
+  EXPECT_EQ(Editor->MovingList->currentItem(), Editor->MovingList->topLevelItem(0));
+
+  Scene().CurrentStep = 25;
+  Editor->MarkCurrentAppearance();
+  EXPECT_EQ(marks(Editor->AppearanceList), ".M");
+  Scene().CurrentStep = 15;
+  Editor->MarkCurrentAppearance();
+  EXPECT_EQ(marks(Editor->AppearanceList), "..");
+
+  Scene().StepsPerPass = 500;
+  Editor->UpdateStepLimits();
+  EXPECT_EQ(Editor->StartSpin->maximum(), 500);
+  EXPECT_EQ(Editor->FinishTrack->maximum(), 500);
+  EXPECT_EQ(Editor->FinishStepMaxLabel->text(), "500");
 }
 
 TEST_F(EditPictureFrmTest, BlankSpriteShowsTheEditorOnANewSprite)
@@ -399,9 +455,13 @@ TEST_F(EditPictureFrmTest, ThePanelStateSurvivesARestart)
   EXPECT_EQ(Stored("EditPictureFrm_Width"), "300");
   Form.reset();
 
+  Store("EditPictureFrm_PanelFramePreview", "150");
+  Store("EditPictureFrm_PanelColor", "clRed");
   Form = std::make_unique<TEditorMainForm>();
   Show(*Form);
   Editor = Form->EditPictureFrm;
+  EXPECT_EQ(Editor->PanelFramePreview->height(), 150);
+  EXPECT_EQ(Editor->PreviewScrollBox->palette().color(QPalette::Window), QColor(Qt::red));
   EXPECT_EQ(Form->PanelSpriteVisible, 1);
   EXPECT_TRUE(Form->PanelEditPicture->isAncestorOf(Editor->PageControl1));
   EXPECT_EQ(Form->SpritePanelCurrentWidth(), 260);
@@ -415,6 +475,9 @@ TEST_F(EditPictureFrmTest, ThePanelStateSurvivesARestart)
   EXPECT_EQ(Form->PanelSpriteVisible, 0);
   EXPECT_EQ(Form->EditPictureFrm->PageControl1->parentWidget(), Form->EditPictureFrm);
   EXPECT_EQ(Form->SpritePanelWidth, 260);
+  ASSERT_TRUE(Form->close());
+  EXPECT_EQ(Stored("EditPictureFrm_PanelFramePreview"), "150");
+  EXPECT_EQ(Stored("EditPictureFrm_PanelColor"), "clRed");
 }
 
 TEST_F(EditPictureFrmTest, KeysHelpAndHints)
@@ -445,6 +508,37 @@ TEST_F(EditPictureFrmTest, KeysHelpAndHints)
   EXPECT_EQ(Editor->Shown, 1);
   Editor->close();
   EXPECT_EQ(Editor->Shown, 0);
+}
+
+// Under a real X server (VM_SCREENSHOT_DIR set): the main window with a scene from a fixture
+// file, its sprite selected and the editor docked at the right, kept as a picture.
+TEST_F(EditPictureFrmTest, ScreenshotOfTheDockedEditor)
+{
+  const char* artefacts = std::getenv("VM_SCREENSHOT_DIR");
+  if (!artefacts || !*artefacts)
+    GTEST_SKIP() << "only under the virtual display";
+  {
+    TFileStream file(vmtest::FixturePath("scene/scene_v16.bin"), fmOpenRead);
+    Scene().LoadFromStream(file);
+  }
+  ASSERT_FALSE(Scene().Failed);
+  TSprite* added = AddSprite(2, 1, 1);
+  added->Motion->RepeatCount = 3;
+  Form->ResetPictureBackground();
+  Form->setGeometry(Form->screen()->availableGeometry().adjusted(0, 30, 0, 0));
+  Form->SpritePanelWidth = 330;
+  Form->HideIPAndTimeBtnClick();
+  ClickRow(2); // the sprite from the file
+  ASSERT_EQ(Editor->SpriteIndex, 0);
+  Editor->PageControl1->setCurrentIndex(1);
+  QTest::qWait(500);
+  QDir().mkpath(QString::fromUtf8(artefacts));
+  const QPixmap shot = Form->screen()->grabWindow(0);
+  ASSERT_TRUE(
+      shot.save(QString::fromUtf8(artefacts) + QStringLiteral("/sprite-editor-docked.png")));
+  EXPECT_TRUE(Editor->MovingList->isVisible());
+  EXPECT_EQ(Editor->MovingList->topLevelItem(0)->text(1), "Linear");
+  EXPECT_EQ(Form->SpriteNumLabel->Caption(), "002");
 }
 
 } // namespace
