@@ -32,8 +32,10 @@ public:
     std::size_t at = 0;
     int s = 0;
     int r = N - F;
+    // Behind the blanks the ring starts zeroed, as a static buffer does: a short last piece
+    // compares against those bytes.
+    std::memset(Text, 0, sizeof Text);
     std::memset(Text, ' ', r);
-    std::memset(Text + N, 0, F - 1);
     int len = 0;
     for (; len < F && at < length; ++len)
       Text[r + len] = src[at++];
