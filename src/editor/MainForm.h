@@ -7,6 +7,7 @@
 
 #include <QMainWindow>
 #include <QStyle>
+#include <array>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -171,7 +172,8 @@ public:
   void SaveSettings();
   // The settings as the windows and fields hold them now.
   TBuilderSettings CurrentSettings() const;
-  void SetModified(bool modified) { Modified = modified ? 1 : 0; }
+  // The modified flag; Save and "&Save" are enabled exactly when it is set.
+  void SetModified(bool modified);
 
   // Document commands.
   void New1Click();
@@ -219,6 +221,64 @@ public:
   void ResumePlayback();
 
   // --- Document commands: save, import, recent files ---
+  // A file dialog of the document commands: what it starts with and, when it returns true
+  // (OK), the chosen file and the 1-based index of the chosen filter. Tests put in their own.
+  struct TFileDialogRun {
+    std::string Caption;
+    std::string Filter; // "Name|patterns|Name|patterns..."
+    std::string Folder;
+    std::string FileName;
+    int32_t FilterIndex = 1;
+  };
+  using TFileDialogRunner = std::function<bool(TFileDialogRun&)>;
+  TFileDialogRunner SaveDialogRunner;   // "Save Animation"
+  TFileDialogRunner ImportDialogRunner; // the picture-open dialog of Import
+  // Runs the "Packing data" dialog of a packed save (modally unless a test says otherwise).
+  std::function<void(TProgressFrm&)> ProgressDialogRunner;
+
+  QAction* Save1 = nullptr;
+  QAction* SaveAs1 = nullptr;
+  QAction* Import1 = nullptr;
+  QAction* InsertSound1 = nullptr;
+  QAction* RecentSeparator = nullptr;
+  std::array<QAction*, 9> LastOpened{}; // LO1..LO9
+  QToolButton* WriteBtn = nullptr;
+  QToolButton* SaveAsBtn = nullptr;
+  QToolButton* InsertAudioBtn = nullptr;
+  // Set when DocumentFileName is the scene file the document was read from or saved to. An
+  // imported or converted file's new name, and "noname.vmd", are no such file: Save asks for
+  // a name and autosave leaves them alone.
+  bool DocumentNamed = false;
+  // Above 0 while a save, load or import runs (the packed save lets timers run inside it).
+  int32_t DocumentBusy = 0;
+
+  void CreateDocumentCommands();
+  void SaveAs1Click();
+  void AutosaveTimerTimer();
+  void Import1Click();
+  void ImportAnimationFile(const std::string& fileName);
+  // Opens RecentFiles[tag].
+  void LastOpenedClick(int tag);
+  void InsertSound1Click();
+  // Makes a scene built in memory the document; having no file, it counts as modified.
+  void AdoptScene(std::unique_ptr<TVistamorScene_VM> scene);
+  // The frame range of an AVI import: first step (from 1) and number of steps, starting at
+  // the whole file; false when the user cancels. For now it takes the whole file.
+  virtual bool AskAviRange(const std::string& file, int32_t& first, int32_t& count);
+  // Adds the checksum trailer to a scene file just written; false when that failed.
+  virtual bool AppendChecksumTrailer(const std::string& fileName);
+  // Save and "&Save" as Modified.
+  void RefreshDocumentCommands();
+  // Writes the document to fileName and makes it the document's file; on failure or cancel
+  // everything on disk and in the document stays as it was. False then.
+  bool SaveDocumentAs(const std::string& fileName);
+  // The "Save Animation" dialog: the chosen file, and SceneWriteVersion from its filter.
+  bool AskSaveAnimationFile(std::string& fileName);
+  // Ends a load or import: a failed scene shows its error and goes, the document staying as
+  // it was; a good one becomes the document.
+  void TakeLoadedScene(std::unique_ptr<TVistamorScene_VM> scene, const std::string& fileName);
+  // The last screensaver, greeting and distribution names belong to the previous document.
+  void ClearLastOutputNames();
 
   // --- Playback display and transport ---
 

@@ -319,7 +319,7 @@ bool BuildOutputFile(const TPackageContext& context, const std::string& outputPa
       MessageBox(WriteFailureText, "Error", MB_OK | MB_ICONERROR);
       return false;
     }
-    ReplaceFileWith(outputPath, own.Path);
+    ReplaceFileBy(outputPath, own.Path, true);
     own.Path.clear();
     return true;
   } catch (const std::exception&) {

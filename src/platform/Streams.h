@@ -145,11 +145,13 @@ std::vector<uint8_t> ReadWholeFile(const std::string& fileName);
 // Raises EWriteError.
 void WriteWholeFileAtomic(const std::string& fileName, const void* data, int64_t size,
                           int mode = -1);
-// The same in two steps, for a file written through a stream: CreateFileBeside makes a new
-// empty file beside fileName (exclusively; 0666 less the umask) and returns its path;
-// ReplaceFileWith syncs it, renames it over fileName (a symbolic link: over its target) and
-// syncs the folder. Both raise EWriteError; a failed replace removes the new file.
+// The same in two steps, for a writer that streams into the new file: CreateFileBeside makes
+// a new, empty file beside fileName (created exclusively, never an existing file) and returns
+// its name; ReplaceFileBy puts the complete file in fileName's place in one rename, with the
+// replaced file's permissions (or its own with keepOwnMode). Both raise EWriteError; a new file
+// that could not be put in place is removed.
 std::string CreateFileBeside(const std::string& fileName);
-void ReplaceFileWith(const std::string& fileName, const std::string& newFile);
+void ReplaceFileBy(const std::string& fileName, const std::string& newFile,
+                   bool keepOwnMode = false);
 
 } // namespace vm
