@@ -82,8 +82,8 @@ public:
   {
     if (size < 4)
       throw std::runtime_error("block too short");
-    const std::size_t length = src[0] | (src[1] << 8) | (src[2] << 16) |
-                               (static_cast<std::size_t>(src[3]) << 24);
+    const std::size_t length =
+        src[0] | (src[1] << 8) | (src[2] << 16) | (static_cast<std::size_t>(src[3]) << 24);
     if (length > capacity)
       throw std::runtime_error("block too large");
     In = src + 4;

@@ -47,9 +47,9 @@ TEST(LzhReference, SameBlocksAsTheClassicCoder)
 {
   lzhref::TLzhuf reference;
   for (const std::string kind : {"random", "runs", "text", "skewed", "corpus"}) {
-    for (std::size_t size : {std::size_t{1}, std::size_t{2}, std::size_t{3}, std::size_t{59},
-                             std::size_t{60}, std::size_t{61}, std::size_t{4100},
-                             std::size_t{65000}}) {
+    for (std::size_t size :
+         {std::size_t{1}, std::size_t{2}, std::size_t{3}, std::size_t{59}, std::size_t{60},
+          std::size_t{61}, std::size_t{4100}, std::size_t{65000}}) {
       SCOPED_TRACE(kind + " " + std::to_string(size));
       const Bytes in = Input(kind, size);
       const Bytes expected = reference.Pack(in.data(), in.size());
