@@ -27,22 +27,6 @@ namespace vm {
 
 namespace {
 
-// Undo recording off for a scope, on again however the scope ends.
-struct TRecordingOff {
-  TRecordingOff()
-  {
-    if (UndoJournal)
-      UndoJournal->SetRecording(false);
-  }
-  ~TRecordingOff()
-  {
-    if (UndoJournal)
-      UndoJournal->SetRecording(true);
-  }
-  TRecordingOff(const TRecordingOff&) = delete;
-  TRecordingOff& operator=(const TRecordingOff&) = delete;
-};
-
 int SpriteIndexOfId(const TVistamorScene& scene, int32_t id)
 {
   for (int i = 0; i < scene.Sprites.Count(); ++i)
@@ -203,7 +187,7 @@ void TEditPictureFrm::ApplySprite()
   Form.StopPlayback();
   if (SpriteIndex < 0 && OwnedSprite) {
     {
-      TRecordingOff off;
+      TUndoRecordingOff off;
       int32_t index = 0;
       scene->AddSprite(index);
       // The placeholder's entry takes the edited sprite, which keeps its own name.
@@ -293,9 +277,9 @@ void TEditPictureFrm::UpdateStepLimits()
   if (!scene)
     return;
   const int s = scene->StepsPerPass;
-  for (QSpinBox* spin : {StartSpin, FinishSpin})
+  for (QSpinBox* spin : {StartSpin, FinishSpin, NumbOfFixedSteps})
     spin->setMaximum(s);
-  for (QSlider* track : {StartTrack, FinishTrack})
+  for (QSlider* track : {StartTrack, FinishTrack, FixedPosTrack})
     track->setMaximum(s);
   StartStepMaxLabel->setText(QString::number(s));
   FinishStepMaxLabel->setText(QString::number(s));
