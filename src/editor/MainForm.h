@@ -420,6 +420,9 @@ public:
   QAction* Background1 = nullptr;
   QMenu* SizeOfAnimationArea1 = nullptr;
   QAction* Custom1 = nullptr;
+  // The animation area's pop-up menu: "Set Background...", "Screen Resolution Size" and
+  // "Set Custom Size...".
+  QMenu* AnimationPopupMenu = nullptr;
   // "Animation Properties": the dialog, applied on OK.
   void SetBackgroundBtnClick();
   // The same dialog opened at its size page.
