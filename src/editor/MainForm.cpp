@@ -159,6 +159,7 @@ void TMainForm::CreateMenusAndToolBar()
 
   // Sprite editor and side panel.
   CreateSpriteCommands();
+  CreateFrameCommands();
 
   // Scene properties, sizes and the export window.
 

@@ -1,6 +1,7 @@
 // Loading, applying and following the edited sprite; the command states.
 
 #include "editor/sprite/EditPictureFrm.h"
+#include "editor/sprite/RecordingOff.h"
 
 #include "editor/MainForm.h"
 #include "editor/PicturesGrid.h"
@@ -26,22 +27,6 @@
 namespace vm {
 
 namespace {
-
-// Undo recording off for a scope, on again however the scope ends.
-struct TRecordingOff {
-  TRecordingOff()
-  {
-    if (UndoJournal)
-      UndoJournal->SetRecording(false);
-  }
-  ~TRecordingOff()
-  {
-    if (UndoJournal)
-      UndoJournal->SetRecording(true);
-  }
-  TRecordingOff(const TRecordingOff&) = delete;
-  TRecordingOff& operator=(const TRecordingOff&) = delete;
-};
 
 int SpriteIndexOfId(const TVistamorScene& scene, int32_t id)
 {
