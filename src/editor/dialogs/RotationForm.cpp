@@ -23,8 +23,7 @@ TRotationForm::TRotationForm(QWidget* parent) : QDialog(parent)
   SpinAngle = new QSpinBox(this);
   SpinAngle->setRange(0, 359);
   SpinAngle->setValue(0);
-  SpinAngle->setToolTip(
-      QStringLiteral("Displays the angle of rotation. Type a value in the box."));
+  SpinAngle->setToolTip(QStringLiteral("Displays the angle of rotation. Type a value in the box."));
   angleLabel->setBuddy(SpinAngle);
   auto* angleRow = new QHBoxLayout;
   angleRow->addWidget(angleLabel);

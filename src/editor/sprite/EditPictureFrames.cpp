@@ -107,17 +107,24 @@ void TEditPictureFrm::ConnectFramesTab()
 {
   PicturesGrid->setItemDelegate(new TFrameCellDelegate(*this, PicturesGrid));
   PicturesGrid->setShowGrid(false);
+  // Row 0 is one pixel high; the column keeps the width the splitter gives it.
+  PicturesGrid->verticalHeader()->setMinimumSectionSize(1);
+  PicturesGrid->horizontalHeader()->setMinimumSectionSize(1);
+  PicturesGrid->horizontalHeader()->setStretchLastSection(false);
+  PicturesGrid->setColumnWidth(0, 48);
   PicturesGrid->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
   PicturesGrid->viewport()->installEventFilter(this);
   PicturesGrid->setContextMenuPolicy(Qt::CustomContextMenu);
-  connect(PicturesGrid, &QWidget::customContextMenuRequested, this,
-          [this](const QPoint& p) { FramesPopUpMenu->popup(PicturesGrid->viewport()->mapToGlobal(p)); });
+  connect(PicturesGrid, &QWidget::customContextMenuRequested, this, [this](const QPoint& p) {
+    FramesPopUpMenu->popup(PicturesGrid->viewport()->mapToGlobal(p));
+  });
   connect(PicturesGrid, &QTableWidget::cellClicked, this, [this] { PicturesGridClick(); });
   connect(PicturesGrid, &QTableWidget::cellDoubleClicked, this, [this] { EditFrameClick(); });
-  connect(PicturesGrid, &QTableWidget::currentCellChanged, this, [this](int row, int, int old, int) {
-    if (row != old && !Loading)
-      PicturesGridClick();
-  });
+  connect(PicturesGrid, &QTableWidget::currentCellChanged, this,
+          [this](int row, int, int old, int) {
+            if (row != old && !Loading)
+              PicturesGridClick();
+          });
   connect(Splitter2, &QSplitter::splitterMoved, this, [this] { Splitter2Moved(); });
 
   NativeImage->setMouseTracking(true);
@@ -314,8 +321,8 @@ void TEditPictureFrm::Splitter2Moved()
       std::max(1, PicturesGrid->width() - Display::GetSystemMetrics(TSystemMetric::CxVScroll));
   PicturesGrid->setColumnWidth(0, column);
   PicturesGrid->verticalHeader()->setDefaultSectionSize(column);
-  for (int r = 1; r < PicturesGrid->rowCount(); ++r)
-    PicturesGrid->setRowHeight(r, column);
+  for (int r = 0; r < PicturesGrid->rowCount(); ++r)
+    PicturesGrid->setRowHeight(r, r == 0 && PicturesGrid->rowCount() > 1 ? 1 : column);
 }
 
 // --- Frame information ---
@@ -338,14 +345,29 @@ void TEditPictureFrm::UpdateFrameInfo()
       const char* depth = "";
       double factor = 2;
       switch (f->Image->PixelFormat()) {
-      case pf1bit: count = "2", depth = "1 bit", factor = 1.0 / 8; break;
-      case pf4bit: count = "16", depth = "4 bit", factor = 0.5; break;
-      case pf8bit: count = "256", depth = "8 bit", factor = 1; break;
-      case pf15bit: count = "32K", depth = "15 bit", factor = 15.0 / 8; break;
-      case pf16bit: count = "64K", depth = "16 bit", factor = 2; break;
-      case pf24bit: count = "16 million", depth = "24 bit", factor = 3; break;
-      case pf32bit: count = "4 billion", depth = "32 bit", factor = 4; break;
-      default: break;
+      case pf1bit:
+        count = "2", depth = "1 bit", factor = 1.0 / 8;
+        break;
+      case pf4bit:
+        count = "16", depth = "4 bit", factor = 0.5;
+        break;
+      case pf8bit:
+        count = "256", depth = "8 bit", factor = 1;
+        break;
+      case pf15bit:
+        count = "32K", depth = "15 bit", factor = 15.0 / 8;
+        break;
+      case pf16bit:
+        count = "64K", depth = "16 bit", factor = 2;
+        break;
+      case pf24bit:
+        count = "16 million", depth = "24 bit", factor = 3;
+        break;
+      case pf32bit:
+        count = "4 billion", depth = "32 bit", factor = 4;
+        break;
+      default:
+        break;
       }
       format = std::string(count) + " colors, (" + depth + ")";
       // Round half to even, as the estimate always did.

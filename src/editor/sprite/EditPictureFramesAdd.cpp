@@ -411,7 +411,8 @@ void TEditPictureFrm::CopyBitmap1Click()
     return;
   TBusyCursor busy;
   frame->Image->RestoreImage();
-  QApplication::clipboard()->setImage(frame->Image->ToImage().convertToFormat(QImage::Format_RGB32));
+  QApplication::clipboard()->setImage(
+      frame->Image->ToImage().convertToFormat(QImage::Format_RGB32));
   frame->Image->StoreAndRelease();
 }
 

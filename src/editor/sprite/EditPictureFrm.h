@@ -15,8 +15,8 @@
 
 #include <QWidget>
 #include <array>
-#include <functional>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -208,9 +208,9 @@ public:
   QSplitter* Splitter2 = nullptr;
   QMenu* AddTextPopupMenu = nullptr;
   QMenu* PopupBackColor = nullptr;
-  QAction* AddText3D2 = nullptr;      // "Add 3D Text..." of the grid's menu
-  QAction* AddText3DPopup = nullptr;  // "Add 3D Text..." of AddTextPopupMenu
-  QAction* AddTextPopup = nullptr;    // "Add Simple Text..." of AddTextPopupMenu
+  QAction* AddText3D2 = nullptr;       // "Add 3D Text..." of the grid's menu
+  QAction* AddText3DPopup = nullptr;   // "Add 3D Text..." of AddTextPopupMenu
+  QAction* AddTextPopup = nullptr;     // "Add Simple Text..." of AddTextPopupMenu
   QAction* BackgroundColor1 = nullptr; // "Workspace Color..."
   QAction* Horizontally1 = nullptr;
   QAction* Vertically1 = nullptr;

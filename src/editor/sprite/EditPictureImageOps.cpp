@@ -84,8 +84,7 @@ void TEditPictureFrm::FlipFrames(bool vertically)
   ApplySprite();
 }
 
-void TEditPictureFrm::RotateFrames(bool onlyCurrent, int angle, TColor paper,
-                                   bool counterClockwise)
+void TEditPictureFrm::RotateFrames(bool onlyCurrent, int angle, TColor paper, bool counterClockwise)
 {
   CheckSprite();
   if (!Sprite || Sprite->Frames().Count() == 0)
@@ -172,11 +171,20 @@ void TEditPictureFrm::ConvertToRGBClick(int tag)
                   [frame](TStream& s) { frame->WriteToStream(s); });
     frame->Image->RestoreImage();
     switch (tag) {
-    case 15: frame->Image->SetPixelFormat(pf15bit); break;
-    case 16: frame->Image->SetPixelFormat(pf16bit); break;
-    case 24: frame->Image->SetPixelFormat(pf24bit); break;
-    case 32: frame->Image->SetPixelFormat(pf32bit); break;
-    default: break;
+    case 15:
+      frame->Image->SetPixelFormat(pf15bit);
+      break;
+    case 16:
+      frame->Image->SetPixelFormat(pf16bit);
+      break;
+    case 24:
+      frame->Image->SetPixelFormat(pf24bit);
+      break;
+    case 32:
+      frame->Image->SetPixelFormat(pf32bit);
+      break;
+    default:
+      break;
     }
     // The display copy follows the converted picture at once.
     frame->RefreshDisplay();
