@@ -202,6 +202,7 @@ void TEditPictureFrm::BuildFramesTab()
   FrameNumLabel = new TDigitalDisplay(TabSheet1);
   FrameNumLabel->setToolTip(QStringLiteral("Frame Number"));
   FrameNumLabel->SetCaption(QStringLiteral("000"));
+X
   tools->addWidget(FrameNumLabel);
   tools->addStretch(1);
   layout->addLayout(tools);
@@ -225,6 +226,7 @@ void TEditPictureFrm::BuildFramesTab()
   TransparencyCheckBox = new QCheckBox(QStringLiteral("Transparent"), right);
   ImageColorPanel = new TBitmapButton(right);
   ImageColorPanel->SetCaption(QStringLiteral("Color..."));
+  ImageColorPanel->setMinimumSize(60, 22);
   ImageColorPanel->setVisible(false);
   ButtonSetAlColor = ToolButton(right, QStringLiteral("Set Transparency to all frames"),
                                 QStyle::SP_DialogApplyButton);

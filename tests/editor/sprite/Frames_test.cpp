@@ -399,5 +399,33 @@ TEST_F(FramesTest, ThePlayerAdvancesAKeptGifWithinItsFrame)
   EXPECT_FALSE(Editor->StopBtn->isEnabled());
 }
 
+// Under a real X server (VM_SCREENSHOT_DIR set): the editor's frame tab with thumbnails, the
+// preview of a transparent frame and the transparency panel, kept as a picture.
+TEST_F(FramesTest, ScreenshotOfTheFrameTab)
+{
+  const char* artefacts = std::getenv("VM_SCREENSHOT_DIR");
+  if (!artefacts || !*artefacts)
+    GTEST_SKIP() << "only under the virtual display";
+  std::vector<TBitmap> pictures;
+  for (int k = 0; k < 4; ++k)
+    pictures.push_back(vmtest::Picture(60, 40, [k](int x, int y) {
+      return (x - 30) * (x - 30) + (y - 20) * (y - 20) < 300 ? Shade(k + 1) : clWhite;
+    }));
+  TSprite* s = SpriteWith(pictures);
+  Editor->setGeometry(100, 100, 420, 520);
+  Editor->Splitter2->setSizes({90, 330});
+  Editor->Splitter2Moved();
+  SelectRow(2);
+  QTest::mouseClick(Editor->NativeImage, Qt::LeftButton, {}, QPoint(2, 2));
+  EXPECT_EQ(s->Frames()[1]->Transparent, 1);
+  EXPECT_TRUE(Editor->ImageColorPanel->isVisible());
+  QTest::qWait(500);
+  QDir().mkpath(QString::fromUtf8(artefacts));
+  const QPixmap shot = Editor->grab();
+  ASSERT_TRUE(
+      shot.save(QString::fromUtf8(artefacts) + QStringLiteral("/sprite-editor-frames.png")));
+  EXPECT_EQ(Editor->FrameNumLabel->Caption(), QStringLiteral("002"));
+}
+
 } // namespace
 } // namespace vm
