@@ -202,7 +202,8 @@ void TEditPictureFrm::BuildFramesTab()
   FrameNumLabel = new TDigitalDisplay(TabSheet1);
   FrameNumLabel->setToolTip(QStringLiteral("Frame Number"));
   FrameNumLabel->SetCaption(QStringLiteral("000"));
-X
+  // Three digits of the display's six cells.
+  FrameNumLabel->setFixedSize(FrameNumLabel->width() / 2, FrameNumLabel->height());
   tools->addWidget(FrameNumLabel);
   tools->addStretch(1);
   layout->addLayout(tools);
