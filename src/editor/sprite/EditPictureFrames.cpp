@@ -10,6 +10,7 @@
 #include "editor/controls/MsgDialog.h"
 #include "editor/controls/OpenGraphicDialog.h"
 #include "engine/AviFrameSource.h"
+#include "engine/Scene.h"
 #include "engine/Sprite.h"
 #include "engine/Undo.h"
 #include "engine/codecs/Cancel.h"
@@ -20,6 +21,8 @@
 #include <QAction>
 #include <QApplication>
 #include <QCheckBox>
+#include <QClipboard>
+#include <QMimeData>
 #include <QColorDialog>
 #include <QCursor>
 #include <QFileInfo>
@@ -187,6 +190,12 @@ void TEditPictureFrm::ConnectFramesTab()
     a->setEnabled(false);
     a->setToolTip(QStringLiteral("3D text is not available in this version."));
   }
+
+  // Paste takes a picture from the clipboard while there is one.
+  connect(QApplication::clipboard(), &QClipboard::dataChanged, this, [this] {
+    const QMimeData* data = QApplication::clipboard()->mimeData();
+    Paste1->setEnabled(data && data->hasImage());
+  });
 
   OpenFrameDlg = new TOpenGraphicDialog(this);
   OpenFrameDlg->SetFilter(DefaultGraphicFilter);
@@ -431,6 +440,9 @@ void TEditPictureFrm::BackgroundColor1Click()
 
 void TEditPictureFrm::PlayBtnClick()
 {
+  // The preview plays at the scene's own pace.
+  if (const TVistamorScene* scene = Scene(); scene && scene->TimerInterval > 0)
+    TimerMoving.SetInterval(scene->TimerInterval);
   TimerMoving.SetEnabled(true);
   StopBtn->setEnabled(true);
 }

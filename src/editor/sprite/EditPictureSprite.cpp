@@ -325,7 +325,7 @@ void TEditPictureFrm::UpdateCommands()
   enable({ButtonSetAllDuration, DurationLabel}, StepsPerFrameEdit->isEnabled());
   enable({MoveDown1, DownBtn}, f >= 2 && r >= 15);
   enable({Stretchframes1}, f > 0);
-  enable({AddText, AddText2, AddFrame, AddPicture2}, r > 14);
+  enable({AddText, AddText2, AddFrame, AddPicture2, PastePictureFrom1}, r > 14);
   enable({DelStartStop}, a > 0);
   RelativePointUnitsClick();
 }
