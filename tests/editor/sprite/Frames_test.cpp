@@ -118,18 +118,19 @@ TEST_F(FramesAddingTest, ChosenFilesStopAtTheFirstCancelledSequenceDialog)
   EXPECT_EQ(Editor->FrameNumLabel->Caption(), QStringLiteral("001"));
 }
 
-TEST_F(FramesAddingTest, AnAviWithoutReadableVideoIsNamedAndTheNextDroppedFileStillComesIn)
+TEST_F(FramesAddingTest, AnAviWithoutReadableVideoIsNamedAndTheNextChosenFileStillComesIn)
 {
   TSprite* s = SpriteWith({});
   const std::string bad = Path("broken.avi");
   vmtest::WriteFileBytes(bad, {'R', 'I', 'F', 'F', 4, 0, 0, 0, 'A', 'V', 'I', ' '});
-  const std::string good = Write(Path("next.bmp"), Solid(3, 3, clBlue));
+  Write(Path("next.bmp"), Solid(3, 3, clBlue));
   Form->OpenSequenceWhole = 0;
+  Chosen = {"broken.avi", "next.bmp"};
   AnswerSequence(1);
-  Editor->DropFiles({QString::fromStdString(bad), QString::fromStdString(good)});
+  Editor->AddPicture1Click();
   ASSERT_EQ(Boxes.Shown.size(), 1u);
   EXPECT_NE(Boxes.Shown[0].Text.find(bad), std::string::npos) << Boxes.Shown[0].Text;
-  EXPECT_EQ(Dialogs, 1); // no interval dialog for an AVI without frames
+  EXPECT_EQ(Dialogs, 2); // the open and sequence dialogs; no interval dialog without frames
   ASSERT_EQ(s->Frames().Count(), 1);
   EXPECT_EQ(PixelOf(*s->Frames()[0], 0, 0), clBlue);
 }
