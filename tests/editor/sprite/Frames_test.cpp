@@ -3,6 +3,7 @@
 #include "editor/controls/BitmapButton.h"
 #include "editor/controls/DigitalDisplay.h"
 #include "editor/controls/OpenGraphicDialog.h"
+#include "editor/dialogs/EffectsForm.h"
 #include "editor/sprite/NativeImageFrm.h"
 #include "engine/AviFrameSource.h"
 #include "engine/codecs/AviAccess.h"
@@ -398,6 +399,30 @@ TEST_F(FramesTest, ThePlayerAdvancesAKeptGifWithinItsFrame)
   EXPECT_TRUE(blue);
   Editor->StopBtnClick();
   EXPECT_FALSE(Editor->StopBtn->isEnabled());
+}
+
+TEST_F(FramesTest, TransitionFramesGoInAfterTheCurrentFrameAndUndoRestoresTheSprite)
+{
+  TSprite* s = SpriteWith({Solid(8, 6, clRed), Solid(8, 6, clBlue)});
+  SelectRow(1);
+  int generated = 0;
+  Answer = [&generated](QDialog& d) {
+    auto& effects = dynamic_cast<TEffectsForm&>(d);
+    EXPECT_NE(effects.NextFrame, nullptr);
+    effects.GenerateEffectFrames(efFade);
+    generated = effects.GeneratedFrames.Count();
+    return int(QDialog::Accepted);
+  };
+  Editor->AddEffectButtonClick();
+  ASSERT_GT(generated, 0);
+  ASSERT_EQ(s->Frames().Count(), 2 + generated);
+  EXPECT_EQ(PixelOf(*s->Frames()[0], 0, 0), clRed);
+  EXPECT_EQ(PixelOf(*s->Frames().At(1 + generated), 0, 0), clBlue);
+  for (int i = 1; i <= generated; ++i)
+    EXPECT_EQ(s->Frames()[i]->Sprite, s);
+  EXPECT_EQ(LastUndoCaption(), "Change Sprite");
+  Form->UndoButtonClick();
+  EXPECT_EQ(Scene().Sprites[0]->Frames().Count(), 2);
 }
 
 // Under a real X server (VM_SCREENSHOT_DIR set): the editor's frame tab with thumbnails, the
