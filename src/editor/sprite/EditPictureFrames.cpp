@@ -22,7 +22,6 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QClipboard>
-#include <QMimeData>
 #include <QColorDialog>
 #include <QCursor>
 #include <QFileInfo>
@@ -30,6 +29,7 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QMenu>
+#include <QMimeData>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QScreen>
@@ -214,10 +214,25 @@ int TEditPictureFrm::RunDialog(QDialog& dialog)
   return ExecDialog ? ExecDialog(dialog) : dialog.exec();
 }
 
-bool TEditPictureFrm::FrameLoopProgress(int index, int count)
+void TEditPictureFrm::ChangeEveryFrame(const std::function<void(TFrame&)>& change, int only)
 {
-  SendMessage(&Form, WM_SHOWPROGRESS, index, count - 1);
-  return CancelRequested != 0;
+  // A stale request from an earlier job must not stop this one; an Escape during the first
+  // frame must.
+  CancelRequested = 0;
+  const int n = Sprite->Frames().Count();
+  for (int i = 0; i < n; ++i) {
+    if (only >= 0 && i != only)
+      continue;
+    TFrame& f = *Sprite->Frames()[i];
+    f.Image->RestoreImage();
+    change(f);
+    f.Image->StoreAndRelease();
+    f.Display->StoreAndRelease();
+    f.Mask->StoreAndRelease();
+    SendMessage(&Form, WM_SHOWPROGRESS, i, n - 1);
+    if (CancelRequested)
+      break;
+  }
 }
 
 TFrame* TEditPictureFrm::RowFrame() const
@@ -350,34 +365,26 @@ void TEditPictureFrm::UpdateFrameInfo()
     if (f->HasSource) {
       format = SourceFormat(*f, size);
     } else {
-      const char* count = "RGB";
-      const char* depth = "";
-      double factor = 2;
-      switch (f->Image->PixelFormat()) {
-      case pf1bit:
-        count = "2", depth = "1 bit", factor = 1.0 / 8;
-        break;
-      case pf4bit:
-        count = "16", depth = "4 bit", factor = 0.5;
-        break;
-      case pf8bit:
-        count = "256", depth = "8 bit", factor = 1;
-        break;
-      case pf15bit:
-        count = "32K", depth = "15 bit", factor = 15.0 / 8;
-        break;
-      case pf16bit:
-        count = "64K", depth = "16 bit", factor = 2;
-        break;
-      case pf24bit:
-        count = "16 million", depth = "24 bit", factor = 3;
-        break;
-      case pf32bit:
-        count = "4 billion", depth = "32 bit", factor = 4;
-        break;
-      default:
-        break;
-      }
+      // Colour count text, depth text and bytes per pixel of each pixel format.
+      struct TDepth {
+        TPixelFormat Format;
+        const char* Count;
+        const char* Depth;
+        double Factor;
+      };
+      static const TDepth depths[] = {
+          {pf1bit, "2", "1 bit", 1.0 / 8},     {pf4bit, "16", "4 bit", 0.5},
+          {pf8bit, "256", "8 bit", 1},         {pf15bit, "32K", "15 bit", 15.0 / 8},
+          {pf16bit, "64K", "16 bit", 2},       {pf24bit, "16 million", "24 bit", 3},
+          {pf32bit, "4 billion", "32 bit", 4},
+      };
+      TDepth d{pfCustom, "RGB", "", 2};
+      for (const TDepth& e : depths)
+        if (e.Format == f->Image->PixelFormat())
+          d = e;
+      const char* count = d.Count;
+      const char* depth = d.Depth;
+      const double factor = d.Factor;
       format = std::string(count) + " colors, (" + depth + ")";
       // Round half to even, as the estimate always did.
       size = static_cast<int64_t>(h) * static_cast<int64_t>(std::nearbyint(factor * w));
@@ -621,19 +628,11 @@ void TEditPictureFrm::ButtonSetAlColorClick()
     return;
   {
     TBusyCursor busy;
-    CancelRequested = 0;
-    const int n = Sprite->Frames().Count();
-    for (int i = 0; i < n; ++i) {
-      TFrame& f = *Sprite->Frames()[i];
+    ChangeEveryFrame([this](TFrame& f) {
       f.SetTransparent(TransparencyCheckBox->isChecked() ? 1 : 0);
       f.SetTransparentColor(ImageColorPanel->ButtonColor());
-      f.Image->RestoreImage();
       f.SetPicture(*f.Image, f.Transparent, f.TransparentColor, -1, -1);
-      f.Image->StoreAndRelease();
-      f.Mask->StoreAndRelease();
-      if (FrameLoopProgress(i, n))
-        break;
-    }
+    });
     PicturesGridClick();
   }
   ApplySprite();
@@ -657,13 +656,7 @@ void TEditPictureFrm::ButtonSetAllDurationClick()
   if (!Sprite)
     return;
   TBusyCursor busy;
-  CancelRequested = 0;
-  const int n = Sprite->Frames().Count();
-  for (int i = 0; i < n; ++i) {
-    Sprite->Frames()[i]->SetDuration(StepsPerFrameEdit->value());
-    if (FrameLoopProgress(i, n))
-      break;
-  }
+  ChangeEveryFrame([this](TFrame& f) { f.SetDuration(StepsPerFrameEdit->value()); });
   PicturesGridClick();
 }
 

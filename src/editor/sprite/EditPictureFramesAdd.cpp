@@ -4,11 +4,11 @@
 #include "editor/sprite/EditPictureFrm.h"
 
 #include "editor/MainForm.h"
+#include "editor/RecordingOff.h"
 #include "editor/controls/BusyCursor.h"
 #include "editor/controls/OpenGraphicDialog.h"
 #include "editor/dialogs/EffectsForm.h"
 #include "editor/sprite/NativeImageFrm.h"
-#include "editor/sprite/RecordingOff.h"
 #include "engine/Sprite.h"
 #include "engine/Undo.h"
 #include "engine/codecs/AviAccess.h"

@@ -330,8 +330,9 @@ private:
   TColor PaperColour() const;
   // The closing steps of the frame conversions, also after a failure.
   void AfterFrameConversion();
-  // Progress of a loop over the frames to the main window; true when it is to stop.
-  bool FrameLoopProgress(int index, int count);
+  // Runs change on every frame (or only the one at index only) with its image restored,
+  // releases its bitmaps, reports progress to the main window and stops when cancelled.
+  void ChangeEveryFrame(const std::function<void(TFrame&)>& change, int only = -1);
 
   TMainForm& Form;
   std::unique_ptr<TSprite> OwnedSprite; // the edited sprite while it is not in the scene

@@ -65,18 +65,10 @@ void TEditPictureFrm::FlipFrames(bool vertically)
   RecordSpriteUndo(*Sprite, vertically ? "Flip Vertically" : "Flip Horizontally");
   {
     TBusyCursor busy;
-    CancelRequested = 0;
-    const int n = Sprite->Frames().Count();
-    for (int i = 0; i < n; ++i) {
-      TFrame& f = *Sprite->Frames()[i];
-      f.Image->RestoreImage();
+    ChangeEveryFrame([vertically](TFrame& f) {
       Mirror(*f.Image, vertically);
       f.RefreshDisplay();
-      f.Image->StoreAndRelease();
-      f.Display->StoreAndRelease();
-      if (FrameLoopProgress(i, n))
-        break;
-    }
+    });
     PicturesGrid->viewport()->update();
     PicturesGridClick();
   }
@@ -92,24 +84,15 @@ void TEditPictureFrm::RotateFrames(bool onlyCurrent, int angle, TColor paper, bo
   RecordSpriteUndo(*Sprite, "Rotation");
   {
     TBusyCursor busy;
-    CancelRequested = 0;
-    const int n = Sprite->Frames().Count();
-    const int row = PicturesGrid->currentRow();
-    for (int i = 0; i < n; ++i) {
-      if (onlyCurrent && i != row - 1)
-        continue;
-      TFrame& f = *Sprite->Frames()[i];
-      f.Image->RestoreImage();
-      TBitmap turned;
-      RotateBitmap(*f.Image, turned, paper, counterClockwise ? -angle : angle);
-      f.SetPicture(turned, f.Transparent, f.TransparentColor, -1, -1);
-      f.RefreshDisplay();
-      f.Image->StoreAndRelease();
-      f.Display->StoreAndRelease();
-      f.Mask->StoreAndRelease();
-      if (FrameLoopProgress(i, n))
-        break;
-    }
+    const int only = onlyCurrent ? PicturesGrid->currentRow() - 1 : -1;
+    ChangeEveryFrame(
+        [&](TFrame& f) {
+          TBitmap turned;
+          RotateBitmap(*f.Image, turned, paper, counterClockwise ? -angle : angle);
+          f.SetPicture(turned, f.Transparent, f.TransparentColor, -1, -1);
+          f.RefreshDisplay();
+        },
+        only);
     PicturesGrid->viewport()->update();
     PicturesGridClick();
     SendMessage(&Form, WM_SHOWPROGRESS, 1, 1);

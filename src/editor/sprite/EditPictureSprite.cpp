@@ -1,7 +1,7 @@
 // Loading, applying and following the edited sprite; the command states.
 
+#include "editor/RecordingOff.h"
 #include "editor/sprite/EditPictureFrm.h"
-#include "editor/sprite/RecordingOff.h"
 
 #include "editor/MainForm.h"
 #include "editor/PicturesGrid.h"
