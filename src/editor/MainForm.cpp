@@ -154,6 +154,7 @@ void TMainForm::CreateMenusAndToolBar()
   // Each group of commands adds its menu items and tool buttons below.
 
   // Document commands.
+  CreateDocumentCommands();
 
   // Playback.
 
@@ -164,6 +165,7 @@ void TMainForm::CreateMenusAndToolBar()
   // Scene properties, sizes and the export window.
 
   // Output packages.
+  CreateOutputPackageCommands();
 
   for (QMenu* menu : {FileMenu, EditMenu, ViewMenu, InsertMenu, SpriteMenu, PlayMenu, CreateMenu,
                       ToolsMenu, HelpMenu})
@@ -264,6 +266,7 @@ void TMainForm::FormShow()
   }
 
   LoadSettings();
+  AddRecentFile({});
   ShowSpritePanelAtStart();
   ShowDisplayWarnings();
 
@@ -311,21 +314,6 @@ void TMainForm::SetScene(std::unique_ptr<TVistamorScene_VM> scene)
     EditPictureFrm->NewSprite();
 }
 
-void TMainForm::NewScene()
-{
-  SetScene(MakeScene());
-  Scene->SetBackground(false, 2, nullptr, 1, RGB(255, 255, 255), RGB(255, 255, 255), "");
-  Scene->SoundOn = OtherSettings.Mute ? 0 : 1;
-  DocumentFileName.clear();
-  AviStepCount = Scene->StepsPerPass;
-  SavedFileSize = 0;
-  if (Undo)
-    Undo->ClearForDocument();
-  ResetPictureBackground();
-  RefreshSpriteRows();
-  RefreshSoundList();
-}
-
 void TMainForm::ResetPictureBackground()
 {
   if (!Scene || !PictureBackground)
@@ -359,18 +347,6 @@ void TMainForm::RefreshSpriteRows()
   if (PicturesGrid)
     PicturesGrid->SetSpriteCount(Scene ? Scene->Sprites.Count() : 0);
   UpdateCurrentSpriteIndex();
-}
-
-void TMainForm::ReadBtnClick()
-{
-  if (!OpenDialog)
-    return;
-  if (OpenDialog->exec() != QDialog::Accepted || OpenDialog->selectedFiles().isEmpty())
-    return;
-  const std::string fileName = OpenDialog->selectedFiles().front().toStdString();
-  OpenDialog->setDirectory(
-      QString::fromStdString(std::filesystem::path(fileName).parent_path().string()));
-  OpenScene(fileName);
 }
 
 void TMainForm::UndoButtonClick()
@@ -416,14 +392,25 @@ void TMainForm::RefreshAfterSpriteListUndo()
 void TMainForm::SyncWithScene()
 {
   // The scene-settings display grows with the windows that show them.
-  if (Scene)
-    AviStepCount = Scene->StepsPerPass;
+  if (!Scene)
+    return;
+  const bool recording = !Undo || Undo->Recording();
+  if (Undo)
+    Undo->SetRecording(false);
+  RefreshSpriteRows();
+  ResetPictureBackground();
+  RefreshSpriteList();
+  AviStepCount = Scene->StepsPerPass;
+  if (Undo)
+    Undo->SetRecording(recording);
 }
 
 void TMainForm::RefreshCommands()
 {
-  // The document commands' enabling follows the scene here as they land.
+  RefreshDocumentCommands();
   RefreshSpriteCommands();
+  if (Previewin1)
+    Previewin1->setEnabled(!DocumentFileName.empty());
 }
 
 void TMainForm::RefreshSoundList()
@@ -509,113 +496,9 @@ void TMainForm::TimerStartTimer()
     Wizard1Click();
 }
 
-bool TMainForm::AskToSave()
-{
-  if (!Modified)
-    return true;
-  const int answer = MessageBox("The data has been modified. Do you want to save it?", ProductName,
-                                MB_YESNOCANCEL | MB_ICONQUESTION);
-  if (answer == IDCANCEL)
-    return false;
-  if (answer == IDYES) {
-    WriteBtnClick();
-    return !Modified;
-  }
-  return true;
-}
-
-void TMainForm::New1Click()
-{
-  if (Scene)
-    Scene->Stop();
-  if (!AskToSave())
-    return;
-  NewScene();
-  UpdateCaption();
-  SetModified(false);
-}
-
-void TMainForm::AddRecentFile(const std::string& fileName)
-{
-  AddRecentFileEntry(RecentFiles, fileName, LastOpenedEnabled != 0, MaxLastOpened);
-}
-
-void TMainForm::OpenScene(const std::string& fileName)
-{
-  if (!AskToSave())
-    return;
-  const bool wasPlaying = Scene && Scene->Timer.Enabled();
-  if (Scene)
-    Scene->Stop();
-  QApplication::setOverrideCursor(Qt::WaitCursor);
-  auto resume = [&] {
-    QApplication::restoreOverrideCursor();
-    if (wasPlaying && Scene)
-      Scene->Play();
-  };
-  if (!CheckFileChecksum(fileName, 1)) {
-    resume();
-    return;
-  }
-  AddRecentFile(fileName);
-
-  auto scene = MakeScene();
-  // A read that ends early counts as failed.
-  scene->Failed = 1;
-  scene->AnimationName = UpperCaseShort(std::filesystem::path(fileName).stem().string());
-  try {
-    TFileStream file(fileName, fmOpenRead | fmShareDenyNone);
-    scene->LoadFromStream(file);
-  } catch (const std::exception& e) {
-    scene->Failed = 1;
-    if (scene->ErrorText.empty())
-      scene->ErrorText = e.what();
-  }
-  if (scene->Failed) {
-    if (!scene->ErrorText.empty())
-      MessageBox(scene->ErrorText, "Error", MB_OK | MB_ICONERROR);
-    resume();
-    return;
-  }
-  SetScene(std::move(scene));
-  QApplication::restoreOverrideCursor();
-  AfterSceneLoad(fileName);
-  RefreshSpriteRows();
-  RefreshSoundList();
-}
-
-void TMainForm::AfterSceneLoad(const std::string& fileName)
-{
-  if (fileName.empty())
-    DocumentFileName = "noname.vmd";
-  else
-    DocumentFileName = (std::filesystem::path(fileName).parent_path() /
-                        (std::filesystem::path(fileName).stem().string() + ".vmd"))
-                           .string();
-  Scene->SoundOn = OtherSettings.Mute ? 0 : 1;
-  UpdateCaption();
-  AviStepCount = Scene->StepsPerPass;
-  SavedFileSize = 0;
-  if (Undo)
-    Undo->ClearForDocument();
-  SetModified(false);
-  if (!fileName.empty()) {
-    const int64_t size = FileSizeOf(fileName);
-    if (size >= 0)
-      SavedFileSize = static_cast<int32_t>(std::min<int64_t>(size, INT32_MAX));
-  }
-  ResetPictureBackground();
-  Scene->Rewind();
-}
-
 void TMainForm::Wizard1Click()
 {
   // The creation wizard replaces this.
-}
-
-void TMainForm::WriteBtnClick()
-{
-  // The document commands replace this.
 }
 
 void TMainForm::UpdateCaption()

@@ -7,9 +7,11 @@
 
 #include <QMainWindow>
 #include <QStyle>
+#include <array>
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -32,6 +34,9 @@ class TMsgDialog;
 class TOpenGraphicDialog;
 class TPictureBackground;
 class TPicturesGrid;
+class TIcon;
+class TProgressFrm;
+class TStream;
 class TSoundFrm;
 class TVistamorScene;
 class TVistamorScene_VM;
@@ -167,7 +172,8 @@ public:
   void SaveSettings();
   // The settings as the windows and fields hold them now.
   TBuilderSettings CurrentSettings() const;
-  void SetModified(bool modified) { Modified = modified ? 1 : 0; }
+  // The modified flag; Save and "&Save" are enabled exactly when it is set.
+  void SetModified(bool modified);
 
   // Document commands.
   void New1Click();
@@ -215,6 +221,64 @@ public:
   void ResumePlayback();
 
   // --- Document commands: save, import, recent files ---
+  // A file dialog of the document commands: what it starts with and, when it returns true
+  // (OK), the chosen file and the 1-based index of the chosen filter. Tests put in their own.
+  struct TFileDialogRun {
+    std::string Caption;
+    std::string Filter; // "Name|patterns|Name|patterns..."
+    std::string Folder;
+    std::string FileName;
+    int32_t FilterIndex = 1;
+  };
+  using TFileDialogRunner = std::function<bool(TFileDialogRun&)>;
+  TFileDialogRunner SaveDialogRunner;   // "Save Animation"
+  TFileDialogRunner ImportDialogRunner; // the picture-open dialog of Import
+  // Runs the "Packing data" dialog of a packed save (modally unless a test says otherwise).
+  std::function<void(TProgressFrm&)> ProgressDialogRunner;
+
+  QAction* Save1 = nullptr;
+  QAction* SaveAs1 = nullptr;
+  QAction* Import1 = nullptr;
+  QAction* InsertSound1 = nullptr;
+  QAction* RecentSeparator = nullptr;
+  std::array<QAction*, 9> LastOpened{}; // LO1..LO9
+  QToolButton* WriteBtn = nullptr;
+  QToolButton* SaveAsBtn = nullptr;
+  QToolButton* InsertAudioBtn = nullptr;
+  // Set when DocumentFileName is the scene file the document was read from or saved to. An
+  // imported or converted file's new name, and "noname.vmd", are no such file: Save asks for
+  // a name and autosave leaves them alone.
+  bool DocumentNamed = false;
+  // Above 0 while a save, load or import runs (the packed save lets timers run inside it).
+  int32_t DocumentBusy = 0;
+
+  void CreateDocumentCommands();
+  void SaveAs1Click();
+  void AutosaveTimerTimer();
+  void Import1Click();
+  void ImportAnimationFile(const std::string& fileName);
+  // Opens RecentFiles[tag].
+  void LastOpenedClick(int tag);
+  void InsertSound1Click();
+  // Makes a scene built in memory the document; having no file, it counts as modified.
+  void AdoptScene(std::unique_ptr<TVistamorScene_VM> scene);
+  // The frame range of an AVI import: first step (from 1) and number of steps, starting at
+  // the whole file; false when the user cancels. For now it takes the whole file.
+  virtual bool AskAviRange(const std::string& file, int32_t& first, int32_t& count);
+  // Adds the checksum trailer to a scene file just written; false when that failed.
+  virtual bool AppendChecksumTrailer(const std::string& fileName);
+  // Save and "&Save" as Modified.
+  void RefreshDocumentCommands();
+  // Writes the document to fileName and makes it the document's file; on failure or cancel
+  // everything on disk and in the document stays as it was. False then.
+  bool SaveDocumentAs(const std::string& fileName);
+  // The "Save Animation" dialog: the chosen file, and SceneWriteVersion from its filter.
+  bool AskSaveAnimationFile(std::string& fileName);
+  // Ends a load or import: a failed scene shows its error and goes, the document staying as
+  // it was; a good one becomes the document.
+  void TakeLoadedScene(std::unique_ptr<TVistamorScene_VM> scene, const std::string& fileName);
+  // The last screensaver, greeting and distribution names belong to the previous document.
+  void ClearLastOutputNames();
 
   // --- Playback display and transport ---
 
@@ -262,6 +326,43 @@ public:
   // --- Scene properties, sizes and the export window ---
 
   // --- Output packages ---
+  QAction* CreateBtn1 = nullptr;
+  QAction* CreateExe1 = nullptr;
+  QAction* CreateFreeGift1 = nullptr;
+  QAction* Createscreensaverdistributive1 = nullptr;
+  QAction* Previewin1 = nullptr;
+  QAction* Screensaverpreview1 = nullptr;
+  QAction* Pre1 = nullptr;
+  QAction* PreviewFreeGift1 = nullptr;
+  QAction* Screensaverdialogspreview1 = nullptr;
+  QAction* CustomizePropertieswindow1 = nullptr;
+  void CreateOutputPackageCommands();
+  void CreateBtnClick();
+  void CreateExe();
+  void CreateFreeGiftClick();
+  void Createscreensaverdistributive1Click();
+  void Previewin1Click();
+  // kind 1 screensaver ("SP"), 2 EXE greeting, 3 free gift, 4 screensaver dialogs ("PR").
+  void PreviewOutput(int kind);
+  void Screensaverpreview1Click() { PreviewOutput(1); }
+  void Pre1Click() { PreviewOutput(2); }
+  void PreviewFreeGiftClick() { PreviewOutput(3); }
+  void Screensaverdialogspreview1Click() { PreviewOutput(4); }
+  void CustomizePropertieswindow1Click();
+  // The package builder on this window's scene, folders and settings; true when built.
+  bool BuildOutputFile(const std::string& outputPath, const std::string& stubName,
+                       const TIcon* icon, const std::string& iconTemplateName, bool packed,
+                       TStream* embeddedStream);
+  bool PatchStubIcon(const std::string& stubPath, const std::string& iconTemplateName,
+                     TStream& output, const TIcon* icon);
+  void PatchVersionString(TStream& output, const std::string& value,
+                          const std::vector<uint8_t>& keyBytes);
+  // Runs the save dialog of an output command; "" when cancelled.
+  virtual std::string ChooseOutputFile(const std::string& title, const std::string& filter,
+                                       const std::string& startPath, const std::string& extension);
+  // How builds run their progress dialog and learn the free space (tests replace them).
+  std::function<void(TProgressFrm&)> RunProgressDialog;
+  std::function<std::optional<uint64_t>(const std::string&)> FreeSpaceQuery;
 
 protected:
   void showEvent(QShowEvent* event) override;

@@ -512,6 +512,8 @@ void TVistamorScene_VM::ReadBody(TStream& stream)
     return;
   for (TIcon* icon : {&SaverIcon, &InstallerIcon}) {
     const std::vector<uint8_t> bytes = ReadSizedBytes(stream);
+    // No bytes: no icon (an undo step puts an empty icon back).
+    *icon = TIcon{};
     if (!bytes.empty()) {
       TMemoryStream data(bytes);
       icon->LoadFromStream(data);

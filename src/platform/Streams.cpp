@@ -467,6 +467,36 @@ int CreateBeside(const std::string& target, std::string& tmp)
 
 } // namespace
 
+namespace {
+
+// Gives the complete new file the replaced file's permissions (mode when >= 0; its own when
+// KeepOwnMode), syncs it, closes it and renames it over the target; the folder is synced after
+// the rename, so a power loss cannot bring the old file back. False when any step failed (fd is
+// closed either way).
+constexpr int KeepOwnMode = -2;
+bool PutInPlace(int fd, const std::string& tmp, const std::string& target, int mode)
+{
+  bool ok = true;
+  // The replaced file's permissions carry over; a new file keeps what the umask gave it.
+  struct stat old {};
+  if (mode >= 0)
+    ok = ::fchmod(fd, static_cast<mode_t>(mode)) == 0;
+  else if (mode != KeepOwnMode && ::stat(target.c_str(), &old) == 0 && S_ISREG(old.st_mode))
+    ok = ::fchmod(fd, old.st_mode & 07777) == 0;
+  ok = ok && ::fsync(fd) == 0;
+  ok = (::close(fd) == 0) && ok;
+  if (!ok || ::rename(tmp.c_str(), target.c_str()) != 0)
+    return false;
+  const int dir = ::open(FolderOf(target).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (dir >= 0) {
+    ::fsync(dir);
+    ::close(dir);
+  }
+  return true;
+}
+
+} // namespace
+
 void WriteWholeFileAtomic(const std::string& fileName, const void* data, int64_t size, int mode)
 {
   const std::string target = SaveTarget(fileName);
@@ -487,24 +517,30 @@ void WriteWholeFileAtomic(const std::string& fileName, const void* data, int64_t
     }
     done += n;
   }
-  // The replaced file's permissions carry over; a new file keeps what the umask gave it.
-  struct stat old {};
-  if (mode >= 0)
-    ok = ok && ::fchmod(fd, static_cast<mode_t>(mode)) == 0;
-  else if (::stat(target.c_str(), &old) == 0 && S_ISREG(old.st_mode))
-    ok = ok && ::fchmod(fd, old.st_mode & 07777) == 0;
-  ok = ok && ::fsync(fd) == 0;
-  ok = (::close(fd) == 0) && ok;
-  if (!ok || ::rename(tmp.c_str(), target.c_str()) != 0) {
+  if (!ok)
+    ::close(fd);
+  if (!ok || !PutInPlace(fd, tmp, target, mode)) {
     ::unlink(tmp.c_str());
     throw EWriteError("Cannot write file \"" + fileName + "\".");
   }
-  // The rename itself lives in the folder: synced too, so a power loss cannot bring the old
-  // file back.
-  const int dir = ::open(FolderOf(target).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (dir >= 0) {
-    ::fsync(dir);
-    ::close(dir);
+}
+
+std::string CreateFileBeside(const std::string& fileName)
+{
+  std::string tmp;
+  const int fd = CreateBeside(SaveTarget(fileName), tmp);
+  if (fd < 0)
+    throw EWriteError("Cannot create file \"" + fileName + "\".");
+  ::close(fd);
+  return tmp;
+}
+
+void ReplaceFileBy(const std::string& fileName, const std::string& newFile, bool keepOwnMode)
+{
+  const int fd = ::open(newFile.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
+  if (fd < 0 || !PutInPlace(fd, newFile, SaveTarget(fileName), keepOwnMode ? KeepOwnMode : -1)) {
+    ::unlink(newFile.c_str());
+    throw EWriteError("Cannot write file \"" + fileName + "\".");
   }
 }
 

@@ -145,5 +145,13 @@ std::vector<uint8_t> ReadWholeFile(const std::string& fileName);
 // Raises EWriteError.
 void WriteWholeFileAtomic(const std::string& fileName, const void* data, int64_t size,
                           int mode = -1);
+// The same in two steps, for a writer that streams into the new file: CreateFileBeside makes
+// a new, empty file beside fileName (created exclusively, never an existing file) and returns
+// its name; ReplaceFileBy puts the complete file in fileName's place in one rename, with the
+// replaced file's permissions (or its own with keepOwnMode). Both raise EWriteError; a new file
+// that could not be put in place is removed.
+std::string CreateFileBeside(const std::string& fileName);
+void ReplaceFileBy(const std::string& fileName, const std::string& newFile,
+                   bool keepOwnMode = false);
 
 } // namespace vm

@@ -4,6 +4,7 @@
 #include "engine/codecs/Cancel.h"
 #include "engine/codecs/Lzw.h"
 #include "engine/codecs/Lzw_old.h"
+#include "output/FailingStream_support.h"
 #include "platform/MessageBox.h"
 #include "platform/Streams.h"
 
@@ -56,17 +57,7 @@ public:
   std::function<void(intptr_t, intptr_t)> OnProgress;
 };
 
-// Reading fails after the first bytes, as a vanished file does.
-class TFailingStream : public TMemoryStream {
-public:
-  using TMemoryStream::TMemoryStream;
-  int64_t Read(void* buffer, int64_t count) override
-  {
-    if (Position() > 0)
-      throw EReadError("Stream read error");
-    return TMemoryStream::Read(buffer, std::min<int64_t>(count, 10));
-  }
-};
+using vmtest::TFailingStream;
 
 class ProgressFrmTest : public testing::Test {
 protected:

@@ -1,0 +1,345 @@
+#include "editor/MainDocumentFixture_support.h"
+
+#include "engine/SceneVersion.h"
+#include "engine/codecs/Cancel.h"
+#include "output/ProgressFrm.h"
+
+#include <QApplication>
+#include <QFileDialog>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QTimer>
+#include <csignal>
+#include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace vm {
+
+void MainDocumentTest::StartAtOnce(TProgressFrm& dialog)
+{
+  dialog.Timer1.SetInterval(1);
+  dialog.exec();
+}
+
+namespace {
+
+const std::string WriteError = "An error occured during writing to the file.";
+
+enum class TFault { None, Abort, ReadOnlyFolder, FileSizeLimit, BodyThrows, TrailerFails };
+
+// Every way a save of an existing document can end: success moves exactly the previous
+// content to the backup; anything else leaves the document, the older backup, the folder, the
+// name and the modified flag as they were.
+TEST_F(MainDocumentTest, SaveReplacesTheDocumentOnlyWhenAllOfItWasWritten)
+{
+  struct Case {
+    const char* Name;
+    bool Packed;
+    TFault Fault;
+  };
+  const Case cases[] = {
+      {"plain", false, TFault::None},
+      {"packed", true, TFault::None},
+      {"abort while packing", true, TFault::Abort},
+      {"read-only folder", false, TFault::ReadOnlyFolder},
+      {"disk full, plain", false, TFault::FileSizeLimit},
+      {"disk full, packed", true, TFault::FileSizeLimit},
+      {"body writer fails, plain", false, TFault::BodyThrows},
+      {"body writer fails, packed", true, TFault::BodyThrows},
+      {"trailer fails, plain", false, TFault::TrailerFails},
+      {"trailer fails, packed", true, TFault::TrailerFails},
+  };
+  int n = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Name);
+    const std::string folder = Folder("save" + std::to_string(++n));
+    const std::string doc = folder + "/a.vmd";
+    const std::string backup = folder + "/a.~vm";
+    auto form = MakeForm();
+    auto owned = std::make_unique<TSwitchScene>(form.get());
+    TSwitchScene& scene = *owned;
+    scene.Width = 64;
+    scene.Height = 48;
+    AddSprite(scene, 1);
+    form->AdoptScene(std::move(owned));
+    form->CreateBackup = 1;
+    form->WritePacking = c.Packed ? 1 : 0;
+    form->BlockSize = 256; // many packed blocks, so that Abort lands inside the job
+    bool abort = false;
+    int dialogs = 0;
+    form->ProgressDialogRunner = [&](TProgressFrm& dialog) {
+      ++dialogs;
+      QTimer aborter;
+      aborter.setInterval(0);
+      QObject::connect(&aborter, &QTimer::timeout, [&] {
+        if (abort && dialog.JobRunning())
+          dialog.AbortBtn->click();
+      });
+      aborter.start();
+      StartAtOnce(dialog);
+    };
+    ASSERT_TRUE(form->SaveDocumentAs(doc));
+    const std::vector<uint8_t> olderBackup = {'o', 'l', 'd', 'e', 'r'};
+    WriteWholeFileAtomic(backup, olderBackup.data(), 5);
+    const std::vector<uint8_t> previous = Bytes(doc);
+    AddSprite(*form->Scene, 2);
+    ASSERT_TRUE(form->Modified);
+    Boxes.Shown.clear();
+    dialogs = 0;
+
+    rlimit oldLimit{};
+    getrlimit(RLIMIT_FSIZE, &oldLimit);
+    void (*oldSignal)(int) = SIG_DFL;
+    switch (c.Fault) {
+    case TFault::None:
+      break;
+    case TFault::Abort:
+      abort = true;
+      break;
+    case TFault::ReadOnlyFolder:
+      chmod(folder.c_str(), 0555);
+      break;
+    case TFault::FileSizeLimit: {
+      oldSignal = std::signal(SIGXFSZ, SIG_IGN);
+      rlimit small = oldLimit;
+      small.rlim_cur = 600;
+      setrlimit(RLIMIT_FSIZE, &small);
+      break;
+    }
+    case TFault::BodyThrows:
+      scene.Throw = true;
+      break;
+    case TFault::TrailerFails:
+      form->FailTrailer = true;
+      break;
+    }
+    form->WriteBtnClick();
+    setrlimit(RLIMIT_FSIZE, &oldLimit);
+    if (c.Fault == TFault::FileSizeLimit)
+      std::signal(SIGXFSZ, oldSignal);
+    chmod(folder.c_str(), 0755);
+    scene.Throw = false;
+    form->FailTrailer = false;
+
+    // Root writes into a read-only folder all the same: that case then tells nothing.
+    if (c.Fault == TFault::ReadOnlyFolder && geteuid() == 0)
+      continue;
+    EXPECT_EQ(dialogs, c.Packed ? 1 : 0);
+    EXPECT_EQ(Listing(folder), (std::set<std::string>{"a.vmd", "a.~vm"}));
+    EXPECT_EQ(form->DocumentFileName, doc);
+    EXPECT_EQ(SceneWriteVersion, CurrentSceneVersion);
+    if (c.Fault == TFault::None) {
+      auto back = ReadBack(doc);
+      ASSERT_TRUE(back);
+      EXPECT_EQ(back->Sprites.Count(), 2);
+      EXPECT_EQ(back->FileVersion, CurrentSceneVersion);
+      EXPECT_EQ(Bytes(backup), previous);
+      EXPECT_FALSE(form->Modified);
+      EXPECT_FALSE(form->Save1->isEnabled());
+      EXPECT_TRUE(Boxes.Shown.empty());
+      EXPECT_EQ(form->SavedFileSize, static_cast<int32_t>(Bytes(doc).size()) - 4);
+    } else {
+      EXPECT_EQ(Bytes(doc), previous);
+      EXPECT_EQ(Bytes(backup), olderBackup);
+      EXPECT_TRUE(form->Modified);
+      EXPECT_TRUE(form->Save1->isEnabled());
+      if (c.Fault == TFault::Abort) {
+        EXPECT_TRUE(Boxes.Shown.empty());
+      } else {
+        ASSERT_EQ(Boxes.Shown.size(), 1u);
+        EXPECT_EQ(Boxes.Shown[0].Text, WriteError);
+        EXPECT_EQ(Boxes.Shown[0].Caption, "Error");
+      }
+    }
+    CancelRequested = 0;
+    form->SetModified(false);
+    form->close();
+  }
+}
+
+TEST_F(MainDocumentTest, OlderFormatIsWrittenOnceThenTheCurrentOne)
+{
+  auto form = MakeForm();
+  const std::string doc = Folder("versions") + "/old.vmd";
+  AddSprite(*form->Scene, 3);
+  SaveDialog.Answer = doc;
+  SaveDialog.Index = 2;
+  form->SaveAs1Click();
+  ASSERT_EQ(SaveDialog.Runs.size(), 1u);
+  EXPECT_EQ(SaveDialog.Runs[0].Caption, "Save Animation");
+  EXPECT_EQ(SaveDialog.Runs[0].Filter,
+            "Animation data file (*.vmd)|*.vmd|Vistamor v2.2 data file (*.vmd)|*.vmd|Vistamor "
+            "v1.3 data file (*.vmd)|*.vmd|All Files (*.*)|*.*");
+  auto back = ReadBack(doc);
+  ASSERT_TRUE(back);
+  EXPECT_EQ(back->FileVersion, 8);
+  EXPECT_EQ(SceneWriteVersion, CurrentSceneVersion);
+
+  AddSprite(*form->Scene, 4);
+  form->WriteBtnClick(); // named now: no dialog
+  EXPECT_EQ(SaveDialog.Runs.size(), 1u);
+  back = ReadBack(doc);
+  ASSERT_TRUE(back);
+  EXPECT_EQ(back->FileVersion, CurrentSceneVersion);
+  EXPECT_EQ(back->Sprites.Count(), 2);
+
+  // The third filter writes version 4.
+  SaveDialog.Index = 3;
+  form->SaveAs1Click();
+  back = ReadBack(doc);
+  ASSERT_TRUE(back);
+  EXPECT_EQ(back->FileVersion, 4);
+  form->close();
+}
+
+TEST_F(MainDocumentTest, SaveAsNamesTheFileTheSceneAndTheDocument)
+{
+  auto form = MakeForm();
+  const std::string folder = Folder("names");
+  form->LastSaverFile = "s.scr";
+  form->LastGreetingFile = "g.exe";
+  form->LastDistributionFile = "d.zip";
+  ASSERT_EQ(form->Scene->AnimationName, "NONAME");
+  SaveDialog.Answer = folder + "/My anim";
+  form->SaveAs1Click();
+  EXPECT_EQ(Listing(folder), std::set<std::string>{"My anim.vmd"});
+  EXPECT_EQ(form->DocumentFileName, folder + "/My anim.vmd");
+  EXPECT_EQ(form->Scene->AnimationName, "MY ANIM");
+  EXPECT_EQ(form->windowTitle(), QStringLiteral("Vistamor - My anim.vmd"));
+  EXPECT_EQ(form->RecentFiles.front(), folder + "/My anim.vmd");
+  EXPECT_TRUE(form->LastSaverFile.empty());
+  EXPECT_TRUE(form->LastGreetingFile.empty());
+  EXPECT_TRUE(form->LastDistributionFile.empty());
+  // A named scene keeps its name under another file name; the dialog starts at the document.
+  SaveDialog.Answer = folder + "/copy.vmd";
+  form->SaveAs1Click();
+  EXPECT_EQ(form->Scene->AnimationName, "MY ANIM");
+  EXPECT_EQ(SaveDialog.Runs[1].Folder, folder);
+  EXPECT_EQ(SaveDialog.Runs[1].FileName, "My anim.vmd");
+  // Cancel changes nothing.
+  SaveDialog.Answer.clear();
+  form->SaveAs1Click();
+  EXPECT_EQ(form->DocumentFileName, folder + "/copy.vmd");
+  form->close();
+}
+
+// A document without a file of its own never becomes "noname.vmd" in the working folder: Save
+// asks, starting in the data folder.
+TEST_F(MainDocumentTest, UnnamedDocumentsAskForAName)
+{
+  auto form = MakeForm();
+  const std::string cwd = std::filesystem::current_path().string();
+  const bool strayBefore = FileExists(cwd + "/noname.vmd");
+  for (const bool built : {false, true}) {
+    SCOPED_TRACE(built ? "built in memory" : "new");
+    SaveDialog.Runs.clear();
+    if (built) {
+      form->AdoptScene(std::make_unique<TVistamorScene_VM>(form.get()));
+      EXPECT_EQ(form->DocumentFileName, "noname.vmd");
+      EXPECT_TRUE(form->Modified); // it exists nowhere on disk
+    } else {
+      form->New1Click();
+      form->SetModified(true);
+    }
+    form->WriteBtnClick();
+    ASSERT_EQ(SaveDialog.Runs.size(), 1u);
+    EXPECT_EQ(SaveDialog.Runs[0].Folder, form->DataDirectory);
+    EXPECT_EQ(SaveDialog.Runs[0].FileName, "noname.vmd");
+    EXPECT_TRUE(form->Modified);
+    form->AutosaveTimerTimer();
+    EXPECT_EQ(SaveDialog.Runs.size(), 1u);
+  }
+  EXPECT_EQ(FileExists(cwd + "/noname.vmd"), strayBefore);
+  // The close question offers to save the built scene.
+  Boxes.Answers = {IDNO};
+  form->close();
+  EXPECT_EQ(Boxes.Shown.size(), 1u);
+}
+
+} // namespace
+} // namespace vm
+
+namespace vm {
+namespace {
+
+// The real "Save Animation" dialog: its chosen filter picks the format version, and an
+// existing file is only replaced after the overwrite question.
+TEST_F(MainDocumentTest, SaveAnimationDialogGivesFileAndFilter)
+{
+  TDocForm form;
+  Show(form);
+  const std::string folder = Folder("dialog");
+  const std::string existing = folder + "/taken.vmd";
+  WriteScene(existing, 1);
+  const std::vector<uint8_t> before = Bytes(existing);
+  bool overwriteAsked = false;
+  QTimer::singleShot(0, &form, [&] {
+    auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+    ASSERT_TRUE(dialog);
+    EXPECT_EQ(dialog->directory().absolutePath().toStdString(),
+              form.DataDirectory.substr(0, form.DataDirectory.size() - 1));
+    // Replacing taken.vmd is declined: the dialog stays.
+    QTimer::singleShot(0, &form, [&] {
+      auto* question = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+      ASSERT_TRUE(question);
+      overwriteAsked = true;
+      question->button(QMessageBox::No)->click();
+    });
+    dialog->selectFile(QString::fromStdString(existing));
+    QMetaObject::invokeMethod(dialog, "accept");
+    EXPECT_TRUE(dialog->isVisible());
+    dialog->selectNameFilter(dialog->nameFilters()[1]);
+    dialog->selectFile(QString::fromStdString(folder + "/fresh"));
+    QMetaObject::invokeMethod(dialog, "accept");
+  });
+  form.SaveAs1Click();
+  EXPECT_TRUE(overwriteAsked);
+  EXPECT_EQ(Bytes(existing), before);
+  EXPECT_EQ(form.DocumentFileName, folder + "/fresh.vmd");
+  auto back = ReadBack(folder + "/fresh.vmd");
+  ASSERT_TRUE(back);
+  EXPECT_EQ(back->FileVersion, 8);
+  form.close();
+}
+
+} // namespace
+} // namespace vm
+
+namespace vm {
+namespace {
+
+// The new file takes the document's place: a linked document stays a link to the file that
+// now holds the new content, and the file keeps its permissions.
+TEST_F(MainDocumentTest, SaveKeepsTheDocumentsLinkAndPermissions)
+{
+  auto form = MakeForm();
+  const std::string folder = Folder("linked");
+  const std::string real = Folder("linked/real") + "/scene.vmd";
+  const std::string link = folder + "/scene.vmd";
+  SaveDialog.Answer = real;
+  AddSprite(*form->Scene, 1);
+  form->WriteBtnClick();
+  ASSERT_TRUE(FileExists(real));
+  chmod(real.c_str(), 0640);
+  std::filesystem::create_symlink(real, link);
+  form->OpenScene(link);
+  ASSERT_EQ(form->DocumentFileName, link);
+  AddSprite(*form->Scene, 2);
+  form->WriteBtnClick();
+  EXPECT_FALSE(form->Modified);
+  EXPECT_TRUE(std::filesystem::is_symlink(link));
+  auto back = ReadBack(real);
+  ASSERT_TRUE(back);
+  EXPECT_EQ(back->Sprites.Count(), 2);
+  struct stat st {};
+  ASSERT_EQ(stat(real.c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0640u);
+  EXPECT_EQ(Listing(folder), (std::set<std::string>{"real", "scene.vmd"}));
+  EXPECT_EQ(Listing(folder + "/real"), std::set<std::string>{"scene.vmd"});
+  form->close();
+}
+
+} // namespace
+} // namespace vm
