@@ -27,6 +27,7 @@
 #include <QMimeData>
 #include <QTabWidget>
 #include <QTableWidget>
+#include <QToolButton>
 #include <QUrl>
 #include <optional>
 
@@ -421,34 +422,28 @@ void TEditPictureFrm::AddText2Click()
   AddTextPopupMenu->popup(QCursor::pos());
 }
 
-bool TEditPictureFrm::ChooseAviInterval(const std::string&, int32_t, int32_t&, int32_t&)
+bool TEditPictureFrm::ChooseAviInterval(const std::string&, int32_t n, int32_t& first,
+                                        int32_t& count)
 {
-  return false; // PENDING
+  // Without the interval dialog the whole video comes in, as its defaults would have it.
+  first = 0;
+  count = n;
+  return true;
 }
 
-void TEditPictureFrm::CopyTo1Click()
-{
-  // PENDING
-}
+// Commands whose dialogs this builder does not have yet stay out of the menus.
+void TEditPictureFrm::CopyTo1Click() {}
+void TEditPictureFrm::AddTextClick() {}
+void TEditPictureFrm::EditTextFrame(int32_t) {}
+void TEditPictureFrm::Stretchframes1Click() {}
+void TEditPictureFrm::Convertto256colorspalettedimage1Click() {}
 
-void TEditPictureFrm::AddTextClick()
+void TEditPictureFrm::HideMissingFrameCommands()
 {
-  // PENDING
-}
-
-void TEditPictureFrm::EditTextFrame(int32_t)
-{
-  // PENDING
-}
-
-void TEditPictureFrm::Stretchframes1Click()
-{
-  // PENDING
-}
-
-void TEditPictureFrm::Convertto256colorspalettedimage1Click()
-{
-  // PENDING
+  for (QAction* a :
+       {CopyTo1, AddText2, AddTextPopup, Stretchframes1, Convertto256colorspalettedimage1})
+    a->setVisible(false);
+  AddText->setVisible(false);
 }
 
 // --- The main window's Insert items ---

@@ -136,6 +136,25 @@ TEST_F(FramesAddingTest, AnAviWithoutReadableVideoIsNamedAndTheNextChosenFileSti
   EXPECT_EQ(PixelOf(*s->Frames()[0], 0, 0), clBlue);
 }
 
+TEST_F(FramesAddingTest, AnAviAsSeparateFramesAddsOneFramePerVideoFrame)
+{
+  TSprite* s = SpriteWith({});
+  const std::vector<TColor> colours = {Shade(1), Shade(2), Shade(3), Shade(4), Shade(5)};
+  WriteAvi(Path("clip.avi"), colours, 10);
+  Form->OpenSequenceWhole = 1;
+  Chosen = {"clip.avi"};
+  AnswerSequence(1);
+  Editor->AddPicture1Click();
+  EXPECT_EQ(Form->OpenSequenceWhole, 0);
+  ASSERT_EQ(s->Frames().Count(), 5);
+  for (int i = 0; i < 5; ++i) {
+    EXPECT_EQ(s->Frames()[i]->HasSource, 0) << i;
+    const TColor got = PixelOf(*s->Frames()[i], 3, 3);
+    for (int c = 0; c < 3; ++c) // the codec's rounding aside
+      EXPECT_NEAR((got >> (8 * c)) & 0xFF, (colours[i] >> (8 * c)) & 0xFF, 8) << i;
+  }
+}
+
 TEST_F(FramesAddingTest, ADropAddsEveryLocalFileWithItsWholeNameAndIgnoresOtherAddresses)
 {
   Editor->NewSprite();
