@@ -121,4 +121,21 @@ void AddUndoRecord(int32_t scope, const std::string& caption, uint8_t replace, i
                    int32_t objectId, int32_t action,
                    const TUndo::TStateWriter& writeState = nullptr);
 
+// UndoJournal's recording off for a scope, on again however the scope ends.
+class TUndoRecordingOff {
+public:
+  TUndoRecordingOff()
+  {
+    if (UndoJournal)
+      UndoJournal->SetRecording(false);
+  }
+  ~TUndoRecordingOff()
+  {
+    if (UndoJournal)
+      UndoJournal->SetRecording(true);
+  }
+  TUndoRecordingOff(const TUndoRecordingOff&) = delete;
+  TUndoRecordingOff& operator=(const TUndoRecordingOff&) = delete;
+};
+
 } // namespace vm

@@ -162,6 +162,7 @@ TEditPictureFrm::TEditPictureFrm(TMainForm& form)
   BuildMotionTab();
   BuildAppearanceTab();
   BuildMiscTab();
+  BuildMotionPages();
 
   connect(SpeedButton3, &QToolButton::clicked, this, [this] { SpeedButton3Click(); });
   // Entering the pages (also while they are docked in the main window) marks the editor shown.

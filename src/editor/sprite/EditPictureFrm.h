@@ -26,11 +26,14 @@ class QDialog;
 class QPainter;
 class QSplitter;
 class QComboBox;
+class QDoubleSpinBox;
 class QLabel;
 class QMenu;
+class QRadioButton;
 class QScrollArea;
 class QSlider;
 class QSpinBox;
+class QStackedWidget;
 class QTabWidget;
 class QTableWidget;
 class QToolButton;
@@ -45,6 +48,8 @@ class TEffectsRadioGroup;
 class TFrame;
 class TOpenGraphicDialog;
 class TMainForm;
+class TmKnob;
+class TMoving;
 class TMovingStep;
 class TSprite;
 class TStartAndFinish;
@@ -160,6 +165,90 @@ public:
   TEffectsRadioGroup* RelativePointUnits = nullptr;
   QCheckBox* StretchToScreen = nullptr;
   QCheckBox* ProportionalStretchCheck = nullptr;
+
+  // --- Motion and appearance editing ---
+  // Step controls on the pages of PageControlMoving; each notebook shows the page of the kind.
+  QStackedWidget* NotebookTop = nullptr; // 0 Bounce, 1 Line, 2 Fixed, 3 Random
+  QDoubleSpinBox* RectLeft = nullptr;
+  QDoubleSpinBox* RectTop = nullptr;
+  QDoubleSpinBox* RectRight = nullptr;
+  QDoubleSpinBox* RectBottom = nullptr;
+  QDoubleSpinBox* FirstX = nullptr;
+  QDoubleSpinBox* FirstY = nullptr;
+  QDoubleSpinBox* LastX = nullptr;
+  QDoubleSpinBox* LastY = nullptr;
+  QDoubleSpinBox* FixPosX = nullptr;
+  QDoubleSpinBox* FixPosY = nullptr;
+  QCheckBox* CheckBoxHiddenFixPos = nullptr;
+  QCheckBox* StayFixForever = nullptr;
+  QSpinBox* NumbOfFixedSteps = nullptr;
+  QSlider* FixedPosTrack = nullptr;
+  QStackedWidget* NotebookSizeAndSpeed = nullptr; // 0 SizeSpeed, 1 FixedPoint, 2 Random
+  QSpinBox* StartSize = nullptr;
+  QSpinBox* FinishSize = nullptr;
+  QSpinBox* FixSize = nullptr;
+  QStackedWidget* NotebookSpeed = nullptr; // 0 Default, 1 Blank
+  QDoubleSpinBox* StartSpeedEdit = nullptr;
+  QDoubleSpinBox* FinishSpeedEdit = nullptr;
+  QStackedWidget* NotebookMiscellaneous = nullptr; // 0 Bounce, 1 NumberOfObjects, 2 Blank
+  QRadioButton* Random = nullptr;
+  QRadioButton* LeftBtn = nullptr;
+  QRadioButton* RightBtn = nullptr;
+  QRadioButton* TopBtn = nullptr;
+  QRadioButton* BottomBtn = nullptr;
+  QSpinBox* Angle = nullptr;
+  QSpinBox* AmountOfObj = nullptr;
+  QSpinBox* AppearanceDelaySpin = nullptr;
+  QWidget* PanelDrops = nullptr;
+  QSpinBox* EditDropsAngle = nullptr;
+  TmKnob* mKnob_Angle = nullptr;
+  QWidget* PanelStepsPerFixPosition = nullptr;
+  QSpinBox* RandomSteps = nullptr;
+  QSlider* RandomStepsTrack = nullptr;
+  // Step edits are applied this long after the last one.
+  TTimer TimerRedraw;
+
+  void BuildMotionPages();
+  void StoreMotionStep(TMoving& motion, int index, TSprite& sprite);
+  void ReadMotionStep(const TMovingStep& step); // the step into the controls
+  void ShowMotionPages();
+  void ChooseMotionKind();
+  void SetMotionKind(int kind);
+  void MovingLineChanged();
+  void RequestRelativeRedraw();
+  void TimerRedrawTimer();
+  void EditCurMovingBtnClick();
+  void MovingListMouseUp();
+  void AddMovingClick();
+  void DelMovingClick();
+  void UpMovingBtnClick();
+  void DownMovingBtnClick();
+  void NumbOfFixedStepsChange();
+  void FixedPosTrackChange();
+  void RandomStepsChange();
+  void RandomStepsTrackChange();
+  void EditDropsAngleChange();
+  void mKnob_AngleChange();
+  void RadioPercentsClick();
+  void RadioSpeedPixelsClick();
+  void NumberOfRepeatsChange();
+  void RelativePointXChange();
+  void RelativePointYChange();
+  void StretchToScreenClick();
+  void ProportionalStretchCheckClick();
+  void AddStartStopClick();
+  void DelStartStopClick();
+  void StartSpinChange();
+  void FinishSpinChange();
+  void StartTrackChange();
+  void FinishTrackChange();
+  void StoreAppearance(TStartAndFinish& interval);
+  void StoreCurrentAppearance();
+  void RadioBeginMovingClick();
+  void MoveMotionStep(int delta, const char* caption); // Up and Down
+  void ConnectMotionHandlers();
+  bool FollowingRelativePoint = false; // one coordinate follows the other: no coupling back
+  // --- end of motion and appearance editing ---
 
   // Operations other windows use.
   void NewSprite();

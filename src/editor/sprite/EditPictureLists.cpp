@@ -177,7 +177,7 @@ void TEditPictureFrm::MovingListClick()
     }
   } restore{*this};
   MotionKind = step.Kind;
-  // The step controls of the motion pages are filled here as they are added.
+  ReadMotionStep(step);
 }
 
 void TEditPictureFrm::FillAppearanceRow(const TStartAndFinish& interval, int row)

@@ -188,7 +188,7 @@ void TEditPictureFrm::ApplySprite()
   Form.StopPlayback();
   if (SpriteIndex < 0 && OwnedSprite) {
     {
-      TRecordingOff off;
+      TUndoRecordingOff off;
       int32_t index = 0;
       scene->AddSprite(index);
       // The placeholder's entry takes the edited sprite, which keeps its own name.
@@ -278,9 +278,9 @@ void TEditPictureFrm::UpdateStepLimits()
   if (!scene)
     return;
   const int s = scene->StepsPerPass;
-  for (QSpinBox* spin : {StartSpin, FinishSpin})
+  for (QSpinBox* spin : {StartSpin, FinishSpin, NumbOfFixedSteps})
     spin->setMaximum(s);
-  for (QSlider* track : {StartTrack, FinishTrack})
+  for (QSlider* track : {StartTrack, FinishTrack, FixedPosTrack})
     track->setMaximum(s);
   StartStepMaxLabel->setText(QString::number(s));
   FinishStepMaxLabel->setText(QString::number(s));
