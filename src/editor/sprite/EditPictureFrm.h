@@ -44,6 +44,7 @@ namespace vm {
 
 class TBitmapButton;
 class TDigitalDisplay;
+class TEditTextFrm;
 class TEffectsRadioGroup;
 class TFrame;
 class TOpenGraphicDialog;
@@ -412,6 +413,9 @@ private:
   int RunDialog(QDialog& dialog);
   // The interval of an AVI's n frames to add as separate frames; false when cancelled.
   bool ChooseAviInterval(const std::string& fileName, int32_t n, int32_t& first, int32_t& count);
+  // The open text editor's picture into TextBitmap, with its effect (1 none, 2 shadow,
+  // 3 extrusion) and shadow direction (1..4).
+  void RenderTextPicture(TEditTextFrm& editor, int32_t& effect, int32_t& direction);
   // The text editor on the text frame at index, and the frame changed on OK.
   void EditTextFrame(int32_t index);
   void FlipFrames(bool vertically);

@@ -3,6 +3,7 @@
 #include "editor/controls/BitmapButton.h"
 #include "editor/controls/DigitalDisplay.h"
 #include "editor/controls/OpenGraphicDialog.h"
+#include "editor/dialogs/EditTextFrm.h"
 #include "editor/dialogs/EffectsForm.h"
 #include "editor/sprite/NativeImageFrm.h"
 #include "engine/AviFrameSource.h"
@@ -16,6 +17,7 @@
 #include <QDir>
 #include <QDropEvent>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMimeData>
 #include <QScrollArea>
 #include <QSplitter>
@@ -442,6 +444,43 @@ TEST_F(FramesTest, TransitionFramesGoInAfterTheCurrentFrameAndUndoRestoresTheSpr
   EXPECT_EQ(LastUndoCaption(), "Change Sprite");
   Form->UndoButtonClick();
   EXPECT_EQ(Scene().Sprites[0]->Frames().Count(), 2);
+}
+
+TEST_F(FramesTest, ATextFrameIsAddedAndEditedThroughTheTextEditor)
+{
+  TSprite* s = SpriteWith({Solid(4, 4, clRed)});
+  SelectRow(1);
+  Answer = [](QDialog& d) {
+    auto& text = dynamic_cast<TEditTextFrm&>(d);
+    text.TextEdit->setText(QStringLiteral("Hi"));
+    text.ShadowCheckBox->setChecked(true);
+    text.FormShow();
+    return int(QDialog::Accepted);
+  };
+  Editor->AddTextPopup->trigger();
+  ASSERT_EQ(s->Frames().Count(), 2);
+  TFrame* f = s->Frames()[1];
+  EXPECT_EQ(f->Kind, int32_t(fkText));
+  EXPECT_EQ(f->Text, "Hi");
+  EXPECT_EQ(f->TextEffect, 2);
+  EXPECT_EQ(f->Width, Editor->TextBitmap->Width());
+  EXPECT_EQ(Editor->PicturesGrid->currentRow(), 2);
+
+  // Editing starts from the frame's own values.
+  Answer = [](QDialog& d) {
+    auto& text = dynamic_cast<TEditTextFrm&>(d);
+    EXPECT_EQ(text.TextEdit->text(), QStringLiteral("Hi"));
+    EXPECT_TRUE(text.ShadowCheckBox->isChecked());
+    text.TextEdit->setText(QStringLiteral("Hello"));
+    text.FormShow();
+    return int(QDialog::Accepted);
+  };
+  SelectRow(2);
+  Editor->EditFrameClick();
+  EXPECT_EQ(s->Frames()[1]->Text, "Hello");
+  EXPECT_EQ(LastUndoCaption(), "Change Text");
+  Form->UndoButtonClick();
+  EXPECT_EQ(Scene().Sprites[0]->Frames()[1]->Text, "Hi");
 }
 
 // Under a real X server (VM_SCREENSHOT_DIR set): the editor's frame tab with thumbnails, the
