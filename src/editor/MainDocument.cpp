@@ -15,6 +15,7 @@
 #include "engine/codecs/Cancel.h"
 #include "engine/utils/Checksum.h"
 #include "engine/utils/Utils.h"
+#include "output/ExportFrm.h"
 #include "output/ProgressFrm.h"
 #include "platform/Exceptions.h"
 #include "platform/MessageBox.h"
@@ -330,6 +331,8 @@ void TMainForm::AfterSceneLoad(const std::string& fileName)
   RefreshSpriteList();
   PicturesGridClick();
   Scene->Rewind();
+  if (ExportFrm)
+    ExportFrm->InitExportSettings();
   if (Undo)
     Undo->SetRecording(recording);
   // A scene built rather than read exists nowhere on disk: closing must ask.

@@ -163,6 +163,7 @@ void TMainForm::CreateMenusAndToolBar()
   CreateFrameCommands();
 
   // Scene properties, sizes and the export window.
+  CreateExportCommands();
 
   // Output packages.
   CreateOutputPackageCommands();
@@ -582,6 +583,7 @@ void TMainForm::LoadSettings()
   Workspace->setPalette(workspacePalette);
   if (EditPictureFrm)
     EditPictureFrm->LoadSettings(s);
+  ApplyExportSettings(s);
   OtherSettings = s;
 }
 
@@ -626,6 +628,7 @@ TBuilderSettings TMainForm::CurrentSettings() const
   }
   if (EditPictureFrm)
     EditPictureFrm->StoreSettings(s);
+  StoreExportSettings(s);
   return s;
 }
 

@@ -325,6 +325,18 @@ public:
 
   // --- Scene properties, sizes and the export window ---
 
+  // Export window.
+  // "Export the Animation": made once by the program entry; a child tool window.
+  class TExportFrm* ExportFrm = nullptr;
+  QAction* CreateImages1 = nullptr;
+  QToolButton* CreateImagesButton = nullptr;
+  void CreateExportWindow();
+  void CreateExportCommands();
+  // Shows the export window, or hides it when it is showing.
+  void ExportBtnClick();
+  void ApplyExportSettings(const TBuilderSettings& s);
+  void StoreExportSettings(TBuilderSettings& s) const;
+
   // --- Output packages ---
   QAction* CreateBtn1 = nullptr;
   QAction* CreateExe1 = nullptr;

@@ -1,0 +1,132 @@
+// The export window's conversions: to 256 colours, to an RGB depth, and palette editing.
+
+#include "output/ExportFrm.h"
+
+#include "editor/controls/BusyCursor.h"
+#include "editor/dialogs/ConvertToPalettedForm.h"
+#include "editor/dialogs/EditPaletteForm.h"
+#include "engine/codecs/Cancel.h"
+#include "engine/codecs/ColorTable.h"
+#include "engine/codecs/GifFile.h"
+#include "platform/Help.h"
+#include "platform/MessageBox.h"
+
+#include <QCheckBox>
+#include <QCursor>
+#include <QMenu>
+#include <QRadioButton>
+
+namespace vm {
+
+void TExportFrm::ConvertToPalettedButtonClick()
+{
+  if (Images.Count() == 0) {
+    MessageBox("There is not image to convert.", "Error", MB_OK | MB_ICONWARNING);
+    return;
+  }
+  const bool animationPalette = Host && !GetScenePalette(Host->ExportScene()).empty();
+  TConvertToPalettedForm dialog(PaletteSettings, animationPalette, CustomPalette, this);
+  dialog.OnHelp = [](const QString& topic) { Help::ShowTopic(topic.toStdString()); };
+  // One palette serves every image of an animation.
+  dialog.DifferentOptimizedRadio->hide();
+  dialog.DifferentAdaptiveRadio->hide();
+  if (dialog.exec() != QDialog::Accepted)
+    return;
+  StopBtnClick();
+  {
+    TBusyCursor busy;
+    CancelRequested = 0;
+    ConvertImagesToPalette(PaletteSettings.PaletteKind, Images, PaletteSettings.PaletteColorCount,
+                           &CustomPalette);
+  }
+  PicturesGridClick();
+  Refresh();
+}
+
+void TExportFrm::ConvertToRGBButtonClick()
+{
+  RGBMenu->popup(QCursor::pos());
+}
+
+void TExportFrm::ChangeEveryImage(const std::function<void(TMinGDIBitmap&)>& change)
+{
+  StopBtnClick();
+  {
+    TBusyCursor busy;
+    const int count = Images.Count();
+    ShowProgress(0, count);
+    // A stale request from an earlier job must not stop this one, and an Escape during the
+    // first image must.
+    CancelRequested = 0;
+    for (int i = 0; i < count; ++i) {
+      TMinGDIBitmap& bitmap = *Images[i]->Bitmap;
+      const TColor key = bitmap.TransparentColor();
+      change(bitmap);
+      bitmap.SetTransparentColor(key);
+      ShowProgress(i + 1, count);
+      if (CancelRequested)
+        break;
+    }
+  }
+  PicturesGridClick();
+  Refresh();
+}
+
+void TExportFrm::ConvertToRGB(TPixelFormat pf)
+{
+  ChangeEveryImage([pf](TMinGDIBitmap& bitmap) { bitmap.SetPixelFormat(pf); });
+}
+
+void TExportFrm::EditPaletteButtonClick()
+{
+  TSetOfBitmapsItem* item = Current();
+  if (!item)
+    return;
+  if (item->Bitmap->PixelFormat() != pf8bit) {
+    MessageBox("The image has more than 256 colors and doesn't have palette.", "Information",
+               MB_OK | MB_ICONINFORMATION);
+    return;
+  }
+  const std::vector<TColor> palette = item->Bitmap->Palette();
+  TEditPaletteForm dialog(this);
+  dialog.Palette = &palette;
+  dialog.PreselectColor = item->Bitmap->TransparentColor();
+  if (dialog.exec() != QDialog::Accepted)
+    return;
+  std::vector<TColor> colors = dialog.PaletteRecord.Colors();
+  for (TColor& c : colors)
+    c &= 0xFFFFFF;
+  ApplyPalette(colors, dialog.SetToAllCheckBox->isChecked());
+}
+
+void TExportFrm::ApplyPalette(const std::vector<TColor>& colors, bool toAll)
+{
+  if (!toAll) {
+    StopBtnClick();
+    if (TSetOfBitmapsItem* item = Current(); item && item->Bitmap->PixelFormat() == pf8bit) {
+      std::vector<TColor> palette = item->Bitmap->Palette();
+      for (std::size_t i = 0; i < palette.size() && i < colors.size(); ++i)
+        palette[i] = colors[i];
+      item->Bitmap->SetPalette(palette);
+    }
+    PicturesGridClick();
+    Refresh();
+    return;
+  }
+  ChangeEveryImage([&colors](TMinGDIBitmap& bitmap) {
+    // The image goes through a GIF of its own: its colour table takes the edited colours and
+    // the frame, drawn back, replaces the image.
+    TGifFile gif;
+    gif.AddGraphic(bitmap);
+    TColorTable& table = *gif.GlobalTable;
+    for (int k = 0; k < table.Count && k < static_cast<int>(colors.size()); ++k)
+      table.Values[static_cast<std::size_t>(k)] = colors[static_cast<std::size_t>(k)];
+    table.SyncTriples();
+    TGifSubImage* frame = gif.GetSubImage(1);
+    frame->CachedBitmap.reset();
+    if (TBitmap* redrawn = frame->GetBitmap())
+      bitmap.Assign(*redrawn);
+  });
+}
+
+} // namespace vm

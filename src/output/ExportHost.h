@@ -1,0 +1,36 @@
+#pragma once
+
+// What the export window needs of the window that owns it: the scene and a few of the
+// builder's settings. The owner implements it; the export window keeps no other link to it.
+
+#include "platform/Messages.h"
+
+#include <cstdint>
+#include <string>
+
+namespace vm {
+
+class TVistamorScene;
+
+class IExportHost {
+public:
+  virtual ~IExportHost() = default;
+  // The current scene; null when there is none.
+  virtual TVistamorScene* ExportScene() = 0;
+  // The resample choice of the builder (1 anti-alias, 2 stretch).
+  virtual int32_t TypeOfResize() const = 0;
+  virtual void SetTypeOfResize(int32_t value) = 0;
+  virtual bool ShowCursorCoordinates() const = 0;
+  virtual bool NeverAskAboutColors() const = 0;
+  virtual void SetNeverAskAboutColors(bool value) = 0;
+  // The folder the export window's file dialogs start in (ends in "/" when not empty).
+  virtual std::string PicturesDirectory() const = 0;
+  virtual void SetPicturesDirectory(const std::string& folder) = 0;
+  // Where the window's progress and notices go besides its own display; may be null.
+  virtual HWND NotifyWindow() = 0;
+  // Pauses and resumes the main window's playback around modal work.
+  virtual void PausePlayback() {}
+  virtual void ResumePlayback() {}
+};
+
+} // namespace vm
