@@ -434,11 +434,10 @@ bool TEditPictureFrm::ChooseAviInterval(const std::string&, int32_t n, int32_t& 
 // Commands whose dialogs this builder does not have yet stay out of the menus.
 void TEditPictureFrm::CopyTo1Click() {}
 void TEditPictureFrm::Stretchframes1Click() {}
-void TEditPictureFrm::Convertto256colorspalettedimage1Click() {}
 
 void TEditPictureFrm::HideMissingFrameCommands()
 {
-  for (QAction* a : {CopyTo1, Stretchframes1, Convertto256colorspalettedimage1})
+  for (QAction* a : {CopyTo1, Stretchframes1})
     a->setVisible(false);
 }
 

@@ -1,12 +1,14 @@
 #include "editor/sprite/Frames_support.h"
 
 #include "editor/controls/BitmapButton.h"
+#include "editor/dialogs/ConvertToPalettedForm.h"
 #include "editor/dialogs/EffectsForm.h"
 #include "editor/dialogs/RotationForm.h"
 #include "platform/Help.h"
 
 #include <QCheckBox>
 #include <QPushButton>
+#include <QRadioButton>
 #include <QSpinBox>
 
 namespace vm {
@@ -191,6 +193,36 @@ TEST_F(ImageOpsTest, RgbConversionChangesTheDepthShowsItAtOnceAndIsUndone)
   f = Scene().Sprites[0]->Frames()[1];
   EXPECT_EQ(ImagePixel(*f, 1, 1), odd);
   EXPECT_NE(f->Image->PixelFormat(), pf15bit);
+}
+
+TEST_F(ImageOpsTest, GrayscaleConversionGivesAnEightBitGreyFrameAndUndoBringsTheColoursBack)
+{
+  TSprite* s = SpriteWith({Solid(4, 4, clRed), Placed(3, 2)});
+  SelectRow(2);
+  Answer = [](QDialog& d) {
+    auto& c = dynamic_cast<TConvertToPalettedForm&>(d);
+    EXPECT_TRUE(c.DifferentOptimizedRadio->isHidden());
+    EXPECT_TRUE(c.DifferentAdaptiveRadio->isHidden());
+    c.GrayscaleRadio->setChecked(true);
+    c.accept();
+    return int(QDialog::Accepted);
+  };
+  Editor->Convertto256colorspalettedimage1->trigger();
+  EXPECT_EQ(Form->PaletteKind, int(pkGrayscale));
+  TFrame* f = s->Frames()[1];
+  EXPECT_EQ(f->Image->PixelFormat(), pf8bit);
+  for (int y = 0; y < 2; ++y)
+    for (int x = 0; x < 3; ++x) {
+      const TColor c = ImagePixel(*f, x, y);
+      EXPECT_EQ(GetRValue(c), GetGValue(c)) << x << "," << y;
+      EXPECT_EQ(GetGValue(c), GetBValue(c)) << x << "," << y;
+    }
+  EXPECT_EQ(LastUndoCaption(), "Convert to 256 colors");
+  EXPECT_EQ(Form->Undo->Current.Action, int32_t(uaRestoreFrame));
+  Form->UndoButtonClick();
+  f = Scene().Sprites[0]->Frames()[1];
+  EXPECT_NE(f->Image->PixelFormat(), pf8bit);
+  EXPECT_EQ(ImagePixel(*f, 2, 1), At(2, 1));
 }
 
 } // namespace
