@@ -1,6 +1,8 @@
 #include "editor/MainDocumentFixture_support.h"
 
 #include "editor/SoundFrm.h"
+#include "editor/dialogs/FramesIntervalForm.h"
+#include "editor/dialogs/Modal_support.h"
 #include "engine/codecs/AviAccess.h"
 #include "engine/codecs/GifFile.h"
 #include "output/ProgressFrm.h"
@@ -8,6 +10,8 @@
 
 #include <QAction>
 #include <QMenu>
+#include <QPushButton>
+#include <QSpinBox>
 #include <QTest>
 #include <QToolBar>
 #include <QToolButton>
@@ -129,6 +133,8 @@ TEST_F(MainDocumentTest, ImportOfAnAviAndWhatIsNotImported)
   EXPECT_TRUE(Boxes.Shown.empty());
 
   form->CancelAvi = false;
+  // The images-interval dialog offers the whole file; OK takes it.
+  vmtest::OnNextModal<TFramesIntervalForm>([](TFramesIntervalForm& d) { d.OkBtn->click(); });
   form->ImportAnimationFile(avi);
   ASSERT_NE(form->Scene.get(), first);
   ASSERT_EQ(form->Scene->Sprites.Count(), 1);

@@ -1,0 +1,221 @@
+// The main window's scene-wide settings: the "Animation Properties" dialog and its apply, the
+// size of the animation area and its standard sizes.
+
+#include "editor/MainForm.h"
+#include "editor/PictureBackground.h"
+#include "editor/controls/BusyCursor.h"
+#include "editor/dialogs/FramesIntervalForm.h"
+#include "editor/dialogs/SetBackgroundFrm.h"
+#include "editor/dialogs/SizeRules.h"
+#include "engine/Scene.h"
+#include "engine/Undo.h"
+#include "platform/MessageBox.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QEvent>
+#include <QLineEdit>
+#include <QMenu>
+#include <QSpinBox>
+#include <QTabWidget>
+#include <cmath>
+
+namespace vm {
+
+namespace {
+
+// Runs a handler when the watched widget is double-clicked.
+class TDoubleClickWatch : public QObject {
+public:
+  TDoubleClickWatch(QObject* parent, std::function<void()> handler)
+      : QObject(parent), Handler(std::move(handler))
+  {
+  }
+
+protected:
+  bool eventFilter(QObject* watched, QEvent* event) override
+  {
+    if (event->type() == QEvent::MouseButtonDblClick) {
+      Handler();
+      return true;
+    }
+    return QObject::eventFilter(watched, event);
+  }
+
+private:
+  std::function<void()> Handler;
+};
+
+// The repetitions as the repeat box shows them: "Forever" or the number.
+QString RepeatText(const TVistamorScene& scene)
+{
+  return scene.RepeatCount < 0 ? QStringLiteral("Forever") : QString::number(scene.RepeatCount);
+}
+
+// The repeat box's change: the text as a whole number, "Forever" in any case -1; a changed
+// number is recorded and set.
+void ApplyRepeatText(TVistamorScene& scene, const QString& text)
+{
+  int32_t value = 0;
+  if (text.trimmed().compare(QStringLiteral("Forever"), Qt::CaseInsensitive) == 0) {
+    value = -1;
+  } else {
+    bool ok = false;
+    value = text.trimmed().toInt(&ok);
+    if (!ok)
+      return;
+  }
+  if (value == scene.RepeatCount)
+    return;
+  AddUndoRecord(3, "Change Number of Loops", 0, 0, 0, uaRestoreSceneSettings,
+                [&scene](TStream& s) { scene.SaveSettings(s); });
+  scene.SetRepeatCount(value);
+}
+
+void RecordSceneSettings(TVistamorScene& scene, const std::string& caption)
+{
+  if (UndoJournal)
+    AddUndoRecord(3, caption, 0, 0, 0, uaRestoreSceneSettings,
+                  [&scene](TStream& s) { scene.SaveSettings(s); });
+}
+
+} // namespace
+
+void TMainForm::CreateScenePropertiesCommands()
+{
+  AnimationProperties1 = EditMenu->addAction(QStringLiteral("&Animation Properties..."), this,
+                                             [this] { SetBackgroundBtnClick(); });
+  Background1 =
+      InsertMenu->addAction(QStringLiteral("&Background..."), QKeySequence(Qt::CTRL | Qt::Key_B),
+                            this, [this] { SetBackgroundBtnClick(); });
+  SizeOfAnimationArea1 = ViewMenu->addMenu(QStringLiteral("Size of Animation Area"));
+  const std::pair<const char*, void (TMainForm::*)()> sizes[] = {
+      {"640x480 pixels", &TMainForm::N640x480pixels1Click},
+      {"800x600 pixels", &TMainForm::N800x600pixels1Click},
+      {"1024x768 pixels", &TMainForm::N1024x768pixels1Click},
+      {"1280x1024 pixels", &TMainForm::N1280x1024pixels1Click},
+      {"1600x1200 pixels", &TMainForm::N1600x1200pixels1Click}};
+  for (const auto& [caption, handler] : sizes)
+    SizeOfAnimationArea1->addAction(QString::fromLatin1(caption), this,
+                                    [this, handler] { (this->*handler)(); });
+  SizeOfAnimationArea1->addSeparator();
+  Custom1 = SizeOfAnimationArea1->addAction(QStringLiteral("&Custom..."), this,
+                                            [this] { Custom1Click(); });
+  AddToolButton(QStringLiteral("Set Background"), QStyle::SP_DesktopIcon,
+                [this] { SetBackgroundBtnClick(); });
+  if (PictureBackground)
+    PictureBackground->installEventFilter(
+        new TDoubleClickWatch(PictureBackground, [this] { SetBackgroundBtnClick(); }));
+}
+
+void TMainForm::SetBackgroundBtnClick()
+{
+  RunAnimationProperties(0);
+}
+
+void TMainForm::Custom1Click()
+{
+  RunAnimationProperties(1);
+}
+
+bool TMainForm::RunAnimationProperties(int page)
+{
+  if (!Scene)
+    return false;
+  StopPlayback();
+  TSetBackgroundFrm dialog(*Scene, RepeatText(*Scene), PicturesDirectory, this);
+  dialog.OnApply = [this, &dialog] { ApplyAnimationProperties(dialog); };
+  dialog.PageControl->setCurrentIndex(page);
+  const bool applied = dialog.exec() == QDialog::Accepted;
+  if (applied)
+    ApplyAnimationProperties(dialog);
+  ResumePlayback();
+  return applied;
+}
+
+void TMainForm::ApplyAnimationProperties(TSetBackgroundFrm& dialog)
+{
+  if (!Scene)
+    return;
+  TVistamorScene& scene = *Scene;
+  RecordSceneSettings(scene, "Change Animation Properties");
+
+  StopPlayback();
+  scene.FillAngle = dialog.ScBackFillAngle->value();
+  scene.SetBackground(false, dialog.BackgroundKind(), nullptr, dialog.PicturePlacement(),
+                      dialog.PanelFinishColor->Color(), dialog.PanelColor->Color(),
+                      dialog.FileNameEdit->text().toStdString());
+  // The picture shows the new background at once; the next full redraw adds the sprites.
+  ResetPictureBackground();
+  ResumePlayback();
+  RefreshCommands();
+
+  const int32_t steps = dialog.SpinEditNumberOfFrames->value();
+  const int32_t perSecond = dialog.StepsPerSecSpin->value();
+  const int32_t interval =
+      perSecond == 0 ? 1000 : static_cast<int32_t>(std::nearbyint(1000.0 / perSecond));
+  const std::string name = dialog.EditKeyName->text().toStdString();
+  const uint8_t closeAfter = dialog.CloseGreetingCheckBox->isChecked() ? 1 : 0;
+  if (steps != scene.StepsPerPass || name != scene.AnimationName ||
+      interval != scene.Timer.Interval() || closeAfter != scene.CloseAfterLastLoop)
+    RecordSceneSettings(scene, "Change Options");
+
+  scene.TimerInterval = interval;
+  scene.Timer.SetInterval(interval);
+  scene.StepsPerPass = steps;
+  scene.AnimationName = name;
+  ApplyRepeatText(scene, dialog.LoopingComboBox->currentText());
+  scene.CloseAfterLastLoop = closeAfter;
+  SyncWithScene();
+
+  SetSceneSize(dialog.WidthPixels->value(), dialog.HeightPixels->value());
+  PostMessage(this, WM_CLEARSCREEN, 0, 0);
+}
+
+bool TMainForm::SetSceneSize(int32_t width, int32_t height)
+{
+  // A scene larger than its file can hold could be saved but never opened again.
+  if (!SceneSizeAllowed(width, height)) {
+    MessageBox(SceneSizeRefusedText(), "Error", MB_OK | MB_ICONERROR);
+    return false;
+  }
+  const TBusyCursor busy;
+  if (Workspace && (Workspace->height() < height - 5 || Workspace->width() < width - 5))
+    setWindowState(windowState() | Qt::WindowMaximized);
+  if (Scene && (Scene->Width != width || Scene->Height != height)) {
+    StopPlayback();
+    Scene->Width = width;
+    Scene->Height = height;
+    Scene->SetBackground(true, Scene->BackgroundKind, nullptr, Scene->PicturePlacement,
+                         Scene->FillColor2, Scene->FillColor1, Scene->BackgroundFile);
+    ResetPictureBackground();
+    PostMessage(this, WM_CLEARSCREEN, 0, 0);
+    ResumePlayback();
+  }
+  return true;
+}
+
+bool TMainForm::AskAviRange(const std::string& file, int32_t& first, int32_t& count)
+{
+  const int32_t frames = count;
+  // A range of 1 .. 0 cannot be chosen; say why instead of offering it.
+  if (frames < 1) {
+    MessageBox("The file \"" + file + "\" has no video frames that can be read.", "Error",
+               MB_OK | MB_ICONERROR);
+    return false;
+  }
+  TFramesIntervalForm dialog(Scene ? Scene->StepsPerPass : 1, LastChosenStep, this);
+  dialog.SetMaximum(frames);
+  dialog.StepSpinEdit->setValue(frames);
+  dialog.FirstStep->setValue(1);
+  dialog.AviFile = file;
+  if (dialog.exec() != QDialog::Accepted)
+    return false;
+  first = dialog.FirstStep->value();
+  count = dialog.StepSpinEdit->value();
+  return true;
+}
+
+} // namespace vm
