@@ -31,12 +31,14 @@ public:
   }
   intptr_t HandleMessage(uint32_t msg, intptr_t wParam, intptr_t lParam) override
   {
+    // The user's cancel comes while the main window shows the progress.
+    const intptr_t result = TTestMainForm::HandleMessage(msg, wParam, lParam);
     if (msg == WM_SHOWPROGRESS) {
       Progress.emplace_back(static_cast<int>(wParam), static_cast<int>(lParam));
       if (OnProgress)
         OnProgress(static_cast<int>(wParam));
     }
-    return TTestMainForm::HandleMessage(msg, wParam, lParam);
+    return result;
   }
   std::vector<std::pair<int, int>> Progress;
   std::function<void(int index)> OnProgress;
