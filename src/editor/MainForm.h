@@ -413,6 +413,10 @@ public:
   void UpdateCurrentSpriteIndex();
   // The editing commands need a sprite; the sprite editor refreshes its own.
   void RefreshSpriteCommands();
+  // The Insert menu's items that add frames to the edited sprite.
+  QAction* InsertPicture1 = nullptr;
+  void CreateFrameCommands();
+  void InsertPicture1Click();
 
   // --- Scene properties, sizes and the export window ---
   void CreateScenePropertiesCommands();
