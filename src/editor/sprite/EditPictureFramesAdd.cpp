@@ -433,12 +433,10 @@ bool TEditPictureFrm::ChooseAviInterval(const std::string&, int32_t n, int32_t& 
 
 // Commands whose dialogs this builder does not have yet stay out of the menus.
 void TEditPictureFrm::CopyTo1Click() {}
-void TEditPictureFrm::Stretchframes1Click() {}
 
 void TEditPictureFrm::HideMissingFrameCommands()
 {
-  for (QAction* a : {CopyTo1, Stretchframes1})
-    a->setVisible(false);
+  CopyTo1->setVisible(false);
 }
 
 // --- The main window's Insert items ---

@@ -8,14 +8,17 @@
 #include "editor/controls/BitmapButton.h"
 #include "editor/controls/BusyCursor.h"
 #include "editor/dialogs/RotationForm.h"
+#include "editor/dialogs/StretchForm.h"
 #include "engine/Sprite.h"
 #include "engine/Undo.h"
 #include "engine/codecs/Cancel.h"
+#include "engine/imaging/Resample.h"
 #include "engine/imaging/RotateBitmap.h"
 #include "platform/Help.h"
 #include "platform/Messages.h"
 
 #include <QCheckBox>
+#include <QGroupBox>
 #include <QSpinBox>
 #include <QTabWidget>
 #include <QTableWidget>
@@ -58,6 +61,47 @@ void TEditPictureFrm::Vertically1Click()
   if (!Sprite || Sprite->Frames().Count() == 0)
     return;
   FlipFrames(true);
+}
+
+void TEditPictureFrm::Stretchframes1Click()
+{
+  CheckSprite();
+  if (!Sprite || Sprite->Frames().Count() == 0)
+    return;
+  TStretchForm dialog(this);
+  {
+    TFrame& first = *Sprite->Frames()[0];
+    first.Image->RestoreImage();
+    dialog.BaseWidth = dialog.ResultWidth = first.Image->Width();
+    dialog.BaseHeight = dialog.ResultHeight = first.Image->Height();
+    first.Image->StoreAndRelease();
+  }
+  dialog.SetTypeOfResizeIndex(Form.TypeOfResize != 0 ? 1 : 0);
+  dialog.TypeOfResizeRadio->show();
+  if (RunDialog(dialog) != QDialog::Accepted)
+    return;
+  RecordSpriteUndo(*Sprite, "Resize Frames");
+  {
+    TBusyCursor busy;
+    Form.TypeOfResize = dialog.TypeOfResizeIndex();
+    const bool stretch = Form.TypeOfResize != 0;
+    // Every frame gets the one size chosen for the first.
+    const int w = dialog.WidthPixels->value(), h = dialog.HeightPixels->value();
+    ChangeEveryFrame([&](TFrame& f) {
+      TBitmap sized;
+      sized.Assign(*f.Image);
+      sized.SetSize(w, h);
+      if (stretch)
+        sized.Canvas().StretchDraw(TRect{0, 0, w, h}, *f.Image);
+      else
+        SmoothResize(*f.Image, sized, f.Transparent != 0, f.TransparentColor);
+      f.SetPicture(sized, f.Transparent, f.TransparentColor, -1, -1);
+    });
+    PicturesGrid->viewport()->update();
+    PicturesGridClick();
+  }
+  PageControl1->setCurrentIndex(0);
+  ApplySprite();
 }
 
 void TEditPictureFrm::FlipFrames(bool vertically)

@@ -4,9 +4,11 @@
 #include "editor/dialogs/ConvertToPalettedForm.h"
 #include "editor/dialogs/EffectsForm.h"
 #include "editor/dialogs/RotationForm.h"
+#include "editor/dialogs/StretchForm.h"
 #include "platform/Help.h"
 
 #include <QCheckBox>
+#include <QGroupBox>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSpinBox>
@@ -100,6 +102,51 @@ TEST_F(ImageOpsTest, FlipsAndRightAngleRotationsMoveEveryPixelAndAreUndoneWhole)
     for (int i = 0; i < 2; ++i)
       ExpectMapped(*s->Frames()[i], 3, 2, [](int x, int y) { return TPoint{x, y}; });
   }
+}
+
+TEST_F(ImageOpsTest, ResizeGivesEveryFrameTheSizeChosenForTheFirstAndIsUndoneWhole)
+{
+  TSprite* s = SpriteWith({Placed(4, 2), Placed(2, 2)});
+  SelectRow(1);
+  Form->TypeOfResize = 0;
+  Answer = [](QDialog& d) {
+    auto& r = dynamic_cast<TStretchForm&>(d);
+    EXPECT_FALSE(r.TypeOfResizeRadio->isHidden());
+    EXPECT_EQ(r.TypeOfResizeIndex(), 0); // the setting
+    EXPECT_EQ(r.ResultWidth, 4);         // the first frame's size
+    EXPECT_EQ(r.ResultHeight, 2);
+    EXPECT_EQ(r.BaseWidth, 4);
+    r.MaintainRatio->setChecked(false);
+    r.WidthPixels->setValue(8);
+    r.HeightPixels->setValue(4);
+    r.StretchTruncateRadio->setChecked(true);
+    return int(QDialog::Accepted);
+  };
+  Form->Progress.clear();
+  Editor->Stretchframes1Click();
+  EXPECT_EQ(Form->TypeOfResize, 1); // kept for the next resize
+  for (int i = 0; i < 2; ++i) {
+    EXPECT_EQ(s->Frames()[i]->Width, 8) << i;
+    EXPECT_EQ(s->Frames()[i]->Height, 4) << i;
+  }
+  EXPECT_EQ(ImagePixel(*s->Frames()[0], 7, 3), At(3, 1));
+  EXPECT_EQ(DisplayPixel(*s->Frames()[0], 7, 3), At(3, 1));
+  EXPECT_EQ(ImagePixel(*s->Frames()[1], 7, 3), At(1, 1));
+  EXPECT_EQ(ImagePixel(*s->Frames()[1], 0, 0), At(0, 0));
+  EXPECT_EQ(LastUndoCaption(), "Resize Frames");
+  EXPECT_EQ(Form->Undo->Current.Action, int32_t(uaReadSprite));
+  EXPECT_GE(Form->Progress.size(), 2u);
+  Form->UndoButtonClick();
+  s = Scene().Sprites[0];
+  EXPECT_EQ(s->Frames()[0]->Width, 4);
+  EXPECT_EQ(s->Frames()[1]->Width, 2);
+  EXPECT_EQ(ImagePixel(*s->Frames()[0], 3, 1), At(3, 1));
+
+  // Cancelled: nothing changes and no undo entry is made.
+  Answer = [](QDialog&) { return int(QDialog::Rejected); };
+  Editor->Stretchframes1Click();
+  EXPECT_EQ(s->Frames()[0]->Width, 4);
+  EXPECT_NE(LastUndoCaption(), "Resize Frames");
 }
 
 TEST_F(ImageOpsTest, RotationsTurnTheFramePictureAndFillCornersWithItsTransparentColour)
