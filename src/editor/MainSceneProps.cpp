@@ -225,16 +225,8 @@ bool TMainForm::AskAviRange(const std::string& file, int32_t& first, int32_t& co
                MB_OK | MB_ICONERROR);
     return false;
   }
-  TFramesIntervalForm dialog(Scene ? Scene->StepsPerPass : 1, LastChosenStep, this);
-  dialog.SetMaximum(frames);
-  dialog.StepSpinEdit->setValue(frames);
-  dialog.FirstStep->setValue(1);
-  dialog.AviFile = file;
-  if (dialog.exec() != QDialog::Accepted)
-    return false;
-  first = dialog.FirstStep->value();
-  count = dialog.StepSpinEdit->value();
-  return true;
+  return AskAviFrameRange(file, frames, Scene ? Scene->StepsPerPass : 1, LastChosenStep, first,
+                          count, this);
 }
 
 } // namespace vm

@@ -445,4 +445,20 @@ void TFramesIntervalForm::done(int result)
   QDialog::done(result);
 }
 
+bool AskAviFrameRange(const std::string& file, int32_t frames, int32_t stepsPerPass,
+                      int32_t lastChosenStep, int32_t& first, int32_t& count, QWidget* parent,
+                      const std::function<int(QDialog&)>& exec)
+{
+  TFramesIntervalForm dialog(stepsPerPass, lastChosenStep, parent);
+  dialog.SetMaximum(frames);
+  dialog.StepSpinEdit->setValue(frames);
+  dialog.FirstStep->setValue(1);
+  dialog.AviFile = file;
+  if ((exec ? exec(dialog) : dialog.exec()) != QDialog::Accepted)
+    return false;
+  first = std::clamp(dialog.FirstStep->value(), 1, std::max(frames, 1));
+  count = std::clamp(dialog.StepSpinEdit->value(), 1, std::max(frames - first + 1, 1));
+  return true;
+}
+
 } // namespace vm

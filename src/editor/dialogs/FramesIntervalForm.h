@@ -16,6 +16,7 @@
 
 #include <QDialog>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -125,5 +126,12 @@ private:
   std::unique_ptr<TSizeSpins> Size;
   QButtonGroup* ResizeGroup = nullptr;
 };
+
+// Asks for a range of the frames of the AVI file that has frames of them (1 at least), offering
+// the whole file. On OK first (counted from 1) and count lie within the file. exec runs the
+// dialog when set (exec() otherwise).
+bool AskAviFrameRange(const std::string& file, int32_t frames, int32_t stepsPerPass,
+                      int32_t lastChosenStep, int32_t& first, int32_t& count, QWidget* parent,
+                      const std::function<int(QDialog&)>& exec = {});
 
 } // namespace vm

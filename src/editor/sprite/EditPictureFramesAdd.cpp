@@ -8,7 +8,9 @@
 #include "editor/controls/BusyCursor.h"
 #include "editor/controls/OpenGraphicDialog.h"
 #include "editor/dialogs/EffectsForm.h"
+#include "editor/dialogs/FramesIntervalForm.h"
 #include "editor/sprite/NativeImageFrm.h"
+#include "engine/Scene.h"
 #include "engine/Sprite.h"
 #include "engine/Undo.h"
 #include "engine/codecs/AviAccess.h"
@@ -422,12 +424,14 @@ void TEditPictureFrm::AddText2Click()
   AddTextPopupMenu->popup(QCursor::pos());
 }
 
-bool TEditPictureFrm::ChooseAviInterval(const std::string&, int32_t n, int32_t& first,
+bool TEditPictureFrm::ChooseAviInterval(const std::string& fileName, int32_t n, int32_t& first,
                                         int32_t& count)
 {
-  // Without the interval dialog the whole video comes in, as its defaults would have it.
-  first = 0;
-  count = n;
+  int32_t from = 1;
+  if (!AskAviFrameRange(fileName, n, Form.Scene ? Form.Scene->StepsPerPass : 1, Form.LastChosenStep,
+                        from, count, this, ExecDialog))
+    return false;
+  first = from - 1; // the AVI reader counts frames from 0
   return true;
 }
 

@@ -5,6 +5,7 @@
 #include "editor/controls/OpenGraphicDialog.h"
 #include "editor/dialogs/EditTextFrm.h"
 #include "editor/dialogs/EffectsForm.h"
+#include "editor/dialogs/FramesIntervalForm.h"
 #include "editor/sprite/NativeImageFrm.h"
 #include "engine/AviFrameSource.h"
 #include "engine/codecs/AviAccess.h"
@@ -20,6 +21,7 @@
 #include <QLineEdit>
 #include <QMimeData>
 #include <QScrollArea>
+#include <QSpinBox>
 #include <QSplitter>
 #include <QTest>
 #include <QToolButton>
@@ -98,11 +100,22 @@ protected:
         seq->SetItemIndex(SequenceChoice);
         return int(QDialog::Accepted);
       }
+      if (auto* range = dynamic_cast<TFramesIntervalForm*>(&d)) {
+        Offered = {range->FirstStep->value(), range->StepSpinEdit->value(),
+                   range->StepSpinEdit->maximum()};
+        if (Range.Y > 0) {
+          range->StepSpinEdit->setValue(Range.Y);
+          range->FirstStep->setValue(Range.X);
+        }
+        return int(QDialog::Accepted);
+      }
       return int(QDialog::Rejected);
     };
   }
   int SequenceChoice = 0;
   std::vector<std::string> Chosen; // names in the temporary folder
+  TPoint Range;                    // from step X, Y steps; Y = 0 keeps what is offered
+  std::vector<int> Offered;        // the range dialog's first, number and maximum
 };
 
 TEST_F(FramesAddingTest, ChosenFilesStopAtTheFirstCancelledSequenceDialog)
@@ -148,12 +161,33 @@ TEST_F(FramesAddingTest, AnAviAsSeparateFramesAddsOneFramePerVideoFrame)
   AnswerSequence(1);
   Editor->AddPicture1Click();
   EXPECT_EQ(Form->OpenSequenceWhole, 0);
+  EXPECT_EQ(Offered, (std::vector<int>{1, 5, 5})); // the whole video is offered
   ASSERT_EQ(s->Frames().Count(), 5);
   for (int i = 0; i < 5; ++i) {
     EXPECT_EQ(s->Frames()[i]->HasSource, 0) << i;
     const TColor got = PixelOf(*s->Frames()[i], 3, 3);
     for (int c = 0; c < 3; ++c) // the codec's rounding aside
       EXPECT_NEAR((got >> (8 * c)) & 0xFF, (colours[i] >> (8 * c)) & 0xFF, 8) << i;
+  }
+}
+
+TEST_F(FramesAddingTest, AnAviAsSeparateFramesBringsOnlyTheChosenRange)
+{
+  TSprite* s = SpriteWith({});
+  std::vector<TColor> colours;
+  for (int k = 1; k <= 8; ++k)
+    colours.push_back(Shade(k));
+  WriteAvi(Path("clip.avi"), colours, 10);
+  Form->OpenSequenceWhole = 0;
+  Chosen = {"clip.avi"};
+  AnswerSequence(1);
+  Range = {3, 5}; // from step 3, 5 steps: video frames 3 to 7
+  Editor->AddPicture1Click();
+  ASSERT_EQ(s->Frames().Count(), 5);
+  for (int i = 0; i < 5; ++i) {
+    const TColor got = PixelOf(*s->Frames()[i], 3, 3);
+    for (int c = 0; c < 3; ++c) // the codec's rounding aside
+      EXPECT_NEAR((got >> (8 * c)) & 0xFF, (colours[i + 2] >> (8 * c)) & 0xFF, 8) << i;
   }
 }
 
