@@ -199,23 +199,7 @@ bool TMainForm::SetSceneSize(int32_t width, int32_t height)
 
 bool TMainForm::AskAviRange(const std::string& file, int32_t& first, int32_t& count)
 {
-  const int32_t frames = count;
-  // A range of 1 .. 0 cannot be chosen; say why instead of offering it.
-  if (frames < 1) {
-    MessageBox("The file \"" + file + "\" has no video frames that can be read.", "Error",
-               MB_OK | MB_ICONERROR);
-    return false;
-  }
-  TFramesIntervalForm dialog(Scene ? Scene->StepsPerPass : 1, LastChosenStep, this);
-  dialog.SetMaximum(frames);
-  dialog.StepSpinEdit->setValue(frames);
-  dialog.FirstStep->setValue(1);
-  dialog.AviFile = file;
-  if (dialog.exec() != QDialog::Accepted)
-    return false;
-  first = dialog.FirstStep->value();
-  count = dialog.StepSpinEdit->value();
-  return true;
+  return AskAviFrameRange(file, count, first, count, this);
 }
 
 } // namespace vm

@@ -445,4 +445,24 @@ void TFramesIntervalForm::done(int result)
   QDialog::done(result);
 }
 
+bool AskAviFrameRange(const std::string& file, int32_t frames, int32_t& first, int32_t& count,
+                      QWidget* parent)
+{
+  // A range of 1 .. 0 cannot be chosen; say why instead of offering it.
+  if (frames < 1) {
+    ShowErrorBox("The file \"" + file + "\" has no video frames that can be read.");
+    return false;
+  }
+  TFramesIntervalForm dialog(frames, frames, parent);
+  dialog.SetMaximum(frames);
+  dialog.StepSpinEdit->setValue(frames);
+  dialog.FirstStep->setValue(1);
+  dialog.AviFile = file;
+  if (dialog.exec() != QDialog::Accepted)
+    return false;
+  first = dialog.FirstStep->value();
+  count = dialog.StepSpinEdit->value();
+  return true;
+}
+
 } // namespace vm

@@ -126,4 +126,10 @@ private:
   QButtonGroup* ResizeGroup = nullptr;
 };
 
+// Asks which frames of an AVI file with `frames` frames to take, the whole file offered:
+// first (1-based) and count come back within 1 .. frames. A file without frames gets an
+// error box naming it instead of a dialog with nothing to choose. False then and on Cancel.
+bool AskAviFrameRange(const std::string& file, int32_t frames, int32_t& first, int32_t& count,
+                      QWidget* parent);
+
 } // namespace vm
