@@ -1,5 +1,7 @@
 // Packing and unpacking a fixed 10 MB mixed corpus (text, structured binary, already-compressed
-// bytes) in 65,000-byte blocks, as the scene writer does, with both coders; then the same blocks
+// bytes) in 65,000-byte blocks, as the scene writer does, with both coders and, as the anchor of
+// the fixed coder, the classic LZHUF coder on the same blocks (which must come out the same,
+// else the benchmark fails); then the same blocks
 // through the block-sequence coder on the calling thread alone (threads:1) and on every core
 // (threads:0), timed by the wall clock.
 #include "engine/codecs/LzhBlocks.h"
@@ -7,8 +9,10 @@
 #include "engine/codecs/Lzw_old.h"
 
 #include "LzhCorpus.h"
+#include "LzhReference.h"
 
 #include <benchmark/benchmark.h>
+#include <stdexcept>
 #include <vector>
 
 namespace {
@@ -101,6 +105,45 @@ void BM_LzhOldUnpack_128_64(benchmark::State& state)
   RunUnpack(state, vm::LzhOldPackMemory, vm::LzhOldUnpackMemory);
 }
 
+// The classic coder as a pack / unpack pair like the project's.
+void LzhufPack(const void* source, void* destination, int32_t length, int32_t& outLength,
+               int32_t capacity)
+{
+  static lzhref::TLzhuf coder;
+  const auto block =
+      coder.Pack(static_cast<const uint8_t*>(source), static_cast<std::size_t>(length));
+  if (block.size() > static_cast<std::size_t>(capacity))
+    throw std::runtime_error("block too large");
+  std::copy(block.begin(), block.end(), static_cast<uint8_t*>(destination));
+  outLength = static_cast<int32_t>(block.size());
+}
+
+void LzhufUnpack(const void* source, void* destination, int32_t length, int32_t& outLength,
+                 int32_t capacity)
+{
+  static lzhref::TLzhuf coder;
+  outLength = static_cast<int32_t>(
+      coder.Unpack(static_cast<const uint8_t*>(source), static_cast<std::size_t>(length),
+                   static_cast<uint8_t*>(destination), static_cast<std::size_t>(capacity)));
+}
+
+bool SameBlocksAsAnchor()
+{
+  static const bool same = PackAll(vm::LzhPackMemory) == PackAll(LzhufPack);
+  return same;
+}
+
+void BM_LzhufPack(benchmark::State& state)
+{
+  if (!SameBlocksAsAnchor())
+    state.SkipWithError("the fixed coder's blocks differ from the classic coder's");
+  RunPack(state, LzhufPack);
+}
+void BM_LzhufUnpack(benchmark::State& state)
+{
+  RunUnpack(state, LzhufPack, LzhufUnpack);
+}
+
 int64_t BlockCount()
 {
   return static_cast<int64_t>((Data().size() + Block - 1) / Block);
@@ -164,7 +207,9 @@ BENCHMARK(BM_LzhUnpackBlocks)
     ->Arg(0)
     ->UseRealTime()
     ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LzhufPack)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_LzhPack)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LzhufUnpack)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_LzhUnpack)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_LzhOldPack_4096_60)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_LzhOldUnpack_4096_60)->Unit(benchmark::kMillisecond);

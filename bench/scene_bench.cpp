@@ -1,8 +1,8 @@
 // Ticks of a 640 x 480 scene with 64 x 64 transparent sprites bouncing over a picture
 // background (each starts on an edge of its area and is checked to move), a full redraw, and
 // beside them in the same run the floors they are measured against: a plain 640 x 480 32-bit
-// copy and a hand-written restore + colour-key blit of 20 sprites. Compare BM_SceneTick/20
-// with BM_HandBlit20.
+// copy and a hand-written restore + colour-key blit of 20 and 100 sprites. Compare
+// BM_SceneTick/20 and /100 with BM_HandBlit/20 and /100.
 #include "engine/Random.h"
 #include "engine/Scene.h"
 
@@ -138,7 +138,7 @@ BENCHMARK(BM_PlainCopy)->Unit(benchmark::kMicrosecond);
 
 // The least a player can do per tick: put the background back under each sprite's old place,
 // key-blit the sprite at its new place, and copy both areas to the output.
-void BM_HandBlit20(benchmark::State& state)
+void BM_HandBlit(benchmark::State& state)
 {
   TBitmap background = Background();
   TBitmap work = Background();
@@ -149,7 +149,7 @@ void BM_HandBlit20(benchmark::State& state)
   };
   std::vector<Mover> movers;
   RandSeed(7);
-  for (int i = 0; i < 20; ++i)
+  for (int i = 0; i < state.range(0); ++i)
     movers.push_back({RandInt(W - S), RandInt(H - S), 3, 2});
   const uint8_t kb = GetBValue(Key), kg = GetGValue(Key), kr = GetRValue(Key);
   auto copy = [](TBitmap& to, const TBitmap& from, int x0, int y0, int w, int h) {
@@ -180,7 +180,7 @@ void BM_HandBlit20(benchmark::State& state)
     benchmark::DoNotOptimize(output.ScanLine(0));
   }
 }
-BENCHMARK(BM_HandBlit20)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_HandBlit)->Arg(20)->Arg(100)->Unit(benchmark::kMicrosecond);
 
 } // namespace
 

@@ -313,7 +313,7 @@ void TMainForm::AfterSceneLoad(const std::string& fileName)
   DocumentFileName = fileName.empty() ? std::string(NoName) : StripExtension(fileName) + ".vmd";
   DocumentNamed = !fileName.empty() && DocumentFileName == fileName;
   ClearLastOutputNames();
-  Scene->SoundOn = OtherSettings.Mute ? 0 : 1;
+  MuteBtnClick();
   UpdateCaption();
   ResumePlayback();
 
@@ -520,7 +520,9 @@ bool TMainForm::SaveDocumentAs(const std::string& fileName)
 void TMainForm::AutosaveTimerTimer()
 {
   // A packed save lets timers run inside it: a second save of the same document must wait.
-  if (DocumentBusy > 0 || !Modified || !DocumentNamed || DocumentFileName.empty())
+  // Nor may it write a scene that a long loop is working on.
+  if (DocumentBusy > 0 || LongLoopRunning() || !Modified || !DocumentNamed ||
+      DocumentFileName.empty())
     return;
   WriteBtnClick();
 }

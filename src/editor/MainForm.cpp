@@ -157,6 +157,7 @@ void TMainForm::CreateMenusAndToolBar()
   CreateDocumentCommands();
 
   // Playback.
+  CreatePlaybackControls();
 
   // Sprite editor and side panel.
   CreateSpriteCommands();
@@ -267,6 +268,7 @@ void TMainForm::FormShow()
   }
 
   LoadSettings();
+  ApplyMuteSetting();
   AddRecentFile({});
   ShowSpritePanelAtStart();
   ShowDisplayWarnings();
@@ -408,6 +410,7 @@ void TMainForm::SyncWithScene()
 
 void TMainForm::RefreshCommands()
 {
+  ShowSceneControls();
   RefreshDocumentCommands();
   RefreshSpriteCommands();
   if (Previewin1)
@@ -489,6 +492,8 @@ void TMainForm::ShowDisplayWarnings()
 
 void TMainForm::TimerStartTimer()
 {
+  if (LongLoopRunning())
+    return; // the open waits for the loop's end
   TimerStart.SetEnabled(false);
   TimerRunCheckUpdate.SetEnabled(true);
   if (!CommandLineFile.empty())
@@ -715,8 +720,10 @@ void TMainForm::ClipboardChanged()
   // The sprite clipboard's paste enabling follows the clipboard from here.
 }
 
-intptr_t TMainForm::HandleMessage(uint32_t, intptr_t, intptr_t)
+intptr_t TMainForm::HandleMessage(uint32_t msg, intptr_t wParam, intptr_t lParam)
 {
+  if (HandlePlaybackMessage(msg, wParam, lParam))
+    return 0;
   return 0;
 }
 

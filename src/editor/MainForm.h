@@ -6,6 +6,7 @@
 #include "platform/Timer.h"
 
 #include <QMainWindow>
+#include <QRect>
 #include <QStyle>
 #include <array>
 #include <cstdint>
@@ -17,8 +18,12 @@
 
 class QAbstractButton;
 class QAction;
+class QComboBox;
 class QLabel;
 class QMenu;
+class QProgressBar;
+class QSpinBox;
+class QStackedWidget;
 class QSplitter;
 class QToolBar;
 class QToolButton;
@@ -39,6 +44,9 @@ class TProgressFrm;
 class TSetBackgroundFrm;
 class TStream;
 class TSoundFrm;
+class TDigitalDisplay;
+class TPreviewFrm;
+class TTimelineSlider;
 class TVistamorScene;
 class TVistamorScene_VM;
 
@@ -283,6 +291,91 @@ public:
   void ClearLastOutputNames();
 
   // --- Playback display and transport ---
+  // The status bar's pages: "Default" (transport, timeline, counter), "Progress", "Hint".
+  QStackedWidget* StatusBarPages = nullptr;
+  QWidget* DefaultPage = nullptr;
+  QWidget* ProgressPage = nullptr;
+  QWidget* HintPage = nullptr;
+  QToolButton* BackBtn = nullptr;
+  QToolButton* BackOneBtn = nullptr;
+  QToolButton* StopBtn = nullptr;
+  QToolButton* NextBtn = nullptr;
+  QToolButton* LastStepBtn = nullptr;
+  TTimelineSlider* StepsTrackBar = nullptr;
+  TDigitalDisplay* CurrentStep = nullptr;
+  QProgressBar* ProgressBar1 = nullptr;
+  QLabel* PercentsLabel = nullptr;
+  QLabel* HintLabel = nullptr;
+  // Scene controls below the animation.
+  QLabel* StepPerSecond = nullptr;
+  QSpinBox* NumbOfStepsSpin = nullptr;
+  QSpinBox* StepsPerSecSpin = nullptr;
+  QComboBox* LoopingComboBox = nullptr;
+  QToolButton* MuteBtn = nullptr;
+  QAction* Play1 = nullptr;
+  QAction* Stop1 = nullptr;
+  QAction* Clearscreen1 = nullptr;
+  QAction* RewindToBeginning1 = nullptr;
+  QAction* BackOneStep1 = nullptr;
+  QAction* StepForward1 = nullptr;
+  QAction* LastStep1 = nullptr;
+  QAction* GoToStep1 = nullptr;
+  QAction* SetStepNumber1 = nullptr;
+  QAction* Fullscreenprewiev1 = nullptr;
+  QAction* PlaySound1 = nullptr; // Tools, "Mute"
+  bool RedrawPending = false;
+  bool HintRearmed = false;
+  // The clock of the measured rate (microseconds, 32 bits); tests give their own.
+  std::function<int32_t()> StepClock;
+  // The full-screen preview while it is shown.
+  TPreviewFrm* PreviewFrm = nullptr;
+  // The sprites' places of the last step display (kept to spare an allocation per step).
+  std::vector<QRect> ChangedPlaces;
+
+  void CreatePlaybackControls();
+  void AnimateBtnClick();
+  void Play1Click();
+  void StopBtnClick();
+  void Clearscreen1Click();
+  // WM_STEPDONE: counter, rate, timeline, picture, pass end, automatic mute.
+  void StepDone();
+  void BackBtnClick();
+  void BackOneBtnClick();
+  void NextBtnClick();
+  void LastStepBtnClick();
+  void CurrentStepDblClick();
+  void StepsTrackBarChange();
+  void SetStepTimerTimer();
+  void NumbOfStepsSpinChange();
+  void StepsPerSecSpinChange();
+  void LoopingComboBoxChange();
+  void MuteBtnClick();
+  void PlaySound1Click();
+  // WM_SHOWPROGRESS: position, total.
+  void ShowProgress(intptr_t position, intptr_t total);
+  void HideProgressTimerTimer();
+  void HideValueWindowTimer();
+  void Fullscreenprewiev1Click();
+  // The spins and the repeat box show the scene's values (no undo entries).
+  void ShowSceneControls();
+  // The Mute button and its menu item take the stored setting.
+  void ApplyMuteSetting();
+  // Edit handles on the canvas; for now they only stay hidden while playing.
+  void PlaceEditHandles();
+  // The sprite editor follows the shown step, and takes new step limits.
+  void SpriteEditorFollowStep();
+  void SpriteEditorUpdateStepLimits();
+  // True while a long load, save or frame loop lets messages run: commands and timers that
+  // replace or write the scene must wait.
+  bool LongLoopRunning() const;
+  // The builder's messages of this group; false for others.
+  bool HandlePlaybackMessage(uint32_t msg, intptr_t wParam, intptr_t lParam);
+  // The progress page's loop holds back input from its first report to its last, or until
+  // messages run outside its reports (a loop that ended without its last report).
+  bool ProgressLoopOn = false;
+  TTimer ProgressLoopWatch;
+  void BeginProgressLoop();
+  void EndProgressLoop();
 
   // --- Sprite editor and side panel ---
   // The sprite editor, made after this window by the program entry (a child of it).

@@ -1,9 +1,28 @@
 #include "editor/PictureBackground.h"
 
+#include "engine/Scene.h"
+
 #include <QPaintEvent>
 #include <QPainter>
+#include <bit>
 
 namespace vm {
+
+void DrawBitmapPart(QPainter& painter, const QPoint& at, const TBitmap& bitmap, const QRect& source)
+{
+  const QRect r = source & QRect(0, 0, bitmap.Width(), bitmap.Height());
+  if (r.isEmpty())
+    return;
+  if (bitmap.PixelFormat() == pf32bit) {
+    // B, G, R, X rows are the memory layout of RGB32 on a little-endian machine.
+    static_assert(std::endian::native == std::endian::little);
+    const QImage rows(bitmap.ScanLine(r.top()) + static_cast<std::ptrdiff_t>(r.left()) * 4,
+                      r.width(), r.height(), bitmap.BytesPerLine(), QImage::Format_RGB32);
+    painter.drawImage(at + (r.topLeft() - source.topLeft()), rows);
+    return;
+  }
+  painter.drawImage(at + (r.topLeft() - source.topLeft()), bitmap.ToImage(), r);
+}
 
 TPictureBackground::TPictureBackground(QWidget* parent) : QWidget(parent)
 {
@@ -13,6 +32,8 @@ TPictureBackground::TPictureBackground(QWidget* parent) : QWidget(parent)
 
 void TPictureBackground::PictureChanged()
 {
+  if (!PaletteDisplay && !Picture.Empty() && Picture.PixelFormat() != pf32bit)
+    Picture.SetPixelFormat(pf32bit);
   setFixedSize(Picture.Width(), Picture.Height());
   update();
 }
@@ -27,10 +48,8 @@ void TPictureBackground::paintEvent(QPaintEvent* event)
   if (Picture.Empty())
     return;
   QPainter painter(this);
-  const QRect r = event->rect() & QRect(0, 0, Picture.Width(), Picture.Height());
-  if (r.isEmpty())
-    return;
-  painter.drawImage(r.topLeft(), Picture.ToImage(), r);
+  for (const QRect& r : event->region())
+    DrawBitmapPart(painter, r.topLeft(), Picture, r);
 }
 
 } // namespace vm

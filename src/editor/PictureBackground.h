@@ -4,7 +4,14 @@
 
 #include <QWidget>
 
+class QPainter;
+
 namespace vm {
+
+// Draws the part `source` of bitmap with its top-left corner at `at`. A 32-bit bitmap is shown
+// straight from its rows; others are converted first.
+void DrawBitmapPart(QPainter& painter, const QPoint& at, const TBitmap& bitmap,
+                    const QRect& source);
 
 // The animation area's picture: the scene draws each step into Picture, and the control shows
 // it at its own size.
@@ -16,7 +23,8 @@ public:
 
   TBitmap Picture;
 
-  // Takes the picture's size and repaints it whole.
+  // Takes the picture's size and repaints it whole. Outside paletted displays the picture
+  // becomes 32-bit, which the scene composes in place and the control shows without a copy.
   void PictureChanged();
   // Repaints a part of the picture (picture coordinates).
   void RepaintRect(const TRect& rect);

@@ -1,6 +1,7 @@
 #include "engine/Scene.h"
 
 #include "engine/Blit.h"
+#include "engine/ChangedRects.h"
 #include "engine/DrawingRoutines.h"
 #include "engine/EffectSprite.h"
 #include "engine/MotionMath.h"
@@ -35,32 +36,6 @@ TPoint ScreenSize()
         return {s.width(), s.height()};
     }
   return {640, 480};
-}
-
-// IntersectRect's answer, without making the intersection: a tick asks it many times.
-bool Intersects(const TRect& a, const TRect& b)
-{
-  return std::max(a.Left, b.Left) < std::min(a.Right, b.Right) &&
-         std::max(a.Top, b.Top) < std::min(a.Bottom, b.Bottom);
-}
-
-// c becomes the union of c and r when they intersect; without branches, as the answer
-// changes from rectangle to rectangle.
-void GrowIfIntersecting(TRect& c, const TRect& r)
-{
-  const bool hit = std::max(c.Left, r.Left) < std::min(c.Right, r.Right) &&
-                   std::max(c.Top, r.Top) < std::min(c.Bottom, r.Bottom);
-  c.Left = hit ? std::min(c.Left, r.Left) : c.Left;
-  c.Top = hit ? std::min(c.Top, r.Top) : c.Top;
-  c.Right = hit ? std::max(c.Right, r.Right) : c.Right;
-  c.Bottom = hit ? std::max(c.Bottom, r.Bottom) : c.Bottom;
-}
-
-// The union of two rectangles that intersect (neither is empty).
-TRect Bounds(const TRect& a, const TRect& b)
-{
-  return TRect{std::min(a.Left, b.Left), std::min(a.Top, b.Top), std::max(a.Right, b.Right),
-               std::max(a.Bottom, b.Bottom)};
 }
 
 TRect Union(const TRect& a, const TRect& b)
@@ -299,30 +274,7 @@ void TVistamorScene::Tick()
   };
   const std::vector<TRect> firstAreas = growAreas();
   const std::vector<TRect> areas = growAreas();
-  bool changed = true;
-  bool first = true;
-  while (changed) {
-    changed = false;
-    for (int pass = 0; pass < 2; ++pass) {
-      const std::vector<TRect>& grow = first && pass == 0 ? firstAreas : areas;
-      for (const TRect& r : grow)
-        for (TRect& c : rects)
-          GrowIfIntersecting(c, r);
-    }
-    first = false;
-    for (std::size_t i = 0; i < rects.size(); ++i) {
-      for (std::size_t j = 0; j < rects.size(); ++j) {
-        if (j == i || !Intersects(rects[i], rects[j]))
-          continue;
-        rects[i] = Bounds(rects[i], rects[j]);
-        rects.erase(rects.begin() + static_cast<std::ptrdiff_t>(j));
-        if (j < i)
-          --i;
-        changed = true;
-        break;
-      }
-    }
-  }
+  MergeChangedRects(rects, firstAreas, areas);
 
   // Draw.
   if (!DirectMode)
@@ -357,8 +309,42 @@ void TVistamorScene::Tick()
                          target->Height() == Height && !target->Empty() &&
                          BitsPerPixel(target->PixelFormat()) == 32 &&
                          BitsPerPixel(WorkBitmap.PixelFormat()) == 32;
-    for (const TRect& r : rects)
-      ComposeRect(r, inPlace ? *target : WorkBitmap, inPlace ? nullptr : target);
+    // A composed rectangle draws the sprites that lie wholly in it, and no two merged
+    // rectangles intersect: so each sprite is looked at only where it may be drawn or
+    // placed, in list order there, instead of every sprite for every rectangle. An empty
+    // area lies in any rectangle: the next one composed.
+    const TRectLocator holder(rects);
+    const int32_t count = static_cast<int32_t>(rects.size());
+    std::vector<std::vector<int32_t>> due(rects.size());
+    const auto schedule = [&](int32_t index, int32_t after) {
+      const TPlaceable& p = Placeables[static_cast<std::size_t>(index)];
+      const TSprite& sprite = *p.Sprite;
+      if (sprite.Hidden)
+        return;
+      int32_t next = count;
+      const auto consider = [&](const TRect& area) {
+        const int32_t at = area.IsEmpty() ? after + 1 : holder.Find(area);
+        if (at > after)
+          next = std::min(next, at);
+      };
+      if (!sprite.Drawn)
+        consider(p.UseDrawn ? sprite.GetDrawnRect() : p.Screen);
+      if (!sprite.Placed)
+        consider(sprite.GetDrawnRect());
+      if (next < count)
+        due[static_cast<std::size_t>(next)].push_back(index);
+    };
+    for (int32_t i = 0; i < static_cast<int32_t>(Placeables.size()); ++i)
+      schedule(i, -1);
+    for (int32_t r = 0; r < count; ++r) {
+      std::vector<int32_t>& looked = due[static_cast<std::size_t>(r)];
+      std::sort(looked.begin(), looked.end());
+      ComposeRect(rects[static_cast<std::size_t>(r)], inPlace ? *target : WorkBitmap,
+                  inPlace ? nullptr : target, looked);
+      for (int32_t index : looked)
+        schedule(index, r);
+      std::vector<int32_t>().swap(looked);
+    }
     BackgroundDrawn = 1;
   }
   Placeables.clear();
@@ -375,7 +361,8 @@ void TVistamorScene::Tick()
   }
 }
 
-void TVistamorScene::ComposeRect(const TRect& rect, TBitmap& work, TBitmap* target)
+void TVistamorScene::ComposeRect(const TRect& rect, TBitmap& work, TBitmap* target,
+                                 const std::vector<int32_t>& candidates)
 {
   if (FreeResourcesPercent() < ComposeThreshold || rect.IsEmpty())
     return;
@@ -388,7 +375,8 @@ void TVistamorScene::ComposeRect(const TRect& rect, TBitmap& work, TBitmap* targ
       work.SetPalette(BackgroundBitmap.Palette());
     CopyArea(work, clip.Left, clip.Top, BackgroundBitmap, clip);
   }
-  for (const TPlaceable& p : Placeables) {
+  for (int32_t index : candidates) {
+    const TPlaceable& p = Placeables[static_cast<std::size_t>(index)];
     TSprite& s = *p.Sprite;
     if (s.Hidden)
       continue;

@@ -190,8 +190,10 @@ private:
   void Tick();
   void PlayAudio();
   // Puts the background back in work over rect, draws the sprites that lie wholly inside it
-  // into work, and copies the area to target (none: work is the target).
-  void ComposeRect(const TRect& rect, TBitmap& work, TBitmap* target);
+  // into work, and copies the area to target (none: work is the target). candidates: the
+  // placeables (indexes, in order) that may be drawn or placed in rect; others are not.
+  void ComposeRect(const TRect& rect, TBitmap& work, TBitmap* target,
+                   const std::vector<int32_t>& candidates);
   void ImportGif(const std::string& fileName, int32_t first, int32_t count, int32_t& steps,
                  int32_t& width, int32_t& height);
   void ImportAvi(const std::string& fileName, int32_t first, int32_t count, int32_t& steps,

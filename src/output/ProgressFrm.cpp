@@ -4,6 +4,7 @@
 #include "engine/codecs/Cancel.h"
 #include "engine/codecs/Lzw.h"
 #include "engine/codecs/Lzw_old.h"
+#include "output/LongLoop.h"
 #include "platform/MessageBox.h"
 #include "platform/Streams.h"
 
@@ -90,6 +91,7 @@ void TProgressFrm::Timer1Timer()
     bool& Running;
     ~Done() { Running = false; }
   } done{Running};
+  const LongLoop::TScope loop(this);
   if (Mode == 1 && SourceStream) {
     WritePackedData();
   } else if (Mode == 1) {
@@ -129,7 +131,7 @@ intptr_t TProgressFrm::HandleMessage(uint32_t msg, intptr_t wParam, intptr_t lPa
 
 void TProgressFrm::WMJobProgress(intptr_t current, intptr_t total)
 {
-  QApplication::processEvents();
+  LongLoop::ProcessMessages();
   ProgressBar->setValue(
       total > 0 ? static_cast<int>(std::nearbyint(static_cast<double>(current) / total * 100.0))
                 : 0);

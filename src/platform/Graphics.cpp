@@ -621,6 +621,15 @@ QImage TBitmap::Impl::ToRgb32() const
   if (Empty())
     return QImage();
   QImage img = CheckedImage(QImage(W, H, QImage::Format_RGB32));
+  // Paletted pixels through one table of the palette's colours (black past its end).
+  QRgb table[256] = {};
+  if (Bpp <= 8) {
+    const auto& pal = EffectivePalette();
+    for (std::size_t v = 0; v < 256; ++v) {
+      const TColor c = v < pal.size() ? pal[v] : clBlack;
+      table[v] = qRgb(GetRValue(c), GetGValue(c), GetBValue(c));
+    }
+  }
   for (int y = 0; y < H; ++y) {
     auto* out = reinterpret_cast<QRgb*>(img.scanLine(y));
     const uint8_t* row = Row(y);
@@ -630,6 +639,12 @@ QImage TBitmap::Impl::ToRgb32() const
     } else if (Bpp == 32) {
       for (int x = 0; x < W; ++x)
         out[x] = qRgb(row[x * 4 + 2], row[x * 4 + 1], row[x * 4]);
+    } else if (Bpp == 8) {
+      for (int x = 0; x < W; ++x)
+        out[x] = table[row[x]];
+    } else if (Bpp < 8) {
+      for (int x = 0; x < W; ++x)
+        out[x] = table[GetIndexOrValue(x, y)];
     } else {
       for (int x = 0; x < W; ++x) {
         const TColor c = Get(x, y);
@@ -827,8 +842,23 @@ void TBitmap::SetPixelFormat(TPixelFormat pf)
       D->Pal = DefaultPalette(newBpp);
   }
   const int w = D->W, h = D->H;
-  D->Allocate(w, h, pf);
-  if (!rgb.isNull()) {
+  // Every pixel is written below: 24 and 32 bits need no blank fill first.
+  const bool direct = !rgb.isNull() && (newBpp == 24 || newBpp == 32);
+  D->Allocate(w, h, pf, !direct);
+  if (direct) {
+    const int step = newBpp / 8;
+    for (int y = 0; y < h; ++y) {
+      const auto* in = reinterpret_cast<const QRgb*>(rgb.constScanLine(y));
+      uint8_t* out = D->Row(y);
+      for (int x = 0; x < w; ++x, out += step) {
+        out[0] = static_cast<uint8_t>(qBlue(in[x]));
+        out[1] = static_cast<uint8_t>(qGreen(in[x]));
+        out[2] = static_cast<uint8_t>(qRed(in[x]));
+        if (step == 4)
+          out[3] = 0;
+      }
+    }
+  } else if (!rgb.isNull()) {
     for (int y = 0; y < h; ++y) {
       const auto* in = reinterpret_cast<const QRgb*>(rgb.constScanLine(y));
       for (int x = 0; x < w; ++x)

@@ -523,9 +523,24 @@ bool DecodeAviSound(std::unique_ptr<TAviByteSource> source, int rate, int channe
   }
   std::vector<uint8_t> chunk;
   std::vector<uint8_t> converted;
+  // What the converter was made for: a decoder may change channels, format or rate between
+  // frames of a damaged stream, and a converter fed other planes than it expects reads
+  // through missing ones.
+  AVChannelLayout swrLayout{};
+  int swrFormat = -1;
+  int swrRate = 0;
   auto drain = [&]() {
     while (ok && avcodec_receive_frame(ctx, frame) == 0) {
+      if (swr && (av_channel_layout_compare(&frame->ch_layout, &swrLayout) != 0 ||
+                  frame->format != swrFormat || frame->sample_rate != swrRate))
+        swr_free(&swr);
       if (!swr) {
+        av_channel_layout_uninit(&swrLayout);
+        ok = av_channel_layout_copy(&swrLayout, &frame->ch_layout) == 0;
+        swrFormat = frame->format;
+        swrRate = frame->sample_rate;
+        if (!ok)
+          break;
         AVChannelLayout outLayout;
         av_channel_layout_default(&outLayout, channels);
         ok = swr_alloc_set_opts2(&swr, &outLayout, AV_SAMPLE_FMT_S16, rate, &frame->ch_layout,
@@ -567,6 +582,7 @@ bool DecodeAviSound(std::unique_ptr<TAviByteSource> source, int rate, int channe
     drain();
   }
   swr_free(&swr);
+  av_channel_layout_uninit(&swrLayout);
   av_frame_free(&frame);
   av_packet_free(&pkt);
   avcodec_free_context(&ctx);

@@ -1,12 +1,15 @@
 #!/usr/bin/env bash
 # Starts the real builder in a virtual X display with its own settings and data folders, waits
-# until its main window is mapped with the caption "Vistamor", keeps a screenshot, ends it with
-# SIGTERM (which runs the close sequence) and checks that it ended by itself with exit code 0
-# after writing the settings.
-# Usage: vistabuild_under_xvfb.sh <vistabuild> <artefact folder>
+# until its main window is mapped with its caption, keeps a screenshot, ends it with SIGTERM
+# (which runs the close sequence) and checks that it ended by itself with exit code 0 after
+# writing the settings.
+# With a scene file, the builder opens it from its command line and plays it (Ctrl+Space); two
+# screenshots half a second apart must differ, and the second is kept.
+# Usage: vistabuild_under_xvfb.sh <vistabuild> <artefact folder> [<scene file>]
 set -euo pipefail
 program=$1
 artefacts=$2
+scene=${3:-}
 mkdir -p "$artefacts"
 home=$(mktemp -d)
 trap 'rm -rf "$home"' EXIT
@@ -15,15 +18,25 @@ export XDG_RUNTIME_DIR="$home/runtime" XDG_CONFIG_HOME="$home/config" XDG_DATA_H
 export XDG_CACHE_HOME="$home/cache" VISTAMOR_REGISTRY_DIR="$home/registry"
 unset QT_QPA_PLATFORM
 export QT_QPA_PLATFORM=xcb
+caption=Vistamor
+shot=vistabuild.png
+if [ -n "$scene" ]; then
+  cp "$scene" "$home/"
+  scene="$home/$(basename "$scene")"
+  caption="Vistamor - $(basename "$scene")"
+  shot=vistabuild_playing.png
+fi
 
 xvfb-run -a -s "-screen 0 1024x768x24" bash -c '
   set -u
-  "$0" & pid=$!
-  # The main window: a mapped top-level window named "Vistamor" that belongs to the builder.
+  caption=$2 shot=$3 scene=$4
+  if [ -n "$scene" ]; then "$0" "$scene" & else "$0" & fi
+  pid=$!
+  # The main window: a mapped top-level window with the caption that belongs to the builder.
   window=
   for i in $(seq 1 300); do
     kill -0 $pid 2>/dev/null || { echo "builder ended early"; exit 1; }
-    for id in $(xwininfo -root -children 2>/dev/null | awk "/\"Vistamor\"/ { print \$1 }"); do
+    for id in $(xwininfo -root -children 2>/dev/null | awk -v c="\"$caption\"" "index(\$0, c) { print \$1 }"); do
       if xwininfo -id "$id" | grep -q "Map State: IsViewable" &&
          xprop -id "$id" _NET_WM_PID | grep -q "= $pid\$"; then
         window=$id
@@ -32,11 +45,23 @@ xvfb-run -a -s "-screen 0 1024x768x24" bash -c '
     [ -n "$window" ] && break
     sleep 0.1
   done
-  [ -n "$window" ] || { echo "no mapped main window with the caption Vistamor"; kill -KILL $pid; exit 1; }
-  xprop -id "$window" _NET_WM_NAME | grep -q "= \"Vistamor\"\$" ||
-    { echo "main window caption is not Vistamor"; kill -KILL $pid; exit 1; }
+  [ -n "$window" ] || { echo "no mapped main window with the caption $caption"; kill -KILL $pid; exit 1; }
+  xprop -id "$window" _NET_WM_NAME | grep -q "= \"$caption\"\$" ||
+    { echo "main window caption is not $caption"; kill -KILL $pid; exit 1; }
   sleep 1
-  import -window root "$1/vistabuild.png"
+  if [ -n "$scene" ]; then
+    xdotool windowfocus --sync "$window" key ctrl+space
+    sleep 1
+    import -window root "$1/before_$shot"
+    sleep 0.5
+    import -window root "$1/$shot"
+    changed=$(compare -metric AE "$1/before_$shot" "$1/$shot" null: 2>&1 || true)
+    rm -f "$1/before_$shot"
+    echo "pixels changed in half a second of playing: $changed"
+    [ "${changed%% *}" != 0 ] || { echo "the scene does not play"; kill -KILL $pid; exit 1; }
+  else
+    import -window root "$1/$shot"
+  fi
   kill -TERM $pid
   # The close sequence ends the program by itself; one left running is a failure.
   for i in $(seq 1 200); do
@@ -51,9 +76,9 @@ xvfb-run -a -s "-screen 0 1024x768x24" bash -c '
   wait $pid; rc=$?
   echo "builder exit code $rc"
   exit $rc
-' "$program" "$artefacts"
+' "$program" "$artefacts" "$caption" "$shot" "$scene"
 
 grep -q '"WindowState"' "$home/registry/HKEY_CURRENT_USER.json" ||
   { echo "the close sequence did not save the settings"; exit 1; }
-echo "main window mapped with its caption, screenshot kept in $artefacts/vistabuild.png," \
+echo "main window mapped with its caption, screenshot kept in $artefacts/$shot," \
   "closed through its close sequence with exit code 0"

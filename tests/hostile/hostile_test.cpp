@@ -13,7 +13,6 @@
 
 #include <cctype>
 #include <cstdio>
-#include <map>
 #include <string>
 
 namespace vmtest {
@@ -24,11 +23,6 @@ void PrintTo(const THostileCase& c, std::ostream* os)
 } // namespace vmtest
 
 namespace {
-
-// Cases whose reader does not hold yet, and why.
-const std::map<std::string, std::string> NotYet = {
-    {"rain_500x10000.vmd", "drawing 100,000 drops merges changed areas in quadratic time"},
-};
 
 std::string RunCommand(const std::string& command, int& status)
 {
@@ -49,8 +43,6 @@ TEST_P(HostileFile, IsRefusedWithinBoundedMemory)
   GTEST_SKIP() << "an address-space limit means nothing under the address sanitizer";
 #endif
   const vmtest::THostileCase& c = GetParam();
-  if (const auto why = NotYet.find(c.FileName); why != NotYet.end())
-    GTEST_SKIP() << why->second;
   QTemporaryDir dir;
   const std::string path = dir.path().toStdString() + "/" + c.FileName;
   vm::TMemoryStream(c.Make()).SaveToFile(path);

@@ -130,6 +130,29 @@ TEST(Bitmap, FormatConversionUsesThePalette)
   EXPECT_EQ(d.Pixel(0, 0), clWhite);
 }
 
+// Paletted pixels widened to 24 and 32 bits take their palette colour, black for an index
+// past the palette's end; the fourth byte of a 32-bit pixel is 0.
+TEST(Bitmap, WideningKeepsEveryPixelsColour)
+{
+  for (TPixelFormat from : {pf1bit, pf4bit, pf8bit})
+    for (TPixelFormat to : {pf24bit, pf32bit}) {
+      SCOPED_TRACE(::testing::Message() << BitsPerPixel(from) << " to " << BitsPerPixel(to));
+      TBitmap b(5, 2, from);
+      b.SetPalette({RGB(1, 2, 3)});
+      b.ScanLine(1)[0] = 0xFF; // indexes past the single colour
+      b.SetPixelFormat(to);
+      EXPECT_EQ(b.Pixel(4, 0), RGB(1, 2, 3));
+      EXPECT_EQ(b.Pixel(0, 1), clBlack);
+      if (to == pf32bit)
+        EXPECT_EQ(b.ScanLine(0)[3], 0);
+    }
+  TBitmap c(2, 1, pf24bit);
+  c.SetPixel(1, 0, RGB(10, 20, 30));
+  c.SetPixelFormat(pf32bit);
+  EXPECT_EQ(c.Pixel(1, 0), RGB(10, 20, 30));
+  EXPECT_EQ(c.Pixel(0, 0), clWhite);
+}
+
 TEST(Bitmap, AssignCopiesPixelsPaletteAndTransparency)
 {
   TBitmap a(2, 2, pf8bit);

@@ -391,11 +391,15 @@ void DecodeGifRaster(int codeSize, const TByteBuffer& data, bool interlaced, TBy
     }
     const int len = table.Length[c];
     if (table.Offset[c] >= 0) {
-      // The string lies wholly before d, so no piece reads what this copy writes.
+      // The string lies wholly before d, so the bytes it needs are read before anything
+      // writes them; a piece reaching past the string may overlap what it writes, so each
+      // piece goes through a register-sized buffer (the same load and store).
       const uint8_t* from = out + table.Offset[c];
-      std::memcpy(d, from, 16);
-      for (int i = 16; i < len - 1; i += 16)
-        std::memcpy(d + i, from + i, 16);
+      for (int i = 0; i == 0 || i < len - 1; i += 16) {
+        uint8_t piece[16];
+        std::memcpy(piece, from + i, 16);
+        std::memcpy(d + i, piece, 16);
+      }
       d[len - 1] = table.Suffix[c];
     } else {
       d += len - 1;

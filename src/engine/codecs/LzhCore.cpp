@@ -96,16 +96,18 @@ void THuffman::Rebuild()
 int THuffman::Swap(int c, uint32_t k)
 {
   // Keep the order: swap with the last node of a smaller count. Counts are sorted (the sentinel
-  // at T and the padding behind it end every run): the next eight are counted without a branch,
-  // longer runs (many symbols of one count, as in the fresh tree) bisected.
-  const uint32_t* f = Freq.data() + c + 2;
-  int below = 0;
-  for (int j = 0; j < 8; ++j)
-    below += f[j] < k;
-  int l = c + 2 + below;
-  if (below == 8)
-    l = static_cast<int>(std::upper_bound(Freq.begin() + l, Freq.begin() + T + 1, k - 1) -
-                         Freq.begin());
+  // at T and the padding behind it end every run): they are counted eight at a time without a
+  // branch until a group holds a larger one; runs of one count are short but for the fresh tree.
+  const uint32_t* f = Freq.data();
+  int l = c + 2;
+  for (;;) {
+    int below = 0;
+    for (int j = 0; j < 8; ++j)
+      below += f[l + j] < k;
+    l += below;
+    if (below < 8)
+      break;
+  }
   --l;
   Freq[c] = Freq[l];
   Freq[l] = k;
