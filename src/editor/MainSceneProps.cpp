@@ -18,6 +18,7 @@
 #include <QEvent>
 #include <QLineEdit>
 #include <QMenu>
+#include <QSignalBlocker>
 #include <QSpinBox>
 #include <QTabWidget>
 #include <cmath>
@@ -52,26 +53,6 @@ private:
 QString RepeatText(const TVistamorScene& scene)
 {
   return scene.RepeatCount < 0 ? QStringLiteral("Forever") : QString::number(scene.RepeatCount);
-}
-
-// The repeat box's change: the text as a whole number, "Forever" in any case -1; a changed
-// number is recorded and set.
-void ApplyRepeatText(TVistamorScene& scene, const QString& text)
-{
-  int32_t value = 0;
-  if (text.trimmed().compare(QStringLiteral("Forever"), Qt::CaseInsensitive) == 0) {
-    value = -1;
-  } else {
-    bool ok = false;
-    value = text.trimmed().toInt(&ok);
-    if (!ok)
-      return;
-  }
-  if (value == scene.RepeatCount)
-    return;
-  AddUndoRecord(3, "Change Number of Loops", 0, 0, 0, uaRestoreSceneSettings,
-                [&scene](TStream& s) { scene.SaveSettings(s); });
-  scene.SetRepeatCount(value);
 }
 
 void RecordSceneSettings(TVistamorScene& scene, const std::string& caption)
@@ -166,7 +147,20 @@ void TMainForm::ApplyAnimationProperties(TSetBackgroundFrm& dialog)
   scene.Timer.SetInterval(interval);
   scene.StepsPerPass = steps;
   scene.AnimationName = name;
-  ApplyRepeatText(scene, dialog.LoopingComboBox->currentText());
+  // The transport shows the new values and runs its handlers: steps and speed are applied
+  // already (the handlers then record nothing but pass the new step limits on), the repeat
+  // box's handler records and sets a changed number of repetitions.
+  {
+    const QSignalBlocker stepsBlock(NumbOfStepsSpin);
+    const QSignalBlocker speedBlock(StepsPerSecSpin);
+    const QSignalBlocker loopsBlock(LoopingComboBox);
+    NumbOfStepsSpin->setValue(steps);
+    StepsPerSecSpin->setValue(perSecond);
+    LoopingComboBox->setEditText(dialog.LoopingComboBox->currentText());
+  }
+  NumbOfStepsSpinChange();
+  StepsPerSecSpinChange();
+  LoopingComboBoxChange();
   scene.CloseAfterLastLoop = closeAfter;
   SyncWithScene();
 
