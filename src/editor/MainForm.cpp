@@ -161,6 +161,7 @@ void TMainForm::CreateMenusAndToolBar()
 
   // Sprite editor and side panel.
   CreateSpriteCommands();
+  CreateFrameCommands();
 
   // Scene properties, sizes and the export window.
   CreateScenePropertiesCommands();

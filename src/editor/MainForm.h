@@ -413,6 +413,10 @@ public:
   void UpdateCurrentSpriteIndex();
   // The editing commands need a sprite; the sprite editor refreshes its own.
   void RefreshSpriteCommands();
+  // The Insert menu's items that add frames to the edited sprite.
+  QAction* InsertPicture1 = nullptr;
+  void CreateFrameCommands();
+  void InsertPicture1Click();
 
   // --- Scene properties, sizes and the export window ---
   void CreateScenePropertiesCommands();
@@ -420,6 +424,9 @@ public:
   QAction* Background1 = nullptr;
   QMenu* SizeOfAnimationArea1 = nullptr;
   QAction* Custom1 = nullptr;
+  // The animation area's pop-up menu: "Set Background...", "Screen Resolution Size" and
+  // "Set Custom Size...".
+  QMenu* AnimationPopupMenu = nullptr;
   // "Animation Properties": the dialog, applied on OK.
   void SetBackgroundBtnClick();
   // The same dialog opened at its size page.

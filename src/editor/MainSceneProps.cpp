@@ -71,19 +71,38 @@ void TMainForm::CreateScenePropertiesCommands()
   Background1 =
       InsertMenu->addAction(QStringLiteral("&Background..."), QKeySequence(Qt::CTRL | Qt::Key_B),
                             this, [this] { SetBackgroundBtnClick(); });
-  SizeOfAnimationArea1 = ViewMenu->addMenu(QStringLiteral("Size of Animation Area"));
   const std::pair<const char*, void (TMainForm::*)()> sizes[] = {
       {"640x480 pixels", &TMainForm::N640x480pixels1Click},
       {"800x600 pixels", &TMainForm::N800x600pixels1Click},
       {"1024x768 pixels", &TMainForm::N1024x768pixels1Click},
       {"1280x1024 pixels", &TMainForm::N1280x1024pixels1Click},
       {"1600x1200 pixels", &TMainForm::N1600x1200pixels1Click}};
-  for (const auto& [caption, handler] : sizes)
-    SizeOfAnimationArea1->addAction(QString::fromLatin1(caption), this,
-                                    [this, handler] { (this->*handler)(); });
+  auto addSizes = [&](QMenu* menu) {
+    for (const auto& [caption, handler] : sizes)
+      menu->addAction(QString::fromLatin1(caption), this, [this, handler] { (this->*handler)(); });
+  };
+  SizeOfAnimationArea1 = ViewMenu->addMenu(QStringLiteral("Size of Animation Area"));
+  addSizes(SizeOfAnimationArea1);
   SizeOfAnimationArea1->addSeparator();
   Custom1 = SizeOfAnimationArea1->addAction(QStringLiteral("&Custom..."), this,
                                             [this] { Custom1Click(); });
+
+  AnimationPopupMenu = new QMenu(this);
+  QAction* popupBackground = AnimationPopupMenu->addAction(
+      QStringLiteral("Set Background..."), this, [this] { SetBackgroundBtnClick(); });
+  // The window's own Ctrl+B runs the command; the pop-up only shows the key.
+  popupBackground->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_B));
+  popupBackground->setShortcutContext(Qt::WidgetShortcut);
+  addSizes(AnimationPopupMenu->addMenu(QStringLiteral("Screen Resolution Size")));
+  AnimationPopupMenu->addAction(QStringLiteral("Set Custom Size..."), this,
+                                [this] { Custom1Click(); });
+  if (PictureBackground) {
+    PictureBackground->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(PictureBackground, &QWidget::customContextMenuRequested, this,
+            [this](const QPoint& at) {
+              AnimationPopupMenu->popup(PictureBackground->mapToGlobal(at));
+            });
+  }
   AddToolButton(QStringLiteral("Set Background"), QStyle::SP_DesktopIcon,
                 [this] { SetBackgroundBtnClick(); });
   if (PictureBackground)

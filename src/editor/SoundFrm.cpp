@@ -1,6 +1,7 @@
 #include "editor/SoundFrm.h"
 
 #include "editor/MainForm.h"
+#include "editor/RecordingOff.h"
 #include "engine/AudioFile.h"
 #include "engine/Scene.h"
 #include "engine/Undo.h"
@@ -53,20 +54,6 @@ QString PlainName(const std::string& fileName)
   const std::size_t slash = fileName.find_last_of("/\\");
   return QString::fromStdString(slash == std::string::npos ? fileName : fileName.substr(slash + 1));
 }
-
-// Undo recording paused for a scope, resumed also when a step raises.
-struct TRecordingPause {
-  TRecordingPause()
-  {
-    if (UndoJournal)
-      UndoJournal->SetRecording(false);
-  }
-  ~TRecordingPause()
-  {
-    if (UndoJournal)
-      UndoJournal->SetRecording(true);
-  }
-};
 
 QToolButton* ToolButton(QWidget* parent, const QString& hint, QStyle::StandardPixmap icon)
 {
@@ -383,7 +370,7 @@ void TSoundFrm::ApplySoundSource()
   TVistamorScene* scene = Scene();
   if (UpdatingTrack || !scene)
     return;
-  std::optional<TRecordingPause> pause;
+  std::optional<TRecordingOff> pause;
   if (FileNamesList->topLevelItemCount() == 0) {
     scene->AddAudioFile();
     pause.emplace();
@@ -434,7 +421,7 @@ void TSoundFrm::AddFileClick()
   TVistamorScene* scene = Scene();
   if (!scene)
     return;
-  std::optional<TRecordingPause> pause;
+  std::optional<TRecordingOff> pause;
   if (FileNamesList->topLevelItemCount() == 0) {
     BrowseBtnClick();
   } else {
@@ -472,7 +459,7 @@ void TSoundFrm::DropFiles(const std::vector<std::string>& fileNames)
   if (!scene)
     return;
   {
-    std::optional<TRecordingPause> pause;
+    std::optional<TRecordingOff> pause;
     for (const std::string& name : fileNames) {
       if (name.size() > 500)
         continue;

@@ -223,6 +223,20 @@ TEST_F(ScenePropsTest, EveryWayInOpensTheDialog)
   expectPage(0);
   QTest::mouseDClick(Form->PictureBackground, Qt::LeftButton, {}, QPoint(5, 5));
   EXPECT_EQ(opened, 3);
+
+  // The animation area's pop-up: "Set Background...", the sizes, "Set Custom Size...".
+  const QList<QAction*> popup = Form->AnimationPopupMenu->actions();
+  ASSERT_EQ(popup.size(), 3);
+  EXPECT_EQ(popup[0]->text().toStdString(), "Set Background...");
+  EXPECT_EQ(popup[1]->text().toStdString(), "Screen Resolution Size");
+  expectPage(0);
+  popup[0]->trigger();
+  expectPage(1);
+  popup[2]->trigger();
+  EXPECT_EQ(opened, 5);
+  popup[1]->menu()->actions()[1]->trigger();
+  EXPECT_EQ(Form->Scene->Width, 800);
+  EXPECT_EQ(Form->Scene->Height, 600);
 }
 
 TEST_F(ScenePropsTest, HelpButtonAndF1OpenTheBackgroundTopic)

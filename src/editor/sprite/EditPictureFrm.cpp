@@ -203,12 +203,14 @@ void TEditPictureFrm::BuildFramesTab()
   FrameNumLabel = new TDigitalDisplay(TabSheet1);
   FrameNumLabel->setToolTip(QStringLiteral("Frame Number"));
   FrameNumLabel->SetCaption(QStringLiteral("000"));
+  // Three digits of the display's six cells.
+  FrameNumLabel->setFixedSize(FrameNumLabel->width() / 2, FrameNumLabel->height());
   tools->addWidget(FrameNumLabel);
   tools->addStretch(1);
   layout->addLayout(tools);
 
-  auto* splitter = new QSplitter(Qt::Horizontal, TabSheet1);
-  PicturesGrid = new QTableWidget(splitter);
+  Splitter2 = new QSplitter(Qt::Horizontal, TabSheet1);
+  PicturesGrid = new QTableWidget(Splitter2);
   PicturesGrid->setColumnCount(1);
   PicturesGrid->horizontalHeader()->hide();
   PicturesGrid->verticalHeader()->hide();
@@ -219,13 +221,14 @@ void TEditPictureFrm::BuildFramesTab()
   PicturesGrid->setMinimumWidth(30);
   PicturesGrid->setFrameShape(QFrame::NoFrame);
 
-  auto* right = new QWidget(splitter);
+  auto* right = new QWidget(Splitter2);
   auto* rightLayout = new QVBoxLayout(right);
   rightLayout->setContentsMargins(2, 0, 0, 0);
   auto* transparency = new QHBoxLayout;
   TransparencyCheckBox = new QCheckBox(QStringLiteral("Transparent"), right);
   ImageColorPanel = new TBitmapButton(right);
   ImageColorPanel->SetCaption(QStringLiteral("Color..."));
+  ImageColorPanel->setMinimumSize(60, 22);
   ImageColorPanel->setVisible(false);
   ButtonSetAlColor = ToolButton(right, QStringLiteral("Set Transparency to all frames"),
                                 QStyle::SP_DialogApplyButton);
@@ -244,6 +247,17 @@ void TEditPictureFrm::BuildFramesTab()
   duration->addWidget(ButtonSetAllDuration);
   duration->addStretch(1);
   rightLayout->addLayout(duration);
+  auto* player = new QHBoxLayout;
+  BackBtn = ToolButton(right, QStringLiteral("First frame"), QStyle::SP_MediaSkipBackward);
+  PrevBtn = ToolButton(right, QStringLiteral("Previous frame"), QStyle::SP_MediaSeekBackward);
+  PlayBtn = ToolButton(right, QStringLiteral("Play"), QStyle::SP_MediaPlay);
+  StopBtn = ToolButton(right, QStringLiteral("Stop"), QStyle::SP_MediaStop);
+  NextBtn = ToolButton(right, QStringLiteral("Next frame"), QStyle::SP_MediaSeekForward);
+  StopBtn->setEnabled(false);
+  for (QToolButton* b : {BackBtn, PrevBtn, PlayBtn, StopBtn, NextBtn})
+    player->addWidget(b);
+  player->addStretch(1);
+  rightLayout->addLayout(player);
 
   PanelFramePreview = new QWidget(right);
   auto* previewLayout = new QVBoxLayout(PanelFramePreview);
@@ -259,22 +273,34 @@ void TEditPictureFrm::BuildFramesTab()
   previewLayout->addWidget(PreviewScrollBox, 1);
   PanelFramePreview->setFixedHeight(100);
   rightLayout->addWidget(PanelFramePreview, 1);
-  splitter->setStretchFactor(1, 1);
-  layout->addWidget(splitter, 1);
+  Splitter2->setStretchFactor(1, 1);
+  layout->addWidget(Splitter2, 1);
 
   FramesPopUpMenu = new QMenu(this);
   EditcurrentFrame1 = FramesPopUpMenu->addAction(QStringLiteral("Frame Properties..."));
   QMenu* add = FramesPopUpMenu->addMenu(QStringLiteral("Add new Frame"));
   AddPicture2 = add->addAction(QStringLiteral("Add Picture..."));
   AddText2 = add->addAction(QStringLiteral("Add Simple Text..."));
+  AddText3D2 = add->addAction(QStringLiteral("Add 3D Text..."));
   DeletecurrentFrame1 = FramesPopUpMenu->addAction(QStringLiteral("Delete Frame"));
   Convertto256colorspalettedimage1 = FramesPopUpMenu->addAction(
       QStringLiteral("Convert Frame to &256 colors paletted (8-bit)..."));
-  ConvertFrametoRGBcolor1 =
-      FramesPopUpMenu->addAction(QStringLiteral("Convert Frame to RGB color"));
+  QMenu* rgb = FramesPopUpMenu->addMenu(QStringLiteral("Convert Frame to RGB color"));
+  ConvertFrametoRGBcolor1 = rgb->menuAction();
+  const int tags[] = {15, 16, 24, 32};
+  for (int i = 0; i < 4; ++i)
+    ConvertToRGBItems[i] = rgb->addAction(QStringLiteral("%1 bit").arg(tags[i]));
   Stretchframes1 = FramesPopUpMenu->addAction(QStringLiteral("Resize Frames..."));
-  FlipAllFrames1 = FramesPopUpMenu->addAction(QStringLiteral("Flip Frames"));
-  RotateFrames1 = FramesPopUpMenu->addAction(QStringLiteral("Rotate Frames"));
+  QMenu* flip = FramesPopUpMenu->addMenu(QStringLiteral("Flip Frames"));
+  FlipAllFrames1 = flip->menuAction();
+  Horizontally1 = flip->addAction(QStringLiteral("Horizontally"));
+  Vertically1 = flip->addAction(QStringLiteral("Vertically"));
+  QMenu* rotate = FramesPopUpMenu->addMenu(QStringLiteral("Rotate Frames"));
+  RotateFrames1 = rotate->menuAction();
+  N90Clockwise1 = rotate->addAction(QStringLiteral("90\u00B0 Clockwise"));
+  N90counterclockwise1 = rotate->addAction(QStringLiteral("90\u00B0 counter-clockwise"));
+  N1801 = rotate->addAction(QStringLiteral("180\u00B0"));
+  Custom1 = rotate->addAction(QStringLiteral("Custom..."));
   AddTransitionEffect1 = FramesPopUpMenu->addAction(QStringLiteral("Add Transition Effect..."));
   MoveUp1 = FramesPopUpMenu->addAction(QStringLiteral("Move Frame Up"));
   MoveDown1 = FramesPopUpMenu->addAction(QStringLiteral("Move Frame Down"));
@@ -283,10 +309,16 @@ void TEditPictureFrm::BuildFramesTab()
   Paste1 = FramesPopUpMenu->addAction(QStringLiteral("Paste"));
   Paste1->setEnabled(false);
   CopyTo1 = FramesPopUpMenu->addAction(QStringLiteral("Copy Bitmap To..."));
+  PastePictureFrom1 = FramesPopUpMenu->addAction(QStringLiteral("Paste Picture From..."));
+  AddTextPopupMenu = new QMenu(this);
+  AddTextPopup = AddTextPopupMenu->addAction(QStringLiteral("Add Simple Text..."));
+  AddText3DPopup = AddTextPopupMenu->addAction(QStringLiteral("Add 3D Text..."));
+  PopupBackColor = new QMenu(this);
+  BackgroundColor1 = PopupBackColor->addAction(QStringLiteral("Workspace Color..."));
   PicturesGrid->setContextMenuPolicy(Qt::CustomContextMenu);
   connect(PicturesGrid, &QWidget::customContextMenuRequested, this,
           [this](const QPoint& p) { FramesPopUpMenu->popup(PicturesGrid->mapToGlobal(p)); });
-  connect(PicturesGrid, &QTableWidget::cellClicked, this, [this] { PicturesGridClick(); });
+  ConnectFramesTab();
 
   Tag(TransparencyCheckBox, 1);
   Tag(DurationLabel, 3);
@@ -570,6 +602,8 @@ void TEditPictureFrm::keyPressEvent(QKeyEvent* event)
 
 bool TEditPictureFrm::eventFilter(QObject* watched, QEvent* event)
 {
+  if (FramesTabEvent(watched, event))
+    return true;
   if (event->type() == QEvent::MouseMove) {
     if (watched == PageControl1 || watched == PicturesGrid)
       Form.TimerHidePropPanel.SetEnabled(false);

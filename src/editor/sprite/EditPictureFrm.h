@@ -14,12 +14,17 @@
 #include "platform/Timer.h"
 
 #include <QWidget>
+#include <array>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 
 class QAction;
 class QCheckBox;
+class QDialog;
+class QPainter;
+class QSplitter;
 class QComboBox;
 class QDoubleSpinBox;
 class QLabel;
@@ -39,7 +44,10 @@ namespace vm {
 
 class TBitmapButton;
 class TDigitalDisplay;
+class TEditTextFrm;
 class TEffectsRadioGroup;
+class TFrame;
+class TOpenGraphicDialog;
 class TMainForm;
 class TmKnob;
 class TMoving;
@@ -290,6 +298,86 @@ public:
   void StopBtnClick();
   void ClearPreview();
 
+  // --- Frames tab: frame list, frame commands and image operations ---
+  QToolButton* PlayBtn = nullptr;
+  QToolButton* StopBtn = nullptr;
+  QToolButton* BackBtn = nullptr;
+  QToolButton* PrevBtn = nullptr;
+  QToolButton* NextBtn = nullptr;
+  QSplitter* Splitter2 = nullptr;
+  QMenu* AddTextPopupMenu = nullptr;
+  QMenu* PopupBackColor = nullptr;
+  QAction* AddText3D2 = nullptr;       // "Add 3D Text..." of the grid's menu
+  QAction* AddText3DPopup = nullptr;   // "Add 3D Text..." of AddTextPopupMenu
+  QAction* AddTextPopup = nullptr;     // "Add Simple Text..." of AddTextPopupMenu
+  QAction* BackgroundColor1 = nullptr; // "Workspace Color..."
+  QAction* Horizontally1 = nullptr;
+  QAction* Vertically1 = nullptr;
+  QAction* N90Clockwise1 = nullptr;
+  QAction* N90counterclockwise1 = nullptr;
+  QAction* N1801 = nullptr;
+  QAction* Custom1 = nullptr;
+  QAction* PastePictureFrom1 = nullptr;
+  std::array<QAction*, 4> ConvertToRGBItems{}; // tags 15, 16, 24, 32
+  TOpenGraphicDialog* OpenFrameDlg = nullptr;
+  TTimer TimerMoving;
+  TTimer HideValueWindow;
+  // The modal dialogs of the frame commands run through this hook when it is set (tests).
+  std::function<int(QDialog&)> ExecDialog;
+
+  void ConnectFramesTab();
+  void PicturesGridDrawCell(QPainter& painter, int row, const QRect& rect, bool selected);
+  void PicturesGridKeyDown(int key);
+  void Splitter2Moved();
+  void UpdateFrameInfo();
+  void DrawFramePreview();
+  void SetFrameTransparency(TColor colour, bool force, int32_t x, int32_t y);
+  void TransparencyCheckBoxClick();
+  void ImageColorPanelClick();
+  void ImageColorPanelMouseMove();
+  void NativeImageMouseDown(Qt::MouseButton button, int x, int y);
+  void NativeImageMouseMove(int x, int y);
+  void HideValueWindowTimer();
+  void StepsPerFrameEditChange();
+  void ButtonSetAllDurationClick();
+  void ButtonSetAlColorClick();
+  void BackgroundColor1Click();
+  void TimerMovingTimer();
+  void PlayBtnClick();
+  void BackBtnClick();
+  void PrevBtnClick();
+  void NextBtnClick();
+  bool AddPictureFile(const std::string& fileName);
+  void AddPicture1Click();
+  void AddFrameClick();
+  void AddText2Click();
+  void AddTextClick();
+  void AddEffectButtonClick();
+  void EditFrameClick();
+  void DelFrameClick();
+  void UpBtnClick();
+  void DownBtnClick();
+  void Copy1Click();
+  void Paste1Click();
+  void CopyBitmap1Click();
+  void CopyTo1Click();
+  // The clipboard's picture as a frame after the grid's row; false when there is none.
+  bool PasteBitmapFrame();
+  // Files dropped on the editor (or passed on by the main window), in order.
+  void DropFiles(const QStringList& files);
+  void Stretchframes1Click();
+  void Horizontally1Click();
+  void Vertically1Click();
+  void N90Clockwise1Click();
+  void N90counterclockwise1Click();
+  void N1801Click();
+  void Custom1Click();
+  void RotateFrames(bool onlyCurrent, int angle, TColor paper, bool counterClockwise);
+  void Convertto256colorspalettedimage1Click();
+  void ConvertToRGBClick(int tag);
+  // The frame at the grid's row, null without one.
+  TFrame* RowFrame() const;
+
   // Window handlers.
   void FormCreate();
   void FormShow();
@@ -312,6 +400,8 @@ protected:
   void showEvent(QShowEvent* event) override;
   void closeEvent(QCloseEvent* event) override;
   void keyPressEvent(QKeyEvent* event) override;
+  void dragEnterEvent(QDragEnterEvent* event) override;
+  void dropEvent(QDropEvent* event) override;
   bool event(QEvent* event) override;
   bool eventFilter(QObject* watched, QEvent* event) override;
 
@@ -326,6 +416,26 @@ private:
   static int SelectedRow(const QTreeWidget* list);
   static void SelectRow(QTreeWidget* list, int row);
   void ShowOutOfResources();
+  // Frame tab events of the grid and the preview; true when handled.
+  bool FramesTabEvent(QObject* watched, QEvent* event);
+  // Runs a modal dialog of a frame command (through ExecDialog when set).
+  int RunDialog(QDialog& dialog);
+  // The interval of an AVI's n frames to add as separate frames; false when cancelled.
+  bool ChooseAviInterval(const std::string& fileName, int32_t n, int32_t& first, int32_t& count);
+  // The open text editor's picture into TextBitmap, with its effect (1 none, 2 shadow,
+  // 3 extrusion) and shadow direction (1..4).
+  void RenderTextPicture(TEditTextFrm& editor, int32_t& effect, int32_t& direction);
+  // The text editor on the text frame at index, and the frame changed on OK.
+  void EditTextFrame(int32_t index);
+  void FlipFrames(bool vertically);
+  void HideMissingFrameCommands();
+  // The paper of the rotations: the transparent colour of the row's frame (frame 0 without).
+  TColor PaperColour() const;
+  // The closing steps of the frame conversions, also after a failure.
+  void AfterFrameConversion();
+  // Runs change on every frame (or only the one at index only) with its image restored,
+  // releases its bitmaps, reports progress to the main window and stops when cancelled.
+  void ChangeEveryFrame(const std::function<void(TFrame&)>& change, int only = -1);
 
   TMainForm& Form;
   std::unique_ptr<TSprite> OwnedSprite; // the edited sprite while it is not in the scene

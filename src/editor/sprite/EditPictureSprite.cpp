@@ -1,5 +1,6 @@
 // Loading, applying and following the edited sprite; the command states.
 
+#include "editor/RecordingOff.h"
 #include "editor/sprite/EditPictureFrm.h"
 
 #include "editor/MainForm.h"
@@ -390,7 +391,7 @@ void TEditPictureFrm::UpdateCommands()
   enable({ButtonSetAllDuration, DurationLabel}, StepsPerFrameEdit->isEnabled());
   enable({MoveDown1, DownBtn}, f >= 2 && r >= 15);
   enable({Stretchframes1}, f > 0);
-  enable({AddText, AddText2, AddFrame, AddPicture2}, r > 14);
+  enable({AddText, AddText2, AddFrame, AddPicture2, PastePictureFrom1}, r > 14);
   enable({DelStartStop}, a > 0);
   RelativePointUnitsClick();
 }

@@ -1,0 +1,464 @@
+// The frame commands of the sprite editor: adding pictures (files, drops, the clipboard),
+// transition effects, editing, deleting and moving frames, and the main window's Insert items.
+
+#include "editor/sprite/EditPictureFrm.h"
+
+#include "editor/MainForm.h"
+#include "editor/RecordingOff.h"
+#include "editor/controls/BusyCursor.h"
+#include "editor/controls/OpenGraphicDialog.h"
+#include "editor/dialogs/EffectsForm.h"
+#include "editor/sprite/NativeImageFrm.h"
+#include "engine/Sprite.h"
+#include "engine/Undo.h"
+#include "engine/codecs/AviAccess.h"
+#include "platform/MessageBox.h"
+#include "platform/PictureBudget.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QCheckBox>
+#include <QClipboard>
+#include <QCursor>
+#include <QDragEnterEvent>
+#include <QDropEvent>
+#include <QFileInfo>
+#include <QMenu>
+#include <QMimeData>
+#include <QTabWidget>
+#include <QTableWidget>
+#include <QToolButton>
+#include <QUrl>
+#include <optional>
+
+namespace vm {
+
+namespace {
+
+std::string FolderOf(const std::string& fileName)
+{
+  return QFileInfo(QString::fromStdString(fileName)).absolutePath().toStdString();
+}
+
+// The frame count of the file's first video stream; -1 when the file or stream cannot be
+// opened.
+int32_t AviVideoFrameCount(const std::string& fileName)
+{
+  try {
+    TAVIObject avi;
+    PAVIFILE file = avi.OpenFile(fileName);
+    if (!file)
+      return -1;
+    int32_t n = -1;
+    if (PAVISTREAM stream = avi.OpenVideoStream(file)) {
+      n = avi.FrameCount;
+      avi.CloseVideoStream(stream);
+    }
+    avi.CloseFile(file);
+    return n;
+  } catch (const std::exception&) {
+    return -1;
+  }
+}
+
+} // namespace
+
+// --- Adding pictures ---
+
+bool TEditPictureFrm::AddPictureFile(const std::string& fileName)
+{
+  const std::string e = UpperExtension(fileName);
+  if (e == ".AVI" || e == ".GIF") {
+    TNativeImageFrm dialog(this);
+    dialog.SetItemIndex(Form.OpenSequenceWhole == 1 ? 0 : 1);
+    if (RunDialog(dialog) != QDialog::Accepted)
+      return false;
+    Form.OpenSequenceWhole = dialog.ItemIndex() == 0 ? 1 : 0;
+  }
+  int32_t first = -1, count = -1;
+  if (e == ".AVI" && Form.OpenSequenceWhole == 0) {
+    const int32_t n = AviVideoFrameCount(fileName);
+    if (n < 1) {
+      // Nothing to choose from: say which file, and let the other files come in.
+      MessageBox("Cannot read video frames from the file \"" + fileName + "\".", "Error",
+                 MB_OK | MB_ICONERROR);
+      return true;
+    }
+    if (!ChooseAviInterval(fileName, n, first, count))
+      return false;
+  }
+  CheckSprite();
+  if (!Sprite)
+    return false;
+  struct TRowsAfter {
+    TEditPictureFrm& E;
+    ~TRowsAfter()
+    {
+      if (!E.Sprite)
+        return;
+      E.UpdateFrameRows();
+      E.PicturesGrid->setCurrentCell(E.PicturesGrid->rowCount() - 1, 0);
+      E.PicturesGrid->viewport()->update();
+    }
+  } rows{*this};
+  Sprite->AddFramesFromFile(fileName, 0, Form.OpenSequenceWhole != 0, count, first, clWhite);
+  return true;
+}
+
+// Runs the open dialog and adds every chosen file in order until one is cancelled. Errors
+// reading a file end the command after the editor is put in order again.
+static bool AddChosenFiles(TEditPictureFrm& e, std::string& error)
+{
+  const QStringList files = e.OpenFrameDlg->selectedFiles();
+  if (!files.isEmpty())
+    e.OpenFrameDlg->setDirectory(QFileInfo(files.first()).absolutePath());
+  try {
+    for (const QString& f : files)
+      if (!e.AddPictureFile(f.toStdString()))
+        break;
+  } catch (const std::exception& x) {
+    error = x.what();
+  }
+  return error.empty();
+}
+
+void TEditPictureFrm::AddPicture1Click()
+{
+  CheckSprite();
+  if (!Sprite || RunDialog(*OpenFrameDlg) != QDialog::Accepted)
+    return;
+  std::string error;
+  {
+    TBusyCursor busy;
+    AddChosenFiles(*this, error);
+    UpdateCommands();
+    PicturesGridClick();
+  }
+  PageControl1->setCurrentIndex(0);
+  ApplySprite();
+  if (!error.empty())
+    ShowErrorBox(error);
+}
+
+void TEditPictureFrm::AddFrameClick()
+{
+  CheckSprite();
+  if (!Sprite || RunDialog(*OpenFrameDlg) != QDialog::Accepted)
+    return;
+  const bool isNew = SpriteIndex < 0;
+  std::string error;
+  {
+    TBusyCursor busy;
+    std::optional<TRecordingOff> off;
+    if (isNew)
+      off.emplace();
+    AddChosenFiles(*this, error);
+  }
+  UpdateCommands();
+  PicturesGridClick();
+  if (isNew)
+    ApplySprite();
+  if (!error.empty())
+    ShowErrorBox(error);
+}
+
+void TEditPictureFrm::dragEnterEvent(QDragEnterEvent* event)
+{
+  if (event->mimeData()->hasUrls())
+    event->acceptProposedAction();
+}
+
+void TEditPictureFrm::dropEvent(QDropEvent* event)
+{
+  QStringList files;
+  for (const QUrl& url : event->mimeData()->urls())
+    if (url.isLocalFile())
+      files << url.toLocalFile();
+  event->acceptProposedAction();
+  DropFiles(files);
+}
+
+void TEditPictureFrm::DropFiles(const QStringList& files)
+{
+  CheckSprite();
+  if (!Sprite)
+    return;
+  std::string error;
+  {
+    TBusyCursor busy;
+    for (const QString& f : files) {
+      try {
+        AddPictureFile(f.toStdString());
+      } catch (const std::exception& x) {
+        error = x.what();
+        break;
+      }
+    }
+    UpdateCommands();
+    PicturesGridClick();
+  }
+  ApplySprite();
+  if (!error.empty())
+    ShowErrorBox(error);
+}
+
+// --- Transition effect ---
+
+void TEditPictureFrm::AddEffectButtonClick()
+{
+  TFrame* frame = RowFrame();
+  if (!frame)
+    return;
+  const int row = PicturesGrid->currentRow();
+  StopBtnClick();
+  Form.StopPlayback();
+  TEffectsForm dialog(this);
+  dialog.SourceFrame = frame;
+  dialog.NextFrame = row < Sprite->Frames().Count() ? Sprite->Frames()[row] : nullptr;
+  dialog.AutoCreateCheckBox->setChecked(Form.AutocreateEffect != 0);
+  const int result = RunDialog(dialog);
+  Form.AutocreateEffect = dialog.AutoCreateCheckBox->isChecked() ? 1 : 0;
+  CheckSprite();
+  if (result == QDialog::Accepted && Sprite) {
+    TSprite* sprite = Sprite;
+    AddUndoRecord(1, "Change Sprite", 1, 0, sprite->Id, uaReadSprite,
+                  [sprite](TStream& s) { sprite->WriteToStream(s); });
+    {
+      TBusyCursor busy;
+      // The dialog is freed at the end of the command: its frames move into the sprite.
+      for (int i = 0; dialog.GeneratedFrames.Count() > 0; ++i) {
+        std::unique_ptr<TFrame> f = dialog.GeneratedFrames.Extract(0);
+        f->Sprite = sprite;
+        sprite->Frames().Insert(std::min(row + i, sprite->Frames().Count()), std::move(f));
+      }
+      UpdateFrameRows();
+      PicturesGrid->viewport()->update();
+      PicturesGridClick();
+      UpdateCommands();
+    }
+    PageControl1->setCurrentIndex(0);
+    ApplySprite();
+  }
+  Form.ResumePlayback();
+}
+
+// --- Editing ---
+
+void TEditPictureFrm::EditFrameClick()
+{
+  TFrame* frame = RowFrame();
+  if (!frame)
+    return;
+  const int index = PicturesGrid->currentRow() - 1;
+  switch (frame->Kind) {
+  case fkPicture: {
+    OpenFrameDlg->selectFile(QString::fromStdString(frame->FileName));
+    if (RunDialog(*OpenFrameDlg) != QDialog::Accepted || OpenFrameDlg->selectedFiles().isEmpty())
+      break;
+    const std::string file = OpenFrameDlg->selectedFiles().first().toStdString();
+    std::string error;
+    {
+      TBusyCursor busy;
+      OpenFrameDlg->setDirectory(QString::fromStdString(FolderOf(file)));
+      try {
+        Sprite->ReplaceFramePicture(index, file, frame->TransparentColor, frame->Transparent);
+      } catch (const std::exception& x) {
+        error = x.what();
+      }
+      PicturesGrid->viewport()->update();
+      PicturesGridClick();
+    }
+    ApplySprite();
+    if (!error.empty())
+      ShowErrorBox(error);
+    break;
+  }
+  case fkText:
+    EditTextFrame(index);
+    break;
+  default:
+    // 3D text frames are edited by the 3D text designer, which this builder does not have yet.
+    break;
+  }
+  PageControl1->setCurrentIndex(0);
+}
+
+// --- Deleting and moving ---
+
+void TEditPictureFrm::DelFrameClick()
+{
+  CheckSprite();
+  if (!Sprite)
+    return;
+  {
+    TBusyCursor busy;
+    const int row = PicturesGrid->currentRow();
+    if (row >= 1 && row <= Sprite->Frames().Count()) {
+      Sprite->DeleteFrame(row - 1);
+      UpdateFrameRows();
+      PicturesGrid->viewport()->update();
+      UpdateCommands();
+      PicturesGridClick();
+      if (Sprite->Frames().Count() == 0) {
+        StopBtnClick();
+        ClearPreview();
+      }
+    }
+  }
+  PageControl1->setCurrentIndex(0);
+  ApplySprite();
+}
+
+void TEditPictureFrm::UpBtnClick()
+{
+  CheckSprite();
+  const int row = PicturesGrid->currentRow();
+  if (!Sprite || row < 2 || row > Sprite->Frames().Count())
+    return;
+  TBusyCursor busy;
+  TFrame& frame = *Sprite->Frames()[row - 1];
+  AddUndoRecord(1, "Move Up", 1, row - 1, frame.Id, uaMoveFrame);
+  Sprite->Frames().Move(row - 1, row - 2);
+  PicturesGrid->setCurrentCell(row - 1, 0);
+  PicturesGridClick();
+  PicturesGrid->viewport()->update();
+  PageControl1->setCurrentIndex(0);
+}
+
+void TEditPictureFrm::DownBtnClick()
+{
+  CheckSprite();
+  const int row = PicturesGrid->currentRow();
+  if (!Sprite || row < 1 || row >= Sprite->Frames().Count())
+    return;
+  TBusyCursor busy;
+  TFrame& frame = *Sprite->Frames()[row - 1];
+  AddUndoRecord(1, "Move Down", 1, row - 1, frame.Id, uaMoveFrame);
+  Sprite->Frames().Move(row - 1, row);
+  PicturesGrid->setCurrentCell(row + 1, 0);
+  PicturesGridClick();
+  PicturesGrid->viewport()->update();
+  PageControl1->setCurrentIndex(0);
+}
+
+// --- Clipboard ---
+
+void TEditPictureFrm::Copy1Click()
+{
+  Form.EditTarget = 2;
+}
+
+void TEditPictureFrm::Paste1Click()
+{
+  Form.EditTarget = 2;
+  PasteBitmapFrame();
+}
+
+bool TEditPictureFrm::PasteBitmapFrame()
+{
+  CheckSprite();
+  if (!Sprite)
+    return false;
+  const QImage image = QApplication::clipboard()->image();
+  if (image.isNull())
+    return false;
+  // The clipboard is outside bytes: a picture past the limits comes in as no frame.
+  if (!PictureSizeAllowed(image.width(), image.height())) {
+    MessageBox("The picture on the clipboard is too large to be added as a frame.", "Error",
+               MB_OK | MB_ICONERROR);
+    return false;
+  }
+  TBitmap picture;
+  try {
+    TPictureBudgetScope budget;
+    picture.FromImage(image);
+  } catch (const std::bad_alloc&) {
+    MessageBox("The picture on the clipboard is too large to be added as a frame.", "Error",
+               MB_OK | MB_ICONERROR);
+    return false;
+  }
+  const bool isNew = SpriteIndex < 0;
+  TBusyCursor busy;
+  std::optional<TRecordingOff> off;
+  if (isNew)
+    off.emplace();
+  TFrame* frame = Sprite->AddFrame();
+  frame->SetPicture(picture, 0, clWhite, -1, -1);
+  frame->Image->StoreAndRelease();
+  frame->Mask->StoreAndRelease();
+  const int row = PicturesGrid->currentRow();
+  if (row > 0 && row < Sprite->Frames().Count())
+    Sprite->Frames().Move(Sprite->Frames().Count() - 1, row);
+  frame->FileName.clear();
+  frame->Kind = fkPicture;
+  UpdateFrameRows();
+  PicturesGrid->setCurrentCell(Sprite->Frames().IndexOf(frame) + 1, 0);
+  PicturesGrid->viewport()->update();
+  UpdateCommands();
+  PicturesGridClick();
+  if (isNew) {
+    off.reset();
+    ApplySprite();
+  } else {
+    AddUndoRecord(1, "Add Frame", 0, 0, frame->Id, uaRemoveFrame);
+  }
+  return true;
+}
+
+void TEditPictureFrm::CopyBitmap1Click()
+{
+  TFrame* frame = RowFrame();
+  if (!frame)
+    return;
+  TBusyCursor busy;
+  frame->Image->RestoreImage();
+  QApplication::clipboard()->setImage(
+      frame->Image->ToImage().convertToFormat(QImage::Format_RGB32));
+  frame->Image->StoreAndRelease();
+}
+
+void TEditPictureFrm::AddText2Click()
+{
+  AddTextPopupMenu->popup(QCursor::pos());
+}
+
+bool TEditPictureFrm::ChooseAviInterval(const std::string&, int32_t n, int32_t& first,
+                                        int32_t& count)
+{
+  // Without the interval dialog the whole video comes in, as its defaults would have it.
+  first = 0;
+  count = n;
+  return true;
+}
+
+// Commands whose dialogs this builder does not have yet stay out of the menus.
+void TEditPictureFrm::CopyTo1Click() {}
+void TEditPictureFrm::Stretchframes1Click() {}
+
+void TEditPictureFrm::HideMissingFrameCommands()
+{
+  for (QAction* a : {CopyTo1, Stretchframes1})
+    a->setVisible(false);
+}
+
+// --- The main window's Insert items ---
+
+void TMainForm::CreateFrameCommands()
+{
+  QMenu* insertFrame = InsertMenu->addMenu(QStringLiteral("Insert Frame"));
+  InsertPicture1 = insertFrame->addAction(QStringLiteral("&Picture..."));
+  connect(InsertPicture1, &QAction::triggered, this, [this] { InsertPicture1Click(); });
+}
+
+void TMainForm::InsertPicture1Click()
+{
+  if (!EditPictureFrm)
+    return;
+  if (!PanelSpriteVisible) {
+    EditPictureFrm->show();
+    EditPictureFrm->setWindowState(EditPictureFrm->windowState() & ~Qt::WindowMinimized);
+  }
+  EditPictureFrm->AddPicture1Click();
+}
+
+} // namespace vm

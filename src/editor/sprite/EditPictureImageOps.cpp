@@ -1,0 +1,188 @@
+// Image operations of the sprite editor's frames: flip, rotate and RGB depth. Each records its
+// undo entry before it changes anything; loops over frames report progress to the main window
+// and stop when the user cancels.
+
+#include "editor/sprite/EditPictureFrm.h"
+
+#include "editor/MainForm.h"
+#include "editor/controls/BitmapButton.h"
+#include "editor/controls/BusyCursor.h"
+#include "editor/dialogs/RotationForm.h"
+#include "engine/Sprite.h"
+#include "engine/Undo.h"
+#include "engine/codecs/Cancel.h"
+#include "engine/imaging/RotateBitmap.h"
+#include "platform/Help.h"
+#include "platform/Messages.h"
+
+#include <QCheckBox>
+#include <QSpinBox>
+#include <QTabWidget>
+#include <QTableWidget>
+
+namespace vm {
+
+namespace {
+
+// The whole sprite as undo state (action 201), before a change of all frames.
+void RecordSpriteUndo(TSprite& sprite, const char* caption)
+{
+  AddUndoRecord(1, caption, 1, 0, sprite.Id, uaReadSprite,
+                [&sprite](TStream& s) { sprite.WriteToStream(s); });
+}
+
+// Mirrors the picture in place, pixel by pixel.
+void Mirror(TBitmap& image, bool vertically)
+{
+  const TBitmap copy(image);
+  const int w = image.Width(), h = image.Height();
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < w; ++x)
+      image.SetPixel(x, y, vertically ? copy.Pixel(x, h - 1 - y) : copy.Pixel(w - 1 - x, y));
+  image.Modified = true;
+}
+
+} // namespace
+
+void TEditPictureFrm::Horizontally1Click()
+{
+  CheckSprite();
+  if (!Sprite || Sprite->Frames().Count() == 0)
+    return;
+  FlipFrames(false);
+}
+
+void TEditPictureFrm::Vertically1Click()
+{
+  CheckSprite();
+  if (!Sprite || Sprite->Frames().Count() == 0)
+    return;
+  FlipFrames(true);
+}
+
+void TEditPictureFrm::FlipFrames(bool vertically)
+{
+  RecordSpriteUndo(*Sprite, vertically ? "Flip Vertically" : "Flip Horizontally");
+  {
+    TBusyCursor busy;
+    ChangeEveryFrame([vertically](TFrame& f) {
+      Mirror(*f.Image, vertically);
+      f.RefreshDisplay();
+    });
+    PicturesGrid->viewport()->update();
+    PicturesGridClick();
+  }
+  PageControl1->setCurrentIndex(0);
+  ApplySprite();
+}
+
+void TEditPictureFrm::RotateFrames(bool onlyCurrent, int angle, TColor paper, bool counterClockwise)
+{
+  CheckSprite();
+  if (!Sprite || Sprite->Frames().Count() == 0)
+    return;
+  RecordSpriteUndo(*Sprite, "Rotation");
+  {
+    TBusyCursor busy;
+    const int only = onlyCurrent ? PicturesGrid->currentRow() - 1 : -1;
+    ChangeEveryFrame(
+        [&](TFrame& f) {
+          TBitmap turned;
+          RotateBitmap(*f.Image, turned, paper, counterClockwise ? -angle : angle);
+          f.SetPicture(turned, f.Transparent, f.TransparentColor, -1, -1);
+          f.RefreshDisplay();
+        },
+        only);
+    PicturesGrid->viewport()->update();
+    PicturesGridClick();
+    SendMessage(&Form, WM_SHOWPROGRESS, 1, 1);
+  }
+  ApplySprite();
+}
+
+TColor TEditPictureFrm::PaperColour() const
+{
+  const TFrame* f = RowFrame();
+  if (!f && Sprite && Sprite->Frames().Count() > 0)
+    f = Sprite->Frames()[0];
+  return f ? f->TransparentColor : clWhite;
+}
+
+void TEditPictureFrm::N90Clockwise1Click()
+{
+  RotateFrames(false, 90, PaperColour(), false);
+}
+
+void TEditPictureFrm::N90counterclockwise1Click()
+{
+  RotateFrames(false, 90, PaperColour(), true);
+}
+
+void TEditPictureFrm::N1801Click()
+{
+  RotateFrames(false, 180, PaperColour(), false);
+}
+
+void TEditPictureFrm::Custom1Click()
+{
+  CheckSprite();
+  if (!Sprite || Sprite->Frames().Count() == 0)
+    return;
+  TRotationForm dialog(this);
+  dialog.ButtonPaperColor->SetButtonColor(PaperColour());
+  dialog.OnHelp = [](const QString& topic) { Help::ShowTopic(topic.toStdString()); };
+  if (RunDialog(dialog) != QDialog::Accepted)
+    return;
+  RotateFrames(dialog.CheckBoxOnlyCurrentFrame->isChecked(), dialog.SpinAngle->value(),
+               dialog.ButtonPaperColor->ButtonColor(), dialog.Direction() == 1);
+}
+
+void TEditPictureFrm::ConvertToRGBClick(int tag)
+{
+  TFrame* frame = RowFrame();
+  if (!frame)
+    return;
+  const int index = PicturesGrid->currentRow() - 1;
+  {
+    TBusyCursor busy;
+    Form.StopPlayback();
+    struct TAfter {
+      TEditPictureFrm& E;
+      ~TAfter() { E.AfterFrameConversion(); }
+    } after{*this};
+    AddUndoRecord(1, "Convert to RGB colors", 1, index, Sprite->Id, uaRestoreFrame,
+                  [frame](TStream& s) { frame->WriteToStream(s); });
+    frame->Image->RestoreImage();
+    switch (tag) {
+    case 15:
+      frame->Image->SetPixelFormat(pf15bit);
+      break;
+    case 16:
+      frame->Image->SetPixelFormat(pf16bit);
+      break;
+    case 24:
+      frame->Image->SetPixelFormat(pf24bit);
+      break;
+    case 32:
+      frame->Image->SetPixelFormat(pf32bit);
+      break;
+    default:
+      break;
+    }
+    // The display copy follows the converted picture at once.
+    frame->RefreshDisplay();
+    frame->Image->StoreAndRelease();
+  }
+}
+
+void TEditPictureFrm::AfterFrameConversion()
+{
+  Form.ResumePlayback();
+  PostMessage(&Form, WM_CLEARSCREEN, 0, 0);
+  PicturesGrid->viewport()->update();
+  PicturesGridClick();
+  UpdateCommands();
+  Form.RefreshCommands();
+}
+
+} // namespace vm
