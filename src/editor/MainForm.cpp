@@ -6,6 +6,7 @@
 #include "editor/SoundFrm.h"
 #include "editor/controls/MsgDialog.h"
 #include "editor/controls/OpenGraphicDialog.h"
+#include "editor/controls/ToolButton.h"
 #include "editor/sprite/EditPictureFrm.h"
 #include "engine/Frame.h"
 #include "engine/Scene.h"
@@ -178,11 +179,7 @@ void TMainForm::CreateMenusAndToolBar()
 QToolButton* TMainForm::AddToolButton(const QString& text, QStyle::StandardPixmap icon,
                                       std::function<void()> handler)
 {
-  auto* b = new QToolButton(ToolBar);
-  b->setText(text);
-  b->setToolTip(text);
-  b->setIcon(ToolBar->style()->standardIcon(icon));
-  b->setAutoRaise(true);
+  QToolButton* b = ToolButton(ToolBar, text, icon);
   QObject::connect(b, &QToolButton::clicked, ToolBar, std::move(handler));
   ToolBar->addWidget(b);
   return b;

@@ -18,6 +18,7 @@
 #include <QEvent>
 #include <QLineEdit>
 #include <QMenu>
+#include <QSignalBlocker>
 #include <QSpinBox>
 #include <QTabWidget>
 #include <cmath>
@@ -52,26 +53,6 @@ private:
 QString RepeatText(const TVistamorScene& scene)
 {
   return scene.RepeatCount < 0 ? QStringLiteral("Forever") : QString::number(scene.RepeatCount);
-}
-
-// The repeat box's change: the text as a whole number, "Forever" in any case -1; a changed
-// number is recorded and set.
-void ApplyRepeatText(TVistamorScene& scene, const QString& text)
-{
-  int32_t value = 0;
-  if (text.trimmed().compare(QStringLiteral("Forever"), Qt::CaseInsensitive) == 0) {
-    value = -1;
-  } else {
-    bool ok = false;
-    value = text.trimmed().toInt(&ok);
-    if (!ok)
-      return;
-  }
-  if (value == scene.RepeatCount)
-    return;
-  AddUndoRecord(3, "Change Number of Loops", 0, 0, 0, uaRestoreSceneSettings,
-                [&scene](TStream& s) { scene.SaveSettings(s); });
-  scene.SetRepeatCount(value);
 }
 
 void RecordSceneSettings(TVistamorScene& scene, const std::string& caption)
@@ -185,7 +166,20 @@ void TMainForm::ApplyAnimationProperties(TSetBackgroundFrm& dialog)
   scene.Timer.SetInterval(interval);
   scene.StepsPerPass = steps;
   scene.AnimationName = name;
-  ApplyRepeatText(scene, dialog.LoopingComboBox->currentText());
+  // The transport shows the new values and runs its handlers: steps and speed are applied
+  // already (the handlers then record nothing but pass the new step limits on), the repeat
+  // box's handler records and sets a changed number of repetitions.
+  {
+    const QSignalBlocker stepsBlock(NumbOfStepsSpin);
+    const QSignalBlocker speedBlock(StepsPerSecSpin);
+    const QSignalBlocker loopsBlock(LoopingComboBox);
+    NumbOfStepsSpin->setValue(steps);
+    StepsPerSecSpin->setValue(perSecond);
+    LoopingComboBox->setEditText(dialog.LoopingComboBox->currentText());
+  }
+  NumbOfStepsSpinChange();
+  StepsPerSecSpinChange();
+  LoopingComboBoxChange();
   scene.CloseAfterLastLoop = closeAfter;
   SyncWithScene();
 
@@ -218,15 +212,7 @@ bool TMainForm::SetSceneSize(int32_t width, int32_t height)
 
 bool TMainForm::AskAviRange(const std::string& file, int32_t& first, int32_t& count)
 {
-  const int32_t frames = count;
-  // A range of 1 .. 0 cannot be chosen; say why instead of offering it.
-  if (frames < 1) {
-    MessageBox("The file \"" + file + "\" has no video frames that can be read.", "Error",
-               MB_OK | MB_ICONERROR);
-    return false;
-  }
-  return AskAviFrameRange(file, frames, Scene ? Scene->StepsPerPass : 1, LastChosenStep, first,
-                          count, this);
+  return AskAviFrameRange(file, count, first, count, this);
 }
 
 } // namespace vm

@@ -2,6 +2,7 @@
 
 #include "editor/MainForm.h"
 #include "editor/RecordingOff.h"
+#include "editor/controls/ToolButton.h"
 #include "engine/AudioFile.h"
 #include "engine/Scene.h"
 #include "engine/Undo.h"
@@ -53,16 +54,6 @@ QString PlainName(const std::string& fileName)
   // Stored names may come from Windows.
   const std::size_t slash = fileName.find_last_of("/\\");
   return QString::fromStdString(slash == std::string::npos ? fileName : fileName.substr(slash + 1));
-}
-
-QToolButton* ToolButton(QWidget* parent, const QString& hint, QStyle::StandardPixmap icon)
-{
-  auto* b = new QToolButton(parent);
-  b->setToolTip(hint);
-  b->setText(hint);
-  b->setIcon(parent->style()->standardIcon(icon));
-  b->setAutoRaise(true);
-  return b;
 }
 
 } // namespace

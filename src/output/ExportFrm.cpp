@@ -717,13 +717,6 @@ void TExportFrm::CreateToolBarAndMenu()
   HideHelp->setChecked(true);
   HelpBtn = button(QStyle::SP_DialogHelpButton, QStringLiteral("Help"), &TExportFrm::HelpBtnClick);
 
-  // The images-interval and resize dialogs are not available to this window yet.
-  for (QToolButton* b : {ResizeButton, NumberOfFramesButton}) {
-    b->setEnabled(false);
-    b->setToolTip(b->toolTip() + QStringLiteral(" (not available yet)"));
-  }
-  for (QAction* a : {Resize1, NumberOfFrames1})
-    a->setEnabled(false);
   // The capture, the writers and the wizard are not part of this window yet.
   for (QToolButton* b : {CreateFramesButton, WriteBtn, SaveAsBtn, WizardSpeedButton})
     b->setEnabled(false);

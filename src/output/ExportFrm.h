@@ -391,7 +391,8 @@ private:
   void Deactivate();
   void AddBitmapImage(std::unique_ptr<TBitmap> picture);
   void AddGifImages(const std::string& fileName);
-  // The AVI frames to add: first (1-based) and count within 1 .. frameCount; false on Cancel.
+  // The AVI frames to add: first (1-based) and count within 1 .. frameCount; false on Cancel
+  // and, after a message naming the file, when it has no frames.
   bool ChooseAviRange(const std::string& fileName, int32_t frameCount, int32_t& first,
                       int32_t& count);
   void SaveBitmapTo(const TBitmap& bitmap);

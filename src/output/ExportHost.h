@@ -17,7 +17,7 @@ public:
   virtual ~IExportHost() = default;
   // The current scene; null when there is none.
   virtual TVistamorScene* ExportScene() = 0;
-  // The resample choice of the builder (1 anti-alias, 2 stretch).
+  // The resample choice of the builder (0 anti-alias, 1 stretch).
   virtual int32_t TypeOfResize() const = 0;
   virtual void SetTypeOfResize(int32_t value) = 0;
   virtual bool ShowCursorCoordinates() const = 0;

@@ -143,14 +143,12 @@ void TExportFrm::AddImagesFromFile(const std::string& fileName)
   } else if (ext == "GIF") {
     AddGifImages(fileName);
   } else if (ext == "AVI") {
+    // The frame count first: the range is chosen before any picture is read. A file whose
+    // video cannot be opened counts as one without frames.
     int32_t frames = 0;
-    int32_t first = 1;
-    int32_t count = 0;
-    // The frame count first: the range is chosen before any picture is read.
     try {
       TAVIObject avi;
-      const PAVIFILE file = avi.OpenFile(fileName);
-      if (file) {
+      if (const PAVIFILE file = avi.OpenFile(fileName)) {
         if (const PAVISTREAM stream = avi.OpenVideoStream(file)) {
           frames = avi.FrameCount;
           avi.CloseVideoStream(stream);
@@ -160,11 +158,8 @@ void TExportFrm::AddImagesFromFile(const std::string& fileName)
     } catch (const std::exception&) {
       frames = 0;
     }
-    if (frames <= 0) {
-      ShowErrorBox("The video of the file \"" + fileName + "\" cannot be opened.");
-      return;
-    }
-    count = frames;
+    int32_t first = 1;
+    int32_t count = 0;
     if (!ChooseAviRange(fileName, frames, first, count))
       return;
     AddAviFrames(fileName, first, count);

@@ -120,6 +120,23 @@ TEST_F(ScenePropsTest, ApplyStaysAfterCancelAndUndoTakesItBack)
   EXPECT_EQ(UndoAll(), std::vector<std::string>{"Change Animation Properties"});
 }
 
+TEST_F(ScenePropsTest, TheTransportShowsTheAppliedStepsSpeedAndRepetitions)
+{
+  Properties([](TSetBackgroundFrm& d) {
+    d.SpinEditNumberOfFrames->setValue(500);
+    d.StepsPerSecSpin->setValue(10);
+    d.LoopingComboBox->setEditText(QStringLiteral("3"));
+    d.OkBtn->click();
+  });
+  EXPECT_EQ(Form->NumbOfStepsSpin->value(), 500);
+  EXPECT_EQ(Form->StepsPerSecSpin->value(), 10);
+  EXPECT_EQ(Form->LoopingComboBox->currentText(), QStringLiteral("3"));
+  EXPECT_EQ(Form->Scene->RepeatCount, 3);
+  // The steps and speed handlers find their values applied and record nothing more.
+  EXPECT_EQ(UndoAll(), (std::vector<std::string>{"Change Number of Loops", "Change Options",
+                                                 "Change Animation Properties"}));
+}
+
 TEST_F(ScenePropsTest, ForeverInAnyCaseDisablesTheCloseOption)
 {
   Properties([](TSetBackgroundFrm& d) {

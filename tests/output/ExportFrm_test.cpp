@@ -1,7 +1,9 @@
 #include "output/ExportFrm.h"
 
 #include "editor/controls/MsgDialog.h"
+#include "editor/dialogs/FramesIntervalForm.h"
 #include "editor/dialogs/Modal_support.h"
+#include "editor/dialogs/StretchForm.h"
 
 #include "engine/Frame.h"
 #include "engine/Scene.h"
@@ -21,6 +23,7 @@
 #include <QDropEvent>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QGroupBox>
 #include <QLabel>
 #include <QMenuBar>
 #include <QMimeData>
@@ -28,6 +31,7 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QSpinBox>
 #include <QTabWidget>
 #include <QTemporaryDir>
 #include <QTest>
@@ -236,12 +240,30 @@ TEST_F(ExportFrmTest, AviFromThirdFrameCountTwoAddsFramesTwoAndThree)
   ASSERT_TRUE(Form->AddAviFrames(Path("clip.avi"), 4, 9));
   ASSERT_EQ(Form->Images.Count(), 2);
   EXPECT_EQ(Form->Images[1]->Bitmap->Pixel(1, 1), colors[4]);
-  // Until the range can be chosen, a chosen AVI file gives all of its frames.
+
+  // A chosen file offers all of its frames; the range answered in the dialog is what comes.
   Form->Images.Clear();
+  int maximum = 0;
+  int offered = 0;
+  vmtest::OnNextModal<TFramesIntervalForm>([&](TFramesIntervalForm& dialog) {
+    maximum = dialog.StepSpinEdit->maximum();
+    offered = dialog.StepSpinEdit->value();
+    dialog.StepSpinEdit->setValue(2);
+    dialog.FirstStep->setValue(3);
+    QTest::mouseClick(dialog.OkBtn, Qt::LeftButton);
+  });
   Form->AddImagesFromFile(Path("clip.avi"));
-  EXPECT_EQ(Form->Images.Count(), 5);
-  EXPECT_FALSE(Form->ResizeButton->isEnabled());
-  EXPECT_FALSE(Form->NumberOfFramesButton->isEnabled());
+  EXPECT_EQ(maximum, 5);
+  EXPECT_EQ(offered, 5);
+  ASSERT_EQ(Form->Images.Count(), 2);
+  EXPECT_EQ(Form->Images[0]->Bitmap->Pixel(1, 1), colors[2]);
+  EXPECT_EQ(Form->Images[1]->Bitmap->Pixel(1, 1), colors[3]);
+  // Cancel adds nothing.
+  vmtest::OnNextModal<TFramesIntervalForm>(
+      [](TFramesIntervalForm& dialog) { QTest::mouseClick(dialog.CancelBtn, Qt::LeftButton); });
+  Form->AddImagesFromFile(Path("clip.avi"));
+  EXPECT_EQ(Form->Images.Count(), 2);
+  EXPECT_TRUE(Boxes.Shown.empty()) << LastBox();
 }
 
 TEST_F(ExportFrmTest, AviWithoutReadableVideoNamesTheFileAndAddsNothing)
@@ -253,6 +275,97 @@ TEST_F(ExportFrmTest, AviWithoutReadableVideoNamesTheFileAndAddsNothing)
   EXPECT_EQ(Form->Images.Count(), 0);
   ASSERT_EQ(Boxes.Shown.size(), 1u);
   EXPECT_NE(LastBox().find(Path("broken.avi")), std::string::npos) << LastBox();
+}
+
+TEST_F(ExportFrmTest, NumberOfImagesOffersARangeWithinTheSceneAndStoresIt)
+{
+  TVistamorScene scene;
+  scene.Width = 200;
+  scene.Height = 100;
+  scene.StepsPerPass = 50;
+  Host.Scene = &scene;
+  Form->ExportWidth = 100;
+  Form->ExportHeight = 50;
+  Host.Resize = 0;
+  struct Case {
+    int32_t Count, First;       // stored before
+    int ShownCount, ShownFirst; // offered
+  };
+  for (const Case c : {Case{0, 80, 1, 1}, Case{30, 40, 30, 21}, Case{80, 1, 50, 1}}) {
+    SCOPED_TRACE(testing::Message() << c.Count << " from " << c.First);
+    Form->ImageCount = c.Count;
+    Form->FirstStep = c.First;
+    int shownCount = 0;
+    int shownFirst = 0;
+    int firstMaximum = 0;
+    int resample = -1;
+    vmtest::OnNextModal<TFramesIntervalForm>([&](TFramesIntervalForm& dialog) {
+      shownCount = dialog.StepSpinEdit->value();
+      shownFirst = dialog.FirstStep->value();
+      firstMaximum = dialog.FirstStep->maximum();
+      resample = dialog.TypeOfResizeIndex();
+      EXPECT_EQ(dialog.PreviewScene, &scene);
+      EXPECT_EQ(dialog.WidthPixels->value(), 100);
+      EXPECT_EQ(dialog.HeightPixels->value(), 50);
+      dialog.StepSpinEdit->setValue(10);
+      dialog.FirstStep->setValue(5);
+      QTest::mouseClick(dialog.OkBtn, Qt::LeftButton);
+    });
+    Form->NumberOfFramesButtonClick();
+    EXPECT_EQ(shownCount, c.ShownCount);
+    EXPECT_EQ(shownFirst, c.ShownFirst);
+    EXPECT_EQ(firstMaximum, 50 - c.ShownCount + 1);
+    EXPECT_EQ(resample, 0);
+    EXPECT_EQ(Form->ImageCount, 10);
+    EXPECT_EQ(Form->FirstStep, 5);
+  }
+  // Cancel keeps what was stored.
+  vmtest::OnNextModal<TFramesIntervalForm>(
+      [](TFramesIntervalForm& dialog) { QTest::mouseClick(dialog.CancelBtn, Qt::LeftButton); });
+  Form->NumberOfFramesButtonClick();
+  EXPECT_EQ(Form->ImageCount, 10);
+  EXPECT_EQ(Form->FirstStep, 5);
+  Host.Scene = nullptr;
+}
+
+TEST_F(ExportFrmTest, ResizeTakesTheExportSizeAndTheResampleChoice)
+{
+  EXPECT_TRUE(Form->ResizeButton->isEnabled());
+  EXPECT_TRUE(Form->NumberOfFramesButton->isEnabled());
+  TVistamorScene scene;
+  scene.Width = 200;
+  scene.Height = 100;
+  Host.Scene = &scene;
+  Form->ExportWidth = 300;
+  Form->ExportHeight = 150;
+  Host.Resize = 1;
+  bool radioShown = false;
+  int shownWidth = 0;
+  int shownPercent = 0;
+  vmtest::OnNextModal<TStretchForm>([&](TStretchForm& dialog) {
+    radioShown = dialog.TypeOfResizeRadio->isVisible();
+    shownWidth = dialog.WidthPixels->value();
+    shownPercent = dialog.PercentOfStretch->value(); // of the scene's size
+    QTest::mouseClick(dialog.AntiAliasRadio, Qt::LeftButton);
+    dialog.PercentOfStretch->setValue(50);
+    QTest::mouseClick(dialog.OkBtn, Qt::LeftButton);
+  });
+  Form->ResizeButtonClick();
+  EXPECT_TRUE(radioShown);
+  EXPECT_EQ(shownWidth, 300);
+  EXPECT_EQ(shownPercent, 150);
+  EXPECT_EQ(Host.Resize, 0);
+  EXPECT_EQ(Form->ExportWidth, 100);
+  EXPECT_EQ(Form->ExportHeight, 50);
+  // Cancel changes nothing.
+  vmtest::OnNextModal<TStretchForm>([](TStretchForm& dialog) {
+    dialog.PercentOfStretch->setValue(200);
+    QTest::mouseClick(dialog.CancelBtn, Qt::LeftButton);
+  });
+  Form->ResizeButtonClick();
+  EXPECT_EQ(Form->ExportWidth, 100);
+  EXPECT_EQ(Host.Resize, 0);
+  Host.Scene = nullptr;
 }
 
 TEST_F(ExportFrmTest, DroppedLocalFilesReplaceTheListAndOthersAreIgnored)

@@ -445,19 +445,23 @@ void TFramesIntervalForm::done(int result)
   QDialog::done(result);
 }
 
-bool AskAviFrameRange(const std::string& file, int32_t frames, int32_t stepsPerPass,
-                      int32_t lastChosenStep, int32_t& first, int32_t& count, QWidget* parent,
-                      const std::function<int(QDialog&)>& exec)
+bool AskAviFrameRange(const std::string& file, int32_t frames, int32_t& first, int32_t& count,
+                      QWidget* parent, const std::function<int(QDialog&)>& exec)
 {
-  TFramesIntervalForm dialog(stepsPerPass, lastChosenStep, parent);
+  // A range of 1 .. 0 cannot be chosen; say why instead of offering it.
+  if (frames < 1) {
+    ShowErrorBox("The file \"" + file + "\" has no video frames that can be read.");
+    return false;
+  }
+  TFramesIntervalForm dialog(frames, frames, parent);
   dialog.SetMaximum(frames);
   dialog.StepSpinEdit->setValue(frames);
   dialog.FirstStep->setValue(1);
   dialog.AviFile = file;
   if ((exec ? exec(dialog) : dialog.exec()) != QDialog::Accepted)
     return false;
-  first = std::clamp(dialog.FirstStep->value(), 1, std::max(frames, 1));
-  count = std::clamp(dialog.StepSpinEdit->value(), 1, std::max(frames - first + 1, 1));
+  first = dialog.FirstStep->value();
+  count = dialog.StepSpinEdit->value();
   return true;
 }
 

@@ -127,11 +127,11 @@ private:
   QButtonGroup* ResizeGroup = nullptr;
 };
 
-// Asks for a range of the frames of the AVI file that has frames of them (1 at least), offering
-// the whole file. On OK first (counted from 1) and count lie within the file. exec runs the
-// dialog when set (exec() otherwise).
-bool AskAviFrameRange(const std::string& file, int32_t frames, int32_t stepsPerPass,
-                      int32_t lastChosenStep, int32_t& first, int32_t& count, QWidget* parent,
-                      const std::function<int(QDialog&)>& exec = {});
+// Asks which frames of an AVI file with `frames` frames to take, the whole file offered:
+// first (1-based) and count come back within 1 .. frames. A file without frames gets an
+// error box naming it instead of a dialog with nothing to choose. False then and on Cancel.
+// exec runs the dialog when set (exec() otherwise).
+bool AskAviFrameRange(const std::string& file, int32_t frames, int32_t& first, int32_t& count,
+                      QWidget* parent, const std::function<int(QDialog&)>& exec = {});
 
 } // namespace vm

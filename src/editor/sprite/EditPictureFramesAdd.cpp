@@ -10,7 +10,6 @@
 #include "editor/dialogs/EffectsForm.h"
 #include "editor/dialogs/FramesIntervalForm.h"
 #include "editor/sprite/NativeImageFrm.h"
-#include "engine/Scene.h"
 #include "engine/Sprite.h"
 #include "engine/Undo.h"
 #include "engine/codecs/AviAccess.h"
@@ -428,8 +427,7 @@ bool TEditPictureFrm::ChooseAviInterval(const std::string& fileName, int32_t n, 
                                         int32_t& count)
 {
   int32_t from = 1;
-  if (!AskAviFrameRange(fileName, n, Form.Scene ? Form.Scene->StepsPerPass : 1, Form.LastChosenStep,
-                        from, count, this, ExecDialog))
+  if (!AskAviFrameRange(fileName, n, from, count, this, ExecDialog))
     return false;
   first = from - 1; // the AVI reader counts frames from 0
   return true;

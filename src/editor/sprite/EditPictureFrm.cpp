@@ -4,6 +4,7 @@
 #include "editor/MainForm.h"
 #include "editor/controls/BitmapButton.h"
 #include "editor/controls/DigitalDisplay.h"
+#include "editor/controls/ToolButton.h"
 #include "editor/dialogs/EffectsForm.h"
 #include "engine/Sprite.h"
 #include "platform/Help.h"
@@ -86,16 +87,6 @@ std::string EditorHintText(int tag)
 }
 
 namespace {
-
-QToolButton* ToolButton(QWidget* parent, const QString& hint, QStyle::StandardPixmap icon)
-{
-  auto* b = new QToolButton(parent);
-  b->setToolTip(hint);
-  b->setText(hint);
-  b->setIcon(parent->style()->standardIcon(icon));
-  b->setAutoRaise(true);
-  return b;
-}
 
 QTreeWidget* ReportList(QWidget* parent, const QStringList& columns,
                         std::initializer_list<int> widths)

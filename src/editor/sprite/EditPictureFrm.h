@@ -54,6 +54,8 @@ class TMoving;
 class TMovingStep;
 class TSprite;
 class TStartAndFinish;
+template <class T> class TCollection;
+class TStartAndFinish;
 class TVistamorScene;
 class TBuilderSettings;
 
@@ -270,6 +272,13 @@ public:
   // motion look at the scene as they are freed). Whatever replaces the main window's scene
   // calls this before and NewSprite after (TMainForm::SetScene does).
   void ReleaseSceneSprite();
+  // The edited sprite's appearance intervals on the main window's timeline. The timeline keeps
+  // a plain pointer, so the editor hands it the intervals again whenever its sprite changes,
+  // and before each paint and mouse event of the timeline a watch finds the sprite again by
+  // its id: the intervals of a sprite that has gone are never read.
+  void ShowIntervalsOnTimeline();
+  // The edited sprite's intervals while it exists; null otherwise.
+  TCollection<TStartAndFinish>* LiveIntervals() const;
   // The id of the edited sprite.
   int32_t SpriteId() const { return EditedSpriteId; }
   bool OwnsSprite() const { return OwnedSprite != nullptr; }
@@ -431,7 +440,8 @@ private:
   TMainForm& Form;
   std::unique_ptr<TSprite> OwnedSprite; // the edited sprite while it is not in the scene
   int32_t EditedSpriteId = 0;
-  TColor PreviewColor = clBtnFace; // the preview's workspace colour
+  QObject* TimelineWatch = nullptr; // owned by this window
+  TColor PreviewColor = clBtnFace;  // the preview's workspace colour
 };
 
 } // namespace vm

@@ -203,7 +203,10 @@ void TEditPictureFrm::FillAppearanceList()
 
 void TEditPictureFrm::AppearanceListClick()
 {
-  if (!Sprite || AppearanceList->topLevelItemCount() == 0)
+  if (!Sprite)
+    return;
+  ShowIntervalsOnTimeline();
+  if (AppearanceList->topLevelItemCount() == 0)
     return;
   if (SelectedRow(AppearanceList) < 0)
     SelectRow(AppearanceList, 0);

@@ -643,6 +643,7 @@ void TEditPictureFrm::DelMovingClick()
   Sprite->Motion->DeleteStep(row);
   delete MovingList->takeTopLevelItem(row);
   UpdateCommands();
+  Form.PlaceEditHandles();
 }
 
 void TEditPictureFrm::MoveMotionStep(int delta, const char* caption)

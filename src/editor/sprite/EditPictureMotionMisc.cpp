@@ -2,6 +2,8 @@
 
 #include "editor/sprite/EditPictureFrm.h"
 
+#include "editor/MainForm.h"
+
 #include "editor/dialogs/EffectsForm.h"
 #include "engine/Scene.h"
 #include "engine/Sprite.h"
@@ -130,6 +132,8 @@ void TEditPictureFrm::DelStartStopClick()
   Sprite->DeleteAppearance(row);
   delete AppearanceList->takeTopLevelItem(row);
   UpdateCommands();
+  ShowIntervalsOnTimeline();
+  Form.PlaceEditHandles();
 }
 
 void TEditPictureFrm::StartSpinChange()
@@ -137,6 +141,7 @@ void TEditPictureFrm::StartSpinChange()
   if (StartTrack->value() != StartSpin->value())
     StartTrack->setValue(StartSpin->value());
   StoreCurrentAppearance();
+  ShowIntervalsOnTimeline();
   RequestRelativeRedraw();
   MarkCurrentAppearance();
 }
@@ -146,6 +151,7 @@ void TEditPictureFrm::FinishSpinChange()
   if (FinishTrack->value() != FinishSpin->value())
     FinishTrack->setValue(FinishSpin->value());
   StoreCurrentAppearance();
+  ShowIntervalsOnTimeline();
   RequestRelativeRedraw();
   MarkCurrentAppearance();
 }

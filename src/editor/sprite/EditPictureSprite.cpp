@@ -7,6 +7,7 @@
 #include "editor/PicturesGrid.h"
 #include "editor/controls/BitmapButton.h"
 #include "editor/controls/BusyCursor.h"
+#include "editor/controls/TimelineSlider.h"
 #include "editor/dialogs/EffectsForm.h"
 #include "engine/Scene.h"
 #include "engine/Sprite.h"
@@ -18,6 +19,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLabel>
+#include <QPointer>
 #include <QSlider>
 #include <QSpinBox>
 #include <QTableWidget>
@@ -36,7 +38,70 @@ int SpriteIndexOfId(const TVistamorScene& scene, int32_t id)
   return -1;
 }
 
+// Before the timeline paints or takes the mouse, its intervals are those of a sprite that
+// still exists.
+class TTimelineWatch : public QObject {
+public:
+  TTimelineWatch(TEditPictureFrm& editor, TTimelineSlider* timeline)
+      : QObject(&editor), Editor(editor), Timeline(timeline)
+  {
+    timeline->installEventFilter(this);
+  }
+  ~TTimelineWatch() override
+  {
+    // The edited sprite goes with the editor.
+    if (Timeline)
+      Timeline->SetTimeLineCollection(nullptr);
+  }
+
+protected:
+  bool eventFilter(QObject* watched, QEvent* event) override
+  {
+    switch (event->type()) {
+    case QEvent::Paint:
+    case QEvent::MouseButtonPress:
+    case QEvent::MouseMove:
+    case QEvent::MouseButtonRelease:
+      if (Timeline && watched == Timeline) {
+        TCollection<TStartAndFinish>* live = Editor.LiveIntervals();
+        if (Timeline->TimeLineCollection() != live)
+          Timeline->SetTimeLineCollection(live);
+      }
+      break;
+    default:
+      break;
+    }
+    return QObject::eventFilter(watched, event);
+  }
+
+private:
+  TEditPictureFrm& Editor;
+  QPointer<TTimelineSlider> Timeline;
+};
+
 } // namespace
+
+TCollection<TStartAndFinish>* TEditPictureFrm::LiveIntervals() const
+{
+  if (!Sprite)
+    return nullptr;
+  if (OwnedSprite)
+    return OwnedSprite.get() == Sprite ? &OwnedSprite->Appearances() : nullptr;
+  const TVistamorScene* scene = Scene();
+  const int i = scene ? SpriteIndexOfId(*scene, EditedSpriteId) : -1;
+  return i >= 0 ? &scene->Sprites[i]->Appearances() : nullptr;
+}
+
+void TEditPictureFrm::ShowIntervalsOnTimeline()
+{
+  TTimelineSlider* timeline = Form.StepsTrackBar;
+  if (!timeline)
+    return;
+  if (!TimelineWatch)
+    TimelineWatch = new TTimelineWatch(*this, timeline);
+  // Set again also when unchanged: the bars are redrawn from the intervals.
+  timeline->SetTimeLineCollection(LiveIntervals());
+}
 
 TVistamorScene* TEditPictureFrm::Scene() const
 {
@@ -86,6 +151,7 @@ void TEditPictureFrm::ReleaseSceneSprite()
   Sprite = nullptr;
   SpriteIndex = -1;
   EditedSpriteId = 0;
+  ShowIntervalsOnTimeline();
 }
 
 void TEditPictureFrm::LoadSprite(TSprite* sprite, int32_t index)

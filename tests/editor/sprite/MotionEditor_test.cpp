@@ -1,3 +1,4 @@
+#include "editor/controls/TimelineSlider.h"
 #include "editor/sprite/EditPictureFrm.h"
 
 #include "editor/MainForm.h"
@@ -474,6 +475,27 @@ TEST_F(MotionEditorTest, AppearanceIntervals)
 
   Editor->RadioBeginMoving->SetItemIndex(0);
   EXPECT_EQ(Sprite->MoveWhileHidden, 1);
+}
+
+TEST_F(MotionEditorTest, TheTimelineShowsTheIntervalsOfTheEditedSpriteWhileItExists)
+{
+  Load();
+  Sprite->AddAppearanceRange(300, 400);
+  Editor->FillAppearanceList();
+  Editor->AppearanceListClick();
+  TTimelineSlider* timeline = Form->StepsTrackBar;
+  const TCollection<TStartAndFinish>* shown = &Sprite->Appearances();
+  EXPECT_EQ(timeline->TimeLineCollection(), shown);
+  // The sprite goes behind the editor's back: the timeline's next event finds it gone.
+  Scene().DeleteSprite(0);
+  QMouseEvent move(QEvent::MouseMove, QPointF(5, 5), QPointF(5, 5), Qt::NoButton, Qt::NoButton,
+                   Qt::NoModifier);
+  QApplication::sendEvent(timeline, &move);
+  EXPECT_NE(timeline->TimeLineCollection(), shown);
+  // A new sprite of the editor shows its own (empty) intervals.
+  Editor->CheckSprite();
+  EXPECT_EQ(timeline->TimeLineCollection(), Editor->LiveIntervals());
+  EXPECT_NE(timeline->TimeLineCollection(), nullptr);
 }
 
 TEST_F(MotionEditorTest, LoopingRelativePointAndStretch)
