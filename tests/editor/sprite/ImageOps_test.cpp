@@ -55,7 +55,7 @@ protected:
 
 struct TOpCase {
   const char* Name;
-  void (TEditPictureFrm::*Command)();
+  void (*Command)(TEditPictureFrm&);
   const char* Caption;
   int W, H; // result size for a 3 x 2 original
   std::function<TPoint(int x, int y)> Source;
@@ -64,23 +64,25 @@ struct TOpCase {
 TEST_F(ImageOpsTest, FlipsAndRightAngleRotationsMoveEveryPixelAndAreUndoneWhole)
 {
   const TOpCase cases[] = {
-      {"flip horizontally", &TEditPictureFrm::Horizontally1Click, "Flip Horizontally", 3, 2,
+      {"flip horizontally", [](TEditPictureFrm& e) { e.Horizontally1Click(); }, "Flip Horizontally",
+       3, 2,
        [](int x, int y) {
          return TPoint{2 - x, y};
        }},
-      {"flip vertically", &TEditPictureFrm::Vertically1Click, "Flip Vertically", 3, 2,
+      {"flip vertically", [](TEditPictureFrm& e) { e.Vertically1Click(); }, "Flip Vertically", 3, 2,
        [](int x, int y) {
          return TPoint{x, 1 - y};
        }},
-      {"90 clockwise", &TEditPictureFrm::N90Clockwise1Click, "Rotation", 2, 3,
+      {"90 clockwise", [](TEditPictureFrm& e) { e.N90Clockwise1Click(); }, "Rotation", 2, 3,
        [](int x, int y) {
          return TPoint{y, 1 - x};
        }},
-      {"90 counter-clockwise", &TEditPictureFrm::N90counterclockwise1Click, "Rotation", 2, 3,
+      {"90 counter-clockwise", [](TEditPictureFrm& e) { e.N90counterclockwise1Click(); },
+       "Rotation", 2, 3,
        [](int x, int y) {
          return TPoint{2 - y, x};
        }},
-      {"180", &TEditPictureFrm::N1801Click, "Rotation", 3, 2,
+      {"180", [](TEditPictureFrm& e) { e.N1801Click(); }, "Rotation", 3, 2,
        [](int x, int y) {
          return TPoint{2 - x, 1 - y};
        }},
@@ -90,7 +92,7 @@ TEST_F(ImageOpsTest, FlipsAndRightAngleRotationsMoveEveryPixelAndAreUndoneWhole)
   for (const TOpCase& c : cases) {
     SCOPED_TRACE(c.Name);
     Form->Progress.clear();
-    (Editor->*c.Command)();
+    c.Command(*Editor);
     for (int i = 0; i < 2; ++i)
       ExpectMapped(*s->Frames()[i], c.W, c.H, c.Source);
     EXPECT_EQ(LastUndoCaption(), c.Caption);
