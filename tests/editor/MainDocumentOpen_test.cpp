@@ -7,6 +7,7 @@
 #include "engine/codecs/GifFile.h"
 #include "output/ProgressFrm.h"
 #include "platform/AviFile.h"
+#include "platform/SolidBitmap_support.h"
 
 #include <QAction>
 #include <QMenu>
@@ -20,20 +21,11 @@
 namespace vm {
 namespace {
 
-TBitmap Solid(int w, int h, TColor c)
-{
-  TBitmap b(w, h, pf24bit);
-  for (int y = 0; y < h; ++y)
-    for (int x = 0; x < w; ++x)
-      b.SetPixel(x, y, c);
-  return b;
-}
-
 void WriteGif(const std::string& path)
 {
   TGifFile gif;
   for (TColor c : {clRed, clLime, clBlue}) {
-    TBitmap b = Solid(6, 4, c);
+    TBitmap b = SolidBitmap(6, 4, c);
     gif.AddGraphic(b);
   }
   ASSERT_TRUE(gif.SaveToFile(path));
@@ -47,10 +39,11 @@ void WriteAvi(const std::string& path, int frames)
   TAVIObject avi;
   const PAVIFILE file = avi.CreateFile(path, 10);
   ASSERT_NE(file, 0);
-  const PAVISTREAM stream = avi.CreateVideoStream(file, Solid(8, 6, clRed));
+  const PAVISTREAM stream = avi.CreateVideoStream(file, SolidBitmap(8, 6, clRed));
   ASSERT_NE(stream, 0);
   for (int i = 0; i < frames; ++i)
-    ASSERT_TRUE(avi.WriteFrame(file, stream, AVIIF_KEYFRAME, i, Solid(8, 6, RGB(9 * i, 0, 0))));
+    ASSERT_TRUE(
+        avi.WriteFrame(file, stream, AVIIF_KEYFRAME, i, SolidBitmap(8, 6, RGB(9 * i, 0, 0))));
   avi.ReleaseStream(stream);
   avi.CloseFile(file);
   SetAviSaveOptionsHandler(previous);

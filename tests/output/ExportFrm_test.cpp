@@ -14,6 +14,7 @@
 #include "platform/Display.h"
 #include "platform/Help.h"
 #include "platform/MessageBox.h"
+#include "platform/SolidBitmap_support.h"
 #include "platform/Streams.h"
 
 #include <QApplication>
@@ -60,17 +61,6 @@ public:
   std::string Folder;
 };
 
-TBitmap Solid(int w, int h, TColor c, TPixelFormat pf = pf24bit)
-{
-  TBitmap b(w, h, pf24bit);
-  for (int y = 0; y < h; ++y)
-    for (int x = 0; x < w; ++x)
-      b.SetPixel(x, y, c);
-  if (pf != pf24bit)
-    b.SetPixelFormat(pf);
-  return b;
-}
-
 class ExportFrmTest : public testing::Test {
 protected:
   void SetUp() override
@@ -99,7 +89,7 @@ protected:
   void AddThree()
   {
     for (TColor c : {clRed, clLime, clBlue})
-      Add(Solid(8, 6, c));
+      Add(SolidBitmap(8, 6, c));
     Form->SelectRow(0);
   }
   std::vector<TColor> Order() const
@@ -129,15 +119,15 @@ TEST_F(ExportFrmTest, GifImagesTakeTheirDelaysTransparencyCommentsAndPaletteChoi
   {
     TGifFile gif;
     gif.LocalPalettes = true;
-    TBitmap thin = Solid(1, 10, clRed);
+    TBitmap thin = SolidBitmap(1, 10, clRed);
     gif.AddGraphic(thin);
-    TBitmap two = Solid(12, 10, clRed);
+    TBitmap two = SolidBitmap(12, 10, clRed);
     two.SetPixel(3, 3, clBlue);
     gif.AddGraphic(two);
-    TBitmap tall = Solid(12, 12, clLime);
+    TBitmap tall = SolidBitmap(12, 12, clLime);
     tall.SetPixel(1, 1, clRed);
     gif.AddGraphic(tall);
-    TBitmap row = Solid(12, 1, clBlue);
+    TBitmap row = SolidBitmap(12, 1, clBlue);
     gif.AddGraphic(row);
     gif.Frames[0]->SetDelay(40);
     gif.Frames[1]->SetDelay(7);
@@ -214,10 +204,11 @@ void WriteAvi(const std::string& path, const std::vector<TColor>& colors)
   SetAviSaveOptionsHandler(&raw);
   TAVIObject avi;
   const PAVIFILE file = avi.CreateFile(path, 10);
-  const TBitmap first = Solid(8, 6, colors.front());
+  const TBitmap first = SolidBitmap(8, 6, colors.front());
   const PAVISTREAM stream = avi.CreateVideoStream(file, first);
   for (std::size_t i = 0; i < colors.size(); ++i)
-    avi.WriteFrame(file, stream, AVIIF_KEYFRAME, static_cast<int32_t>(i), Solid(8, 6, colors[i]));
+    avi.WriteFrame(file, stream, AVIIF_KEYFRAME, static_cast<int32_t>(i),
+                   SolidBitmap(8, 6, colors[i]));
   avi.ReleaseStream(stream);
   avi.WriteDisplayText(file, "clip text");
   avi.CloseFile(file);
@@ -374,8 +365,8 @@ TEST_F(ExportFrmTest, DroppedLocalFilesReplaceTheListAndOthersAreIgnored)
   // Drops are taken from the first showing on.
   Form->show();
   ASSERT_TRUE(QTest::qWaitForWindowExposed(Form.get()));
-  Solid(20, 10, clRed).SaveToFile(Path("a.bmp"));
-  Solid(5, 30, clBlue).SaveToFile(Path("b.bmp"));
+  SolidBitmap(20, 10, clRed).SaveToFile(Path("a.bmp"));
+  SolidBitmap(5, 30, clBlue).SaveToFile(Path("b.bmp"));
   QMimeData data;
   data.setUrls({QUrl::fromLocalFile(QString::fromStdString(Path("a.bmp"))),
                 QUrl(QStringLiteral("http://example.invalid/c.bmp")),
@@ -428,11 +419,11 @@ TEST_F(ExportFrmTest, RestoreBackgroundFillsThePreviousRectangleBeforeTheNextIma
        {std::pair<uint8_t, TColor>{1, background}, {0, clWhite}}) {
     SCOPED_TRACE(int(transparent));
     Form->Images.Clear();
-    Add(Solid(20, 20, clRed));
-    TBitmap second = Solid(10, 10, clLime);
+    Add(SolidBitmap(20, 20, clRed));
+    TBitmap second = SolidBitmap(10, 10, clLime);
     second.SetPixel(0, 0, clYellow);
     Add(second);
-    Add(Solid(4, 4, clBlue));
+    Add(SolidBitmap(4, 4, clBlue));
     Form->Images[1]->Left = 5;
     Form->Images[1]->Top = 5;
     Form->Images[1]->Disposal = 2;
@@ -457,8 +448,8 @@ TEST_F(ExportFrmTest, ResultPreviewCentresTheCompositionAndFramesIt)
 {
   Form->show();
   ASSERT_TRUE(QTest::qWaitForWindowExposed(Form.get()));
-  Add(Solid(10, 4, clRed));
-  Add(Solid(6, 8, clBlue));
+  Add(SolidBitmap(10, 4, clRed));
+  Add(SolidBitmap(6, 8, clBlue));
   Form->SelectRow(1);
   const TRect comp = Form->GetCompositionRect();
   EXPECT_EQ(comp, Rect(0, 0, 10, 8));
@@ -589,8 +580,8 @@ TEST_F(ExportFrmTest, SelectionTextsNameColoursAndDepthOfEachFormat)
     EXPECT_EQ(t.Colors, c.Colors);
     EXPECT_EQ(t.Depth, c.Depth);
   }
-  Add(Solid(40, 30, clRed, pf8bit));
-  Add(Solid(4, 3, clRed, pf16bit));
+  Add(SolidBitmap(40, 30, clRed, pf8bit));
+  Add(SolidBitmap(4, 3, clRed, pf16bit));
   Form->Images[1]->Delay = 125;
   Form->SelectRow(1);
   EXPECT_EQ(Form->StatusLabel->text().toStdString(),
@@ -605,14 +596,14 @@ TEST_F(ExportFrmTest, SelectionTextsNameColoursAndDepthOfEachFormat)
 TEST_F(ExportFrmTest, PasteAddsANewImageAtTheSelectionOrReplacesTheCurrentPicture)
 {
   QClipboard* clipboard = QGuiApplication::clipboard();
-  clipboard->setImage(Solid(7, 5, clYellow).ToImage());
+  clipboard->setImage(SolidBitmap(7, 5, clYellow).ToImage());
   Form->PasteBtnClick();
   ASSERT_EQ(Form->Images.Count(), 1);
   EXPECT_EQ(Form->Images[0]->Bitmap->Width(), 7);
 
-  Add(Solid(8, 6, clRed));
+  Add(SolidBitmap(8, 6, clRed));
   Form->SelectRow(1);
-  clipboard->setImage(Solid(3, 9, clBlue).ToImage());
+  clipboard->setImage(SolidBitmap(3, 9, clBlue).ToImage());
   Form->PasteBtnClick();
   EXPECT_EQ(Order(), (std::vector<TColor>{clYellow, clBlue, clRed}));
   EXPECT_EQ(Form->SelectedRow(), 1);
@@ -621,7 +612,7 @@ TEST_F(ExportFrmTest, PasteAddsANewImageAtTheSelectionOrReplacesTheCurrentPictur
 
   Form->Images[2]->Bitmap->SetTransparentColor(clLime);
   Form->SelectRow(2);
-  clipboard->setImage(Solid(2, 2, clAqua).ToImage());
+  clipboard->setImage(SolidBitmap(2, 2, clAqua).ToImage());
   Form->Paste2Click();
   EXPECT_EQ(Order(), (std::vector<TColor>{clYellow, clBlue, clAqua}));
   EXPECT_EQ(Form->Images[2]->Bitmap->TransparentColor() & 0xFFFFFF, clLime);
@@ -711,8 +702,8 @@ TEST_F(ExportFrmTest, ConversionAndPaletteCommandsExplainWhyTheyCannotRun)
 TEST_F(ExportFrmTest, EditedPaletteGoesToTheCurrentImageOrToAllWithTheirKeyColours)
 {
   for (TColor c : {clRed, clBlue})
-    Add(Solid(6, 4, c, pf8bit));
-  Add(Solid(6, 4, clLime));
+    Add(SolidBitmap(6, 4, c, pf8bit));
+  Add(SolidBitmap(6, 4, clLime));
   Form->Images[1]->Bitmap->SetTransparentColor(clYellow);
   Form->SelectRow(0);
   const int red = NearestIndex(Form->Images[0]->Bitmap->Palette(), clRed);
@@ -741,7 +732,7 @@ TEST_F(ExportFrmTest, EditedPaletteGoesToTheCurrentImageOrToAllWithTheirKeyColou
 
 TEST_F(ExportFrmTest, ClickOnTheImagePicksItsTransparentColour)
 {
-  TBitmap b = Solid(10, 10, clRed);
+  TBitmap b = SolidBitmap(10, 10, clRed);
   b.SetPixel(4, 6, clBlue);
   Add(b);
   Form->show();
@@ -833,7 +824,7 @@ TEST_F(ExportFrmTest, TipsHelpAndEscape)
 
 TEST_F(ExportFrmTest, CopyWindowsBitmapToPutsBmpOnTheChosenName)
 {
-  TBitmap b = Solid(9, 7, clRed);
+  TBitmap b = SolidBitmap(9, 7, clRed);
   b.SetPixel(2, 3, clBlue);
   Add(b);
   Form->SelectRow(0);

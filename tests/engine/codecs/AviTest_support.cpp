@@ -28,17 +28,6 @@ TColor FrameColor(int k)
   return RGB(static_cast<uint8_t>(8 * k), 0x80, static_cast<uint8_t>(0xF8 - 8 * k));
 }
 
-TBitmap SolidBitmap(int w, int h, TColor c, TPixelFormat pf)
-{
-  TBitmap b(w, h, pf24bit);
-  for (int y = 0; y < h; ++y)
-    for (int x = 0; x < w; ++x)
-      b.SetPixel(x, y, c);
-  if (pf != pf24bit)
-    b.SetPixelFormat(pf);
-  return b;
-}
-
 void WriteAvi(const std::string& path, const std::vector<TColor>& frames, int fps,
               const std::string& wavPath, int audioStart, const std::string& disp)
 {

@@ -6,6 +6,7 @@
 // WAV files put together by hand, and AVIs of other codecs made by the ffmpeg program.
 
 #include "engine/codecs/AviAccess.h"
+#include "platform/SolidBitmap_support.h"
 
 #include <QStringList>
 #include <QTemporaryDir>
@@ -14,8 +15,6 @@
 #include <vector>
 
 namespace vmtest {
-
-
 
 std::string PathIn(const QTemporaryDir& dir, const std::string& name);
 
@@ -32,7 +31,7 @@ private:
 
 // A colour distinct for every k below 32.
 vm::TColor FrameColor(int k);
-vm::TBitmap SolidBitmap(int w, int h, vm::TColor c, vm::TPixelFormat pf = vm::pf24bit);
+using vm::SolidBitmap;
 
 // Writes one solid frame per colour (uncompressed), with an optional WAV added at audioStart
 // and an optional display text.
