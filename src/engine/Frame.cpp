@@ -12,6 +12,7 @@
 #include "platform/SystemInfo.h"
 
 #include <cmath>
+#include <cstring>
 
 namespace vm {
 
@@ -22,6 +23,25 @@ void ShowDrawError(const char* text)
   try {
     MessageBox(text, "Error", MB_OK | MB_ICONSTOP);
   } catch (...) {
+  }
+}
+
+// On a 32-bit bitmap: pixels of the key colour become white, every pixel's fourth byte 0 (what
+// a keyed draw onto a blank canvas leaves).
+void WhitenKeyColour(TBitmap& bitmap, TColor key)
+{
+  const uint32_t value =
+      uint32_t{GetBValue(key)} | uint32_t{GetGValue(key)} << 8 | uint32_t{GetRValue(key)} << 16;
+  for (int y = 0; y < bitmap.Height(); ++y) {
+    uint8_t* row = bitmap.ScanLine(y);
+    for (int x = 0; x < bitmap.Width(); ++x) {
+      uint32_t p;
+      std::memcpy(&p, row + 4 * x, 4);
+      p &= 0x00FFFFFF;
+      if (p == value)
+        p = 0x00FFFFFF;
+      std::memcpy(row + 4 * x, &p, 4);
+    }
   }
 }
 
@@ -104,14 +124,26 @@ void TFrame::RefreshDisplay()
   Image->RestoreImage();
   Display->RestoreImage();
   Display->SetTransparentMode(false);
-  // The working copy is a plain device bitmap, whatever the picture's format.
+  // The working copy is a plain device bitmap, whatever the picture's format: the picture
+  // converted in one pass (no blank canvas drawn over, no second converted copy), with the
+  // transparent colour shown white as on a blank canvas.
   Display->Clear();
   Display->SetPixelFormat(pfDevice);
-  Display->SetSize(Image->Width(), Image->Height());
   if (!Image->Empty()) {
-    if (PaletteDisplay && !Image->Palette().empty())
-      Display->SetPalette(Image->Palette());
-    DrawKeyed(*Display, 0, 0, *Image, Image->Transparent, Image->TransparentColor());
+    TBitmap shown(*Image);
+    shown.SetPixelFormat(pfDevice);
+    if (Image->Transparent)
+      WhitenKeyColour(shown, Image->TransparentColor());
+    // The display keeps its own transparency settings.
+    const TTransparentMode mode = Display->TransparentMode;
+    const TColor fixed = Display->TBitmap::TransparentColor();
+    static_cast<TBitmap&>(*Display) = std::move(shown);
+    Display->Transparent = false;
+    if (mode == tmFixed)
+      Display->TBitmap::SetTransparentColor(fixed);
+    Display->TransparentMode = mode;
+    if (!PaletteDisplay)
+      Display->SetPalette({});
   }
   Display->Release();
 }

@@ -616,42 +616,49 @@ void TBitmap::Impl::TakePixels(Impl& other)
   other.Pal.clear();
 }
 
+void TBitmap::Impl::FillRgbTable(QRgb (&table)[256]) const
+{
+  // Paletted pixels through one table of the palette's colours (black past its end).
+  std::fill(std::begin(table), std::end(table), qRgb(0, 0, 0));
+  if (Bpp > 8)
+    return;
+  const auto& pal = EffectivePalette();
+  for (std::size_t v = 0; v < 256 && v < pal.size(); ++v)
+    table[v] = qRgb(GetRValue(pal[v]), GetGValue(pal[v]), GetBValue(pal[v]));
+}
+
+void TBitmap::Impl::RowToRgb32(int y, QRgb* out, const QRgb (&table)[256]) const
+{
+  const uint8_t* row = Row(y);
+  if (Bpp == 24) {
+    for (int x = 0; x < W; ++x)
+      out[x] = qRgb(row[x * 3 + 2], row[x * 3 + 1], row[x * 3]);
+  } else if (Bpp == 32) {
+    for (int x = 0; x < W; ++x)
+      out[x] = qRgb(row[x * 4 + 2], row[x * 4 + 1], row[x * 4]);
+  } else if (Bpp == 8) {
+    for (int x = 0; x < W; ++x)
+      out[x] = table[row[x]];
+  } else if (Bpp < 8) {
+    for (int x = 0; x < W; ++x)
+      out[x] = table[GetIndexOrValue(x, y)];
+  } else {
+    for (int x = 0; x < W; ++x) {
+      const TColor c = Get(x, y);
+      out[x] = qRgb(GetRValue(c), GetGValue(c), GetBValue(c));
+    }
+  }
+}
+
 QImage TBitmap::Impl::ToRgb32() const
 {
   if (Empty())
     return QImage();
   QImage img = CheckedImage(QImage(W, H, QImage::Format_RGB32));
-  // Paletted pixels through one table of the palette's colours (black past its end).
-  QRgb table[256] = {};
-  if (Bpp <= 8) {
-    const auto& pal = EffectivePalette();
-    for (std::size_t v = 0; v < 256; ++v) {
-      const TColor c = v < pal.size() ? pal[v] : clBlack;
-      table[v] = qRgb(GetRValue(c), GetGValue(c), GetBValue(c));
-    }
-  }
-  for (int y = 0; y < H; ++y) {
-    auto* out = reinterpret_cast<QRgb*>(img.scanLine(y));
-    const uint8_t* row = Row(y);
-    if (Bpp == 24) {
-      for (int x = 0; x < W; ++x)
-        out[x] = qRgb(row[x * 3 + 2], row[x * 3 + 1], row[x * 3]);
-    } else if (Bpp == 32) {
-      for (int x = 0; x < W; ++x)
-        out[x] = qRgb(row[x * 4 + 2], row[x * 4 + 1], row[x * 4]);
-    } else if (Bpp == 8) {
-      for (int x = 0; x < W; ++x)
-        out[x] = table[row[x]];
-    } else if (Bpp < 8) {
-      for (int x = 0; x < W; ++x)
-        out[x] = table[GetIndexOrValue(x, y)];
-    } else {
-      for (int x = 0; x < W; ++x) {
-        const TColor c = Get(x, y);
-        out[x] = qRgb(GetRValue(c), GetGValue(c), GetBValue(c));
-      }
-    }
-  }
+  QRgb table[256];
+  FillRgbTable(table);
+  for (int y = 0; y < H; ++y)
+    RowToRgb32(y, reinterpret_cast<QRgb*>(img.scanLine(y)), table);
   return img;
 }
 
@@ -835,6 +842,41 @@ void TBitmap::SetPixelFormat(TPixelFormat pf)
     Modified = true;
     return;
   }
+  if (newBpp == 24 || newBpp == 32) {
+    // Every pixel is written row by row from the old ones: no blank fill first and no whole
+    // RGB32 copy in between. The palette stays.
+    const int w = D->W, h = D->H;
+    Impl old;
+    old.TakePixels(*D);
+    D->Pal = old.Pal;
+    try {
+      D->Allocate(w, h, pf, false);
+    } catch (...) {
+      D->TakePixels(old);
+      throw;
+    }
+    QRgb table[256];
+    old.FillRgbTable(table);
+    std::vector<QRgb> line(static_cast<std::size_t>(std::max(w, 0)));
+    for (int y = 0; y < h; ++y) {
+      old.RowToRgb32(y, line.data(), table);
+      uint8_t* out = D->Row(y);
+      if (newBpp == 32) {
+        for (int x = 0; x < w; ++x) {
+          const uint32_t v = line[x] & 0x00FFFFFF; // blue, green, red, then a 0 byte
+          std::memcpy(out + 4 * x, &v, 4);
+        }
+      } else {
+        for (int x = 0; x < w; ++x, out += 3) {
+          out[0] = static_cast<uint8_t>(qBlue(line[x]));
+          out[1] = static_cast<uint8_t>(qGreen(line[x]));
+          out[2] = static_cast<uint8_t>(qRed(line[x]));
+        }
+      }
+    }
+    Modified = true;
+    return;
+  }
   const QImage rgb = D->ToRgb32();
   if (newBpp <= 8) {
     const std::size_t maxColors = std::size_t{1} << newBpp;
@@ -842,23 +884,8 @@ void TBitmap::SetPixelFormat(TPixelFormat pf)
       D->Pal = DefaultPalette(newBpp);
   }
   const int w = D->W, h = D->H;
-  // Every pixel is written below: 24 and 32 bits need no blank fill first.
-  const bool direct = !rgb.isNull() && (newBpp == 24 || newBpp == 32);
-  D->Allocate(w, h, pf, !direct);
-  if (direct) {
-    const int step = newBpp / 8;
-    for (int y = 0; y < h; ++y) {
-      const auto* in = reinterpret_cast<const QRgb*>(rgb.constScanLine(y));
-      uint8_t* out = D->Row(y);
-      for (int x = 0; x < w; ++x, out += step) {
-        out[0] = static_cast<uint8_t>(qBlue(in[x]));
-        out[1] = static_cast<uint8_t>(qGreen(in[x]));
-        out[2] = static_cast<uint8_t>(qRed(in[x]));
-        if (step == 4)
-          out[3] = 0;
-      }
-    }
-  } else if (!rgb.isNull()) {
+  D->Allocate(w, h, pf);
+  if (!rgb.isNull()) {
     for (int y = 0; y < h; ++y) {
       const auto* in = reinterpret_cast<const QRgb*>(rgb.constScanLine(y));
       for (int x = 0; x < w; ++x)

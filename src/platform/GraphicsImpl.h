@@ -79,6 +79,10 @@ struct TBitmap::Impl {
   // Takes over the pixels and palette of other, which is left empty.
   void TakePixels(Impl& other);
   QImage ToRgb32() const;
+  // The RGB32 colours of paletted pixels by index (black for the rest and for other formats),
+  // and one row of pixels in RGB32 through that table.
+  void FillRgbTable(QRgb (&table)[256]) const;
+  void RowToRgb32(int y, QRgb* out, const QRgb (&table)[256]) const;
 
   // Starts painting on Work (or goes on with the open painter) and returns the painter.
   QPainter& BeginPaint(const TCanvas& canvas);

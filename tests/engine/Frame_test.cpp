@@ -1,11 +1,15 @@
 #include "engine/Frame.h"
 
+#include "engine/Blit.h"
+
 #include "SceneFixtures_support.h"
 #include "engine/Scene.h"
 #include "engine/Sprite.h"
 #include "engine/codecs/JpgImg.h"
 
 #include <gtest/gtest.h>
+
+#include <cstring>
 
 using namespace vm;
 using namespace vmtest;
@@ -195,5 +199,37 @@ TEST(StartAndFinish, SettersKeepStartBeforeEnd)
       a.SetEndStep(c.N);
     EXPECT_EQ(a.StartStep, c.ExpectedStart) << c.N;
     EXPECT_EQ(a.EndStep, c.ExpectedEnd) << c.N;
+  }
+}
+
+TEST(Frame, DisplayCopyIsThePictureDrawnOntoABlankDeviceBitmap)
+{
+  // Every picture format, keyed or not: the display copy holds exactly what drawing the
+  // picture onto a blank (white) device bitmap gives, fourth bytes included.
+  for (TPixelFormat format : {pf1bit, pf4bit, pf8bit, pf16bit, pf24bit, pf32bit}) {
+    for (bool keyed : {false, true}) {
+      SCOPED_TRACE(testing::Message() << "format " << format << " keyed " << keyed);
+      TBitmap picture = Picture(9, 5, [](int x, int y) {
+        const TColor colours[] = {clRed, clLime, clBlue, clBlack, clYellow};
+        return colours[(x + 2 * y) % 5];
+      });
+      picture.SetPixelFormat(format);
+      if (format == pf32bit)
+        picture.ScanLine(2)[4 * 3 + 3] = 0x7F;
+      picture.Transparent = keyed;
+      picture.SetTransparentColor(picture.Pixel(1, 0));
+
+      TFrame f;
+      f.SetPicture(picture, 0, 0, 0, 0);
+      TBitmap expected(9, 5, pfDevice);
+      DrawKeyed(expected, 0, 0, picture, keyed, picture.TransparentColor());
+      ASSERT_EQ(f.Display->PixelFormat(), pfDevice);
+      ASSERT_EQ(f.Display->Width(), 9);
+      ASSERT_EQ(f.Display->Height(), 5);
+      EXPECT_FALSE(f.Display->Transparent);
+      EXPECT_TRUE(f.Display->Palette().empty());
+      for (int y = 0; y < 5; ++y)
+        EXPECT_EQ(std::memcmp(f.Display->ScanLine(y), expected.ScanLine(y), 9 * 4), 0) << y;
+    }
   }
 }

@@ -8,6 +8,8 @@ in, so this is only needed to make them again.
   hostile_huge_screen.gif  a 65,535 x 65,535 logical screen around a 1 x 1 frame
   hostile_far_frame.gif    a 1 x 1 frame placed at (65,534, 65,534) on a 1 x 1 screen
   hostile_budget.gif       9 interlaced frames of 8,192 x 8,192, each fully described
+  large_screen_disposals.gif  an 8,192 x 8,192 logical screen composed through three 1 x 1
+                           frames: restored to background, transparent, restored to previous
 """
 import os
 import struct
@@ -86,6 +88,11 @@ def longest_strings(pixels, code_size=2):
     return c.finish()
 
 
+def control(disposal, transparent_index=None):
+    flags = disposal << 2 | (1 if transparent_index is not None else 0)
+    return bytes([0x21, 0xF9, 4, flags, 0, 0, transparent_index or 0, 0])
+
+
 def write(name, data):
     with open(os.path.join(OUT, name), "wb") as f:
         f.write(data)
@@ -108,6 +115,10 @@ def main():
     write("hostile_far_frame.gif", header(1, 1) + image(65534, 65534, 1, 1, tiny) + b";")
 
     side = 8192
+    write("large_screen_disposals.gif",
+          header(side, side) + control(2) + image(0, 0, 1, 1, tiny) + control(1, 0) +
+          image(5, 5, 1, 1, tiny) + control(3) + image(9, 9, 1, 1, tiny) + b";")
+
     full = longest_strings(side * side)
     write("hostile_budget.gif",
           header(side, side) + image(0, 0, side, side, full, interlaced=True) * 9 + b";")

@@ -2,10 +2,13 @@
 // and the composition of an animation.
 #include "engine/codecs/GifFile.h"
 
+#include "engine/Blit.h"
+
 #include "platform/PictureBudget.h"
 #include "platform/Streams.h"
 
 #include <algorithm>
+#include <cstring>
 
 namespace vm {
 
@@ -160,6 +163,54 @@ TColor ResolveTransparentRGB(TGifSubImage& frame, const TBitmap& picture)
 
 } // namespace
 
+namespace {
+
+// Fills the part of r inside a 24-bit bitmap with one colour.
+void FillArea(TBitmap& bitmap, const TRect& r, TColor colour)
+{
+  const int left = std::max(r.Left, 0);
+  const int top = std::max(r.Top, 0);
+  const int right = std::min(r.Right, bitmap.Width());
+  const int bottom = std::min(r.Bottom, bitmap.Height());
+  if (left >= right || top >= bottom)
+    return;
+  const auto bytes = static_cast<std::size_t>(right - left) * 3;
+  uint8_t* first = bitmap.ScanLine(top) + std::size_t(left) * 3;
+  for (int x = left; x < right; ++x) {
+    uint8_t* p = first + std::size_t(x - left) * 3;
+    p[0] = GetBValue(colour);
+    p[1] = GetGValue(colour);
+    p[2] = GetRValue(colour);
+  }
+  for (int y = top + 1; y < bottom; ++y)
+    std::memcpy(bitmap.ScanLine(y) + std::size_t(left) * 3, first, bytes);
+}
+
+// Gives a 24-bit bitmap a new size whose every pixel the caller fills: no blank fill first,
+// and the old pixels are let go before the new ones are had. Palette and transparency
+// settings stay.
+void ResizeForOverwrite(TBitmap& bitmap, int width, int height)
+{
+  if (bitmap.Width() == width && bitmap.Height() == height)
+    return;
+  const std::vector<TColor> palette = bitmap.Palette();
+  const TTransparentMode mode = bitmap.TransparentMode;
+  const TColor fixed = bitmap.TBitmap::TransparentColor();
+  const bool transparent = bitmap.Transparent;
+  bitmap.Clear();
+  bitmap = TBitmap::ForOverwrite(width, height, pf24bit);
+  bitmap.SetPalette(palette);
+  if (mode == tmFixed)
+    bitmap.TBitmap::SetTransparentColor(fixed);
+  bitmap.TransparentMode = mode;
+  bitmap.Transparent = transparent;
+}
+
+} // namespace
+
+// The animation is composed with row copies rather than the canvas: a canvas works on an
+// RGB32 copy of the whole picture, which for a large logical screen costs far more than the
+// frames themselves.
 void TGifFile::DrawNextFrame(TBitmap& bitmap)
 {
   bitmap.SetPixelFormat(pf24bit);
@@ -179,17 +230,14 @@ void TGifFile::DrawNextFrame(TBitmap& bitmap)
   if (picture) {
     TBitmap g(*picture);
     g.SetPixelFormat(pf24bit);
-    TCanvas& canvas = bitmap.Canvas();
     const TRect area =
         Rect(frame->Left, frame->Top, frame->Left + frame->Width, frame->Top + frame->Height);
     if (NextFrameIndex == 1) {
       int cw = 0;
       int ch = 0;
       CanvasSize(cw, ch);
-      bitmap.SetSize(cw, ch);
-      canvas.Brush.Color = frame->GetTransparentColor() & 0xFFFFFF;
-      canvas.Brush.Style = bsSolid;
-      canvas.FillRect(Rect(0, 0, cw, ch));
+      ResizeForOverwrite(bitmap, cw, ch);
+      FillArea(bitmap, Rect(0, 0, cw, ch), frame->GetTransparentColor() & 0xFFFFFF);
       g.Transparent = false;
       PreviousRect = Rect(0, 0, cw, ch);
     } else {
@@ -204,15 +252,12 @@ void TGifFile::DrawNextFrame(TBitmap& bitmap)
         g.Transparent = false;
       }
       if (PreviousDisposal == 2) {
-        const TColor fill =
-            PreviousTransparent ? (frame->GetTransparentColor() & 0xFFFFFF) : clWhite;
-        canvas.Brush.Color = fill;
-        canvas.Brush.Style = bsSolid;
-        canvas.Pen.Color = fill;
-        canvas.FillRect(PreviousRect);
+        FillArea(bitmap, PreviousRect,
+                 PreviousTransparent ? (frame->GetTransparentColor() & 0xFFFFFF) : clWhite);
       } else if (PreviousDisposal == 3) {
         RestoreBitmap->Transparent = false;
-        canvas.Draw(RestoreX, RestoreY, *RestoreBitmap);
+        CopyArea(bitmap, RestoreX, RestoreY, *RestoreBitmap,
+                 Rect(0, 0, RestoreBitmap->Width(), RestoreBitmap->Height()));
       }
       PreviousRect = area;
     }
@@ -220,11 +265,12 @@ void TGifFile::DrawNextFrame(TBitmap& bitmap)
     if (frame->Disposal == 3) {
       RestoreBitmap->SetPixelFormat(pf24bit);
       RestoreBitmap->SetSize(frame->Width, frame->Height);
-      RestoreBitmap->Canvas().CopyRect(Rect(0, 0, frame->Width, frame->Height), canvas, area);
+      CopyArea(*RestoreBitmap, 0, 0, bitmap, area);
       RestoreX = frame->Left;
       RestoreY = frame->Top;
     }
-    canvas.Draw(frame->Left, frame->Top, g);
+    DrawKeyed(bitmap, frame->Left, frame->Top, g, g.Transparent, g.TransparentColor());
+    bitmap.Modified = true;
     PreviousTransparent = frame->Transparent;
   }
   PreviousDisposal = frame ? frame->Disposal : 0;
