@@ -857,10 +857,20 @@ void TBitmap::SetPixelFormat(TPixelFormat pf)
     }
     QRgb table[256];
     old.FillRgbTable(table);
+    // 8-bit pictures, the commonest, go to 32 bits in one step per pixel.
+    uint32_t device[256];
+    for (int i = 0; i < 256; ++i)
+      device[i] = table[i] & 0x00FFFFFF; // blue, green, red, then a 0 byte
     std::vector<QRgb> line(static_cast<std::size_t>(std::max(w, 0)));
     for (int y = 0; y < h; ++y) {
-      old.RowToRgb32(y, line.data(), table);
       uint8_t* out = D->Row(y);
+      if (old.Bpp == 8 && newBpp == 32) {
+        const uint8_t* in = old.Row(y);
+        for (int x = 0; x < w; ++x)
+          std::memcpy(out + 4 * x, &device[in[x]], 4);
+        continue;
+      }
+      old.RowToRgb32(y, line.data(), table);
       if (newBpp == 32) {
         for (int x = 0; x < w; ++x) {
           const uint32_t v = line[x] & 0x00FFFFFF; // blue, green, red, then a 0 byte

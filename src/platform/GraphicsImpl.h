@@ -8,6 +8,7 @@
 #include <QImage>
 #include <QPainter>
 #include <cstdint>
+#include <cstring>
 #include <memory>
 #include <new>
 #include <utility>
@@ -15,19 +16,57 @@
 
 namespace vm {
 
-// Leaves new elements uninitialised unless a value is given, so that pixel rows about to be
-// written in full are not cleared first.
-template <typename T> struct TNoInitAllocator : std::allocator<T> {
-  template <typename U> struct rebind {
-    using other = TNoInitAllocator<U>;
-  };
-  TNoInitAllocator() = default;
-  template <typename U> TNoInitAllocator(const TNoInitAllocator<U>&) noexcept {}
-  template <typename U> void construct(U* p) noexcept { ::new (static_cast<void*>(p)) U; }
-  template <typename U, typename... A> void construct(U* p, A&&... args)
+// The pixel bytes of a bitmap. Unlike a vector they are never visited one by one to be made or
+// destroyed: rows about to be written in full are not cleared first, and builds with coverage
+// or sanitizer instrumentation do not pay a loop step per byte.
+class TPixelBytes {
+public:
+  TPixelBytes() = default;
+  TPixelBytes(const TPixelBytes& other) : TPixelBytes()
   {
-    ::new (static_cast<void*>(p)) U(std::forward<A>(args)...);
+    resize(other.Size);
+    if (Size != 0)
+      std::memcpy(Data.get(), other.Data.get(), Size);
   }
+  TPixelBytes(TPixelBytes&& other) noexcept
+      : Data(std::move(other.Data)), Size(std::exchange(other.Size, 0))
+  {
+  }
+  TPixelBytes& operator=(TPixelBytes&& other) noexcept
+  {
+    Data = std::move(other.Data);
+    Size = std::exchange(other.Size, 0);
+    return *this;
+  }
+  TPixelBytes& operator=(const TPixelBytes&) = delete;
+
+  // n bytes left undefined; what was held is let go.
+  void resize(std::size_t n)
+  {
+    Data.reset();
+    Size = 0;
+    if (n != 0)
+      Data.reset(new uint8_t[n]);
+    Size = n;
+  }
+  void assign(std::size_t n, uint8_t value)
+  {
+    resize(n);
+    if (n != 0)
+      std::memset(Data.get(), value, n);
+  }
+  void clear()
+  {
+    Data.reset();
+    Size = 0;
+  }
+  std::size_t size() const { return Size; }
+  uint8_t* data() { return Data.get(); }
+  const uint8_t* data() const { return Data.get(); }
+
+private:
+  std::unique_ptr<uint8_t[]> Data;
+  std::size_t Size = 0;
 };
 
 // Qt reports a failed allocation as a null image instead of throwing; the framework's callers
@@ -51,7 +90,7 @@ struct TBitmap::Impl {
   TPixelFormat Pf = pfDevice;
   int Bpp = 32;
   int Stride = 0;
-  std::vector<uint8_t, TNoInitAllocator<uint8_t>> Bits; // top row first
+  TPixelBytes Bits; // top row first
   std::vector<TColor> Pal;
   TColor FixedTransparent = clNone;
   std::unique_ptr<TCanvas> Canvas;

@@ -15,6 +15,8 @@
 
 namespace {
 
+constexpr std::size_t MaxPackedBody = 16384;
+
 void Load(const uint8_t* data, std::size_t size, bool previewOnly)
 {
   vm::TReadOnlyMemoryStream in(data, static_cast<int64_t>(size));
@@ -45,6 +47,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     return 0;
   const int32_t version = data[0] % vm::CurrentSceneVersion + 1;
   for (uint8_t packed : {0, 1}) {
+    // Packing is the writer's work, and under the fuzzer's instrumentation packing a long
+    // repetitive body takes far longer than reading it; smaller inputs reach the packed reader.
+    if (packed && size > MaxPackedBody)
+      continue;
     vm::SceneWriteVersion = version;
     vm::TMemoryStream stream;
     vm::TSceneWriteOptions options;
