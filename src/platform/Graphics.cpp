@@ -857,23 +857,29 @@ void TBitmap::SetPixelFormat(TPixelFormat pf)
     }
     QRgb table[256];
     old.FillRgbTable(table);
-    // 8-bit pictures, the commonest, go to 32 bits in one step per pixel.
-    uint32_t device[256];
+    // 8-bit pictures, the commonest, widen in one step per pixel: each index's bytes (blue,
+    // green, red, then a 0 byte) are looked up and copied whole.
+    uint32_t widened[256];
     for (int i = 0; i < 256; ++i)
-      device[i] = table[i] & 0x00FFFFFF; // blue, green, red, then a 0 byte
+      widened[i] = table[i] & 0x00FFFFFF;
     std::vector<QRgb> line(static_cast<std::size_t>(std::max(w, 0)));
     for (int y = 0; y < h; ++y) {
       uint8_t* out = D->Row(y);
-      if (old.Bpp == 8 && newBpp == 32) {
+      if (old.Bpp == 8) {
         const uint8_t* in = old.Row(y);
-        for (int x = 0; x < w; ++x)
-          std::memcpy(out + 4 * x, &device[in[x]], 4);
+        if (newBpp == 32) {
+          for (int x = 0; x < w; ++x)
+            std::memcpy(out + 4 * x, &widened[in[x]], 4);
+        } else {
+          for (int x = 0; x < w; ++x)
+            std::memcpy(out + 3 * x, &widened[in[x]], 3);
+        }
         continue;
       }
       old.RowToRgb32(y, line.data(), table);
       if (newBpp == 32) {
         for (int x = 0; x < w; ++x) {
-          const uint32_t v = line[x] & 0x00FFFFFF; // blue, green, red, then a 0 byte
+          const uint32_t v = line[x] & 0x00FFFFFF;
           std::memcpy(out + 4 * x, &v, 4);
         }
       } else {
