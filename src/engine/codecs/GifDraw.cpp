@@ -3,6 +3,7 @@
 #include "engine/codecs/GifFile.h"
 
 #include "engine/Blit.h"
+#include "engine/utils/Toolhelp.h"
 
 #include "platform/PictureBudget.h"
 #include "platform/Streams.h"
@@ -16,13 +17,30 @@ TBitmap* TGifSubImage::GetBitmap()
 {
   if (!Raster)
     return nullptr;
-  if (!CachedBitmap) {
+  if (CachedBitmap)
+    return CachedBitmap.get();
+  auto picture = std::make_unique<TMinGDIBitmap>();
+  const int w = Raster->Width();
+  const int h = Raster->Height();
+  if (ToolhelpAvailable || w <= 0 || h <= 0) {
+    // Through the BMP image, which the picture then keeps as its copy (an empty raster makes
+    // no valid BMP and fails to load, as it should).
     TMemoryStream bmp;
     SaveToBitmapStream(bmp);
-    auto picture = std::make_unique<TMinGDIBitmap>();
     picture->LoadFromStream(bmp);
-    CachedBitmap = std::move(picture);
+  } else {
+    // What loading that BMP image gives, made straight from the raster: the rows in order
+    // under the table's 256 colours.
+    TBitmap direct = TBitmap::ForOverwrite(w, h, pf8bit);
+    std::vector<TColor> palette;
+    for (const auto& t : ActiveTable().Triples)
+      palette.push_back(RGB(t[0], t[1], t[2]));
+    direct.SetPalette(palette);
+    for (int y = 0; y < h; ++y)
+      std::memcpy(direct.ScanLine(y), Raster->Row(y + 1), static_cast<std::size_t>(w));
+    static_cast<TBitmap&>(*picture) = std::move(direct);
   }
+  CachedBitmap = std::move(picture);
   return CachedBitmap.get();
 }
 
@@ -237,7 +255,10 @@ void TGifFile::DrawNextFrame(TBitmap& bitmap)
       int ch = 0;
       CanvasSize(cw, ch);
       ResizeForOverwrite(bitmap, cw, ch);
-      FillArea(bitmap, Rect(0, 0, cw, ch), frame->GetTransparentColor() & 0xFFFFFF);
+      // The first frame is drawn opaque: where it covers the whole canvas nothing shows
+      // through.
+      if (frame->Left != 0 || frame->Top != 0 || g.Width() < cw || g.Height() < ch)
+        FillArea(bitmap, Rect(0, 0, cw, ch), frame->GetTransparentColor() & 0xFFFFFF);
       g.Transparent = false;
       PreviousRect = Rect(0, 0, cw, ch);
     } else {
