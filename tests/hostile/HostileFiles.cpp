@@ -188,6 +188,16 @@ std::vector<uint8_t> HugeFrameGif()
   return EmptyFramesGif(16384, 16384, 1);
 }
 
+// Three 1 x 1 frames on an 8,192 x 8,192 logical screen: valid, and composed at the screen's
+// full size.
+std::vector<uint8_t> LargeScreenGif()
+{
+  std::vector<uint8_t> b = EmptyFramesGif(1, 1, 3);
+  b[6] = b[8] = 8192 & 0xFF;
+  b[7] = b[9] = 8192 >> 8;
+  return b;
+}
+
 // A small baseline JPEG whose frame header claims 13,000 x 13,000 pixels.
 std::vector<uint8_t> HugeJpeg()
 {
@@ -251,6 +261,7 @@ const std::vector<THostileCase>& HostileCases()
       {"ten_million_empty_strings.vmd", EmptyStringsScene},
       {"20000_frames_256x256.gif", ManyFramesGif},
       {"frame_16384x16384.gif", HugeFrameGif},
+      {"screen_8192x8192.gif", LargeScreenGif, true},
       {"claims_13000x13000.jpg", HugeJpeg},
   };
   return cases;
