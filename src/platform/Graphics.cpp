@@ -570,9 +570,9 @@ void TBitmap::Impl::Allocate(int w, int h, TPixelFormat pf, bool blank)
       throw std::bad_alloc();
     ChargePictureBytes(static_cast<int64_t>(bytes));
     if (blank)
-      bits.assign(bytes, 0);
+      bits.Reset(bytes, 0);
     else
-      bits.resize(bytes);
+      bits.Reset(bytes);
   }
   Pf = pf;
   Bpp = bpp;
