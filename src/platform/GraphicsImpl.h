@@ -11,6 +11,7 @@
 #include <cstring>
 #include <memory>
 #include <new>
+#include <optional>
 #include <utility>
 #include <vector>
 
@@ -99,6 +100,11 @@ struct TBitmap::Impl {
   uint8_t* Row(int y) { return Bits.data() + static_cast<std::size_t>(y) * Stride; }
   const uint8_t* Row(int y) const { return Bits.data() + static_cast<std::size_t>(y) * Stride; }
   const std::vector<TColor>& EffectivePalette() const;
+  // The nearest-colour search over EffectivePalette(), built once for the many pixels a
+  // conversion or a painting puts, and again only when the palette has changed.
+  const TNearestColorSearch& Nearest();
+  std::vector<TColor> NearestPalette;
+  std::optional<TNearestColorSearch> NearestSearch;
 
   TColor Get(int x, int y) const;     // RGB of the native pixel
   void Put(int x, int y, TColor rgb); // nearest palette entry for paletted formats
