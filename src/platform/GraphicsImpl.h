@@ -11,62 +11,57 @@
 #include <cstring>
 #include <memory>
 #include <new>
+#include <optional>
 #include <utility>
 #include <vector>
 
 namespace vm {
 
-// The pixel bytes of a bitmap. Unlike a vector they are never visited one by one to be made or
-// destroyed: rows about to be written in full are not cleared first, and builds with coverage
-// or sanitizer instrumentation do not pay a loop step per byte.
+// The pixel bytes of a bitmap. New bytes are uninitialised unless a value is given, so that rows
+// about to be written in full are not cleared first. Copying, filling and freeing are one
+// memcpy, memset or delete, not the per-byte loop a vector with its own allocator runs in an
+// unoptimised build.
 class TPixelBytes {
 public:
   TPixelBytes() = default;
-  TPixelBytes(const TPixelBytes& other) : TPixelBytes()
+  TPixelBytes(const TPixelBytes& other)
   {
-    resize(other.Size);
-    if (Size != 0)
-      std::memcpy(Data.get(), other.Data.get(), Size);
+    Reset(other.N);
+    if (N != 0)
+      std::memcpy(P.get(), other.P.get(), N);
   }
-  TPixelBytes(TPixelBytes&& other) noexcept
-      : Data(std::move(other.Data)), Size(std::exchange(other.Size, 0))
-  {
-  }
+  TPixelBytes(TPixelBytes&& other) noexcept : P(std::move(other.P)), N(std::exchange(other.N, 0)) {}
+  TPixelBytes& operator=(const TPixelBytes& other) { return *this = TPixelBytes(other); }
   TPixelBytes& operator=(TPixelBytes&& other) noexcept
   {
-    Data = std::move(other.Data);
-    Size = std::exchange(other.Size, 0);
+    P = std::move(other.P);
+    N = std::exchange(other.N, 0);
     return *this;
   }
-  TPixelBytes& operator=(const TPixelBytes&) = delete;
 
-  // n bytes left undefined; what was held is let go.
-  void resize(std::size_t n)
+  uint8_t* data() { return P.get(); }
+  const uint8_t* data() const { return P.get(); }
+  std::size_t size() const { return N; }
+  void clear() { Reset(0); }
+  // n bytes, uninitialised; the old bytes are gone.
+  void Reset(std::size_t n)
   {
-    Data.reset();
-    Size = 0;
+    if (n == N)
+      return;
+    P = n != 0 ? std::make_unique_for_overwrite<uint8_t[]>(n) : nullptr;
+    N = n;
+  }
+  // n bytes of the value.
+  void Reset(std::size_t n, uint8_t value)
+  {
+    Reset(n);
     if (n != 0)
-      Data.reset(new uint8_t[n]);
-    Size = n;
+      std::memset(P.get(), value, n);
   }
-  void assign(std::size_t n, uint8_t value)
-  {
-    resize(n);
-    if (n != 0)
-      std::memset(Data.get(), value, n);
-  }
-  void clear()
-  {
-    Data.reset();
-    Size = 0;
-  }
-  std::size_t size() const { return Size; }
-  uint8_t* data() { return Data.get(); }
-  const uint8_t* data() const { return Data.get(); }
 
 private:
-  std::unique_ptr<uint8_t[]> Data;
-  std::size_t Size = 0;
+  std::unique_ptr<uint8_t[]> P;
+  std::size_t N = 0;
 };
 
 // Qt reports a failed allocation as a null image instead of throwing; the framework's callers
@@ -105,6 +100,11 @@ struct TBitmap::Impl {
   uint8_t* Row(int y) { return Bits.data() + static_cast<std::size_t>(y) * Stride; }
   const uint8_t* Row(int y) const { return Bits.data() + static_cast<std::size_t>(y) * Stride; }
   const std::vector<TColor>& EffectivePalette() const;
+  // The nearest-colour search over EffectivePalette(), built once for the many pixels a
+  // conversion or a painting puts, and again only when the palette has changed.
+  const TNearestColorSearch& Nearest();
+  std::vector<TColor> NearestPalette;
+  std::optional<TNearestColorSearch> NearestSearch;
 
   TColor Get(int x, int y) const;     // RGB of the native pixel
   void Put(int x, int y, TColor rgb); // nearest palette entry for paletted formats
