@@ -1,5 +1,6 @@
 // Fuzz entry of the GIF reader: any bytes either load or raise the codec's errors; what loads
-// is written again, each frame turned into its BMP image, and the animation composed once.
+// is written again, each frame turned into its BMP image, and the animation composed once,
+// all within one picture budget.
 #include "engine/codecs/GifFile.h"
 #include "platform/PictureBudget.h"
 #include "platform/Streams.h"
@@ -10,6 +11,8 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
+  // One budget for the file and everything made of it, as when a scene holds it.
+  vm::TPictureBudgetScope budget;
   vm::TGifFile gif;
   try {
     vm::TReadOnlyMemoryStream in(data, static_cast<int64_t>(size));
@@ -26,9 +29,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
       }
     }
   } catch (const vm::Exception&) {
+  } catch (const std::bad_alloc&) {
   }
   try {
-    vm::TPictureBudgetScope budget;
     vm::TBitmap canvas;
     for (int i = 1; i <= gif.FrameCount(); ++i)
       gif.DrawNextFrame(canvas);
