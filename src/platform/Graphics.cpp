@@ -882,8 +882,12 @@ void TBitmap::SetPixelFormat(TPixelFormat pf)
           for (int x = 0; x < w; ++x)
             std::memcpy(out + 4 * x, &widened[in[x]], 4);
         } else {
-          for (int x = 0; x < w; ++x)
-            std::memcpy(out + 3 * x, &widened[in[x]], 3);
+          for (int x = 0; x < w; ++x, out += 3) {
+            const uint32_t v = widened[in[x]];
+            out[0] = static_cast<uint8_t>(v);
+            out[1] = static_cast<uint8_t>(v >> 8);
+            out[2] = static_cast<uint8_t>(v >> 16);
+          }
         }
         continue;
       }

@@ -10,6 +10,7 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <utility>
 
 namespace vm {
 
@@ -195,7 +196,7 @@ bool TAVIImage::DrawFrame(int32_t n, TBitmap& bitmap)
       return false;
     }
     frame.SetPixelFormat(pf24bit);
-    bitmap.Assign(frame);
+    bitmap = std::move(frame); // the frame's pixels, palette and settings, without a copy
   } catch (const std::exception&) {
     CurrentFrame = 0;
     return false;
