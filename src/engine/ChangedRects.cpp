@@ -8,6 +8,9 @@
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
+#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+#include <immintrin.h>
+#endif
 
 namespace vm {
 
@@ -48,13 +51,13 @@ int64_t CeilDiv(int64_t a, int64_t b)
 // Below this many rectangle-area pairs, a pass tests every pair.
 constexpr std::size_t PlainGrowWork = std::size_t{1} << 16;
 
-// Rectangles by their sides, in runs of four; the places past the last hold rectangles that
+// Rectangles by their sides, in runs of eight; the places past the last hold rectangles that
 // meet nothing.
 struct TRectColumns {
   std::vector<int32_t> Left, Top, Right, Bottom;
   void Assign(const std::vector<TRect>& rects, const std::vector<std::size_t>& which)
   {
-    const std::size_t padded = (which.size() + 3) / 4 * 4;
+    const std::size_t padded = (which.size() + 7) / 8 * 8;
     Left.assign(padded, INT32_MAX);
     Top.assign(padded, INT32_MAX);
     Right.assign(padded, INT32_MIN);
@@ -71,45 +74,116 @@ struct TRectColumns {
 };
 
 // One pass, area by area: each rectangle that an area intersects becomes their union. Both
-// are not empty, so they intersect when each starts before the other ends.
-void GrowAll(TRectColumns& c, const std::vector<TRect>& areas)
+// are not empty, so they intersect when each starts before the other ends. The rectangles
+// grow independently of each other, so a run of them is taken through all areas at once.
+[[maybe_unused]] void GrowAllPlain(TRectColumns& c, const std::vector<TRect>& areas)
 {
-  const std::size_t count = c.Left.size();
-  for (const TRect& r : areas) {
-    if (r.IsEmpty())
-      continue;
+  for (std::size_t i = 0; i < c.Left.size(); ++i) {
+    int32_t l = c.Left[i], t = c.Top[i], r = c.Right[i], b = c.Bottom[i];
+    for (const TRect& a : areas)
+      if (l < a.Right && a.Left < r && t < a.Bottom && a.Top < b) {
+        l = std::min(l, a.Left);
+        t = std::min(t, a.Top);
+        r = std::max(r, a.Right);
+        b = std::max(b, a.Bottom);
+      }
+    c.Left[i] = l;
+    c.Top[i] = t;
+    c.Right[i] = r;
+    c.Bottom[i] = b;
+  }
+}
+
 #if defined(__SSE2__)
-    const __m128i rl = _mm_set1_epi32(r.Left), rt = _mm_set1_epi32(r.Top);
-    const __m128i rr = _mm_set1_epi32(r.Right), rb = _mm_set1_epi32(r.Bottom);
-    const auto pick = [](__m128i mask, __m128i a, __m128i b) {
-      return _mm_or_si128(_mm_and_si128(mask, a), _mm_andnot_si128(mask, b));
-    };
-    for (std::size_t i = 0; i < count; i += 4) {
-      auto* pl = reinterpret_cast<__m128i*>(c.Left.data() + i);
-      auto* pt = reinterpret_cast<__m128i*>(c.Top.data() + i);
-      auto* pr = reinterpret_cast<__m128i*>(c.Right.data() + i);
-      auto* pb = reinterpret_cast<__m128i*>(c.Bottom.data() + i);
-      const __m128i l = _mm_loadu_si128(pl), t = _mm_loadu_si128(pt);
-      const __m128i rgt = _mm_loadu_si128(pr), b = _mm_loadu_si128(pb);
+void GrowAllSse2(TRectColumns& c, const std::vector<TRect>& areas)
+{
+  const auto pick = [](__m128i mask, __m128i a, __m128i b) {
+    return _mm_or_si128(_mm_and_si128(mask, a), _mm_andnot_si128(mask, b));
+  };
+  for (std::size_t i = 0; i < c.Left.size(); i += 4) {
+    auto* pl = reinterpret_cast<__m128i*>(c.Left.data() + i);
+    auto* pt = reinterpret_cast<__m128i*>(c.Top.data() + i);
+    auto* pr = reinterpret_cast<__m128i*>(c.Right.data() + i);
+    auto* pb = reinterpret_cast<__m128i*>(c.Bottom.data() + i);
+    __m128i l = _mm_loadu_si128(pl), t = _mm_loadu_si128(pt);
+    __m128i rgt = _mm_loadu_si128(pr), b = _mm_loadu_si128(pb);
+    for (const TRect& r : areas) {
+      const __m128i rl = _mm_set1_epi32(r.Left), rt = _mm_set1_epi32(r.Top);
+      const __m128i rr = _mm_set1_epi32(r.Right), rb = _mm_set1_epi32(r.Bottom);
       const __m128i hit =
           _mm_and_si128(_mm_and_si128(_mm_cmplt_epi32(l, rr), _mm_cmplt_epi32(rl, rgt)),
                         _mm_and_si128(_mm_cmplt_epi32(t, rb), _mm_cmplt_epi32(rt, b)));
-      _mm_storeu_si128(pl, pick(_mm_and_si128(hit, _mm_cmplt_epi32(rl, l)), rl, l));
-      _mm_storeu_si128(pt, pick(_mm_and_si128(hit, _mm_cmplt_epi32(rt, t)), rt, t));
-      _mm_storeu_si128(pr, pick(_mm_and_si128(hit, _mm_cmpgt_epi32(rr, rgt)), rr, rgt));
-      _mm_storeu_si128(pb, pick(_mm_and_si128(hit, _mm_cmpgt_epi32(rb, b)), rb, b));
+      l = pick(_mm_and_si128(hit, _mm_cmplt_epi32(rl, l)), rl, l);
+      t = pick(_mm_and_si128(hit, _mm_cmplt_epi32(rt, t)), rt, t);
+      rgt = pick(_mm_and_si128(hit, _mm_cmpgt_epi32(rr, rgt)), rr, rgt);
+      b = pick(_mm_and_si128(hit, _mm_cmpgt_epi32(rb, b)), rb, b);
     }
-#else
-    for (std::size_t i = 0; i < count; ++i) {
-      const bool hit = (c.Left[i] < r.Right) & (r.Left < c.Right[i]) & (c.Top[i] < r.Bottom) &
-                       (r.Top < c.Bottom[i]);
-      c.Left[i] = hit ? std::min(c.Left[i], r.Left) : c.Left[i];
-      c.Top[i] = hit ? std::min(c.Top[i], r.Top) : c.Top[i];
-      c.Right[i] = hit ? std::max(c.Right[i], r.Right) : c.Right[i];
-      c.Bottom[i] = hit ? std::max(c.Bottom[i], r.Bottom) : c.Bottom[i];
-    }
-#endif
+    _mm_storeu_si128(pl, l);
+    _mm_storeu_si128(pt, t);
+    _mm_storeu_si128(pr, rgt);
+    _mm_storeu_si128(pb, b);
   }
+}
+#endif
+
+#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+#define VM_RECTS_AVX2 1
+__attribute__((target("avx2"))) void GrowAllAvx2(TRectColumns& c, const std::vector<TRect>& areas)
+{
+  for (std::size_t i = 0; i < c.Left.size(); i += 8) {
+    auto* pl = reinterpret_cast<__m256i*>(c.Left.data() + i);
+    auto* pt = reinterpret_cast<__m256i*>(c.Top.data() + i);
+    auto* pr = reinterpret_cast<__m256i*>(c.Right.data() + i);
+    auto* pb = reinterpret_cast<__m256i*>(c.Bottom.data() + i);
+    __m256i l = _mm256_loadu_si256(pl), t = _mm256_loadu_si256(pt);
+    __m256i rgt = _mm256_loadu_si256(pr), b = _mm256_loadu_si256(pb);
+    for (const TRect& r : areas) {
+      const __m256i rl = _mm256_set1_epi32(r.Left), rt = _mm256_set1_epi32(r.Top);
+      const __m256i rr = _mm256_set1_epi32(r.Right), rb = _mm256_set1_epi32(r.Bottom);
+      const __m256i hit =
+          _mm256_and_si256(_mm256_and_si256(_mm256_cmpgt_epi32(rr, l), _mm256_cmpgt_epi32(rgt, rl)),
+                           _mm256_and_si256(_mm256_cmpgt_epi32(rb, t), _mm256_cmpgt_epi32(b, rt)));
+      l = _mm256_blendv_epi8(l, _mm256_min_epi32(l, rl), hit);
+      t = _mm256_blendv_epi8(t, _mm256_min_epi32(t, rt), hit);
+      rgt = _mm256_blendv_epi8(rgt, _mm256_max_epi32(rgt, rr), hit);
+      b = _mm256_blendv_epi8(b, _mm256_max_epi32(b, rb), hit);
+    }
+    _mm256_storeu_si256(pl, l);
+    _mm256_storeu_si256(pt, t);
+    _mm256_storeu_si256(pr, rgt);
+    _mm256_storeu_si256(pb, b);
+  }
+}
+#endif
+
+using TGrowAllProc = void (*)(TRectColumns&, const std::vector<TRect>&);
+
+// The fastest way this machine has, chosen once.
+TGrowAllProc BestGrowAll()
+{
+  static const TGrowAllProc best = [] {
+#if defined(VM_RECTS_AVX2)
+    if (__builtin_cpu_supports("avx2"))
+      return GrowAllAvx2;
+#endif
+#if defined(__SSE2__)
+    return GrowAllSse2;
+#else
+    return GrowAllPlain;
+#endif
+  }();
+  return best;
+}
+
+// One pass of every rectangle of c over the areas that are not empty (an empty one meets
+// nothing).
+void GrowAll(TRectColumns& c, const std::vector<TRect>& areas, std::vector<TRect>& scratch)
+{
+  scratch.clear();
+  for (const TRect& r : areas)
+    if (!r.IsEmpty())
+      scratch.push_back(r);
+  BestGrowAll()(c, scratch);
 }
 
 // The still areas a tick's rectangles grow by, in their order.
@@ -390,16 +464,15 @@ void MergeChangedRects(std::vector<TRect>& rects, const std::vector<TRect>& firs
   std::erase_if(rects, [](const TRect& r) { return r.IsEmpty(); });
   if (rects.empty())
     return;
-  const TAreaIndex later(areas);
-  // The two lists differ only when a sprite's place settled between them.
-  std::optional<TAreaIndex> first;
-  if (firstAreas != areas)
-    first.emplace(firstAreas);
+  // The indexes of the areas, made when a round has too many rectangles for the plain
+  // passes. The two lists differ only when a sprite's place settled between them.
+  std::optional<TAreaIndex> later, first;
   // A rectangle that a pass over `areas` left as it was, and that took in no other since,
   // would be left as it is by every later pass: it is settled.
   std::vector<uint8_t> settled(rects.size(), 0);
   std::vector<std::size_t> open;
   TRectColumns growing;
+  std::vector<TRect> scratch;
   bool firstRound = true;
   do {
     open.clear();
@@ -410,22 +483,24 @@ void MergeChangedRects(std::vector<TRect>& rects, const std::vector<TRect>& firs
     if (open.size() * std::max(firstPass.size(), areas.size()) <= PlainGrowWork) {
       // Few enough for the plain passes, area by area over all rectangles, without branches.
       growing.Assign(rects, open);
-      GrowAll(growing, firstPass);
+      GrowAll(growing, firstPass, scratch);
       for (std::size_t k = 0; k < open.size(); ++k)
         rects[open[k]] = growing.At(k);
-      GrowAll(growing, areas);
+      GrowAll(growing, areas, scratch);
       for (std::size_t k = 0; k < open.size(); ++k) {
         const TRect grown = growing.At(k);
         settled[open[k]] = grown == rects[open[k]];
         rects[open[k]] = grown;
       }
     } else {
+      if (!later)
+        later.emplace(areas);
+      const bool ownFirst = firstRound && firstAreas != areas;
+      if (ownFirst)
+        first.emplace(firstAreas);
       for (std::size_t i : open) {
-        if (firstRound && first)
-          first->Grow(rects[i]);
-        else
-          later.Grow(rects[i]);
-        settled[i] = !later.Grow(rects[i]);
+        (ownFirst ? *first : *later).Grow(rects[i]);
+        settled[i] = !later->Grow(rects[i]);
       }
     }
     firstRound = false;
