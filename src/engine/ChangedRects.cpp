@@ -62,15 +62,19 @@ struct TRectColumns {
     Top.assign(padded, INT32_MAX);
     Right.assign(padded, INT32_MIN);
     Bottom.assign(padded, INT32_MIN);
-    for (std::size_t k = 0; k < which.size(); ++k) {
-      const TRect& r = rects[which[k]];
-      Left[k] = r.Left;
-      Top[k] = r.Top;
-      Right[k] = r.Right;
-      Bottom[k] = r.Bottom;
-    }
+    for (std::size_t k = 0; k < which.size(); ++k)
+      Set(k, rects[which[k]]);
   }
   TRect At(std::size_t k) const { return TRect{Left[k], Top[k], Right[k], Bottom[k]}; }
+  void Set(std::size_t k, const TRect& r)
+  {
+    Left[k] = r.Left;
+    Top[k] = r.Top;
+    Right[k] = r.Right;
+    Bottom[k] = r.Bottom;
+  }
+  // Place k then meets nothing.
+  void Clear(std::size_t k) { Set(k, TRect{INT32_MAX, INT32_MAX, INT32_MIN, INT32_MIN}); }
 };
 
 // One pass, area by area: each rectangle that an area intersects becomes their union. Both
@@ -275,6 +279,114 @@ private:
   std::vector<TRect> Tree; // node n: bounds of its two halves 2n and 2n + 1; leaves from Leaves
   TRect Box;
 };
+
+// Below this many pairs of rectangles, a pairwise round tests pairs in order.
+constexpr std::size_t PlainPairWork = std::size_t{1} << 16;
+
+// The first place in c whose rectangle intersects r (not empty); -1: none.
+[[maybe_unused]] int32_t FirstMeetingPlain(const TRectColumns& c, const TRect& r)
+{
+  for (std::size_t k = 0; k < c.Left.size(); ++k)
+    if (c.Left[k] < r.Right && r.Left < c.Right[k] && c.Top[k] < r.Bottom && r.Top < c.Bottom[k])
+      return static_cast<int32_t>(k);
+  return -1;
+}
+
+#if defined(__SSE2__)
+int32_t FirstMeetingSse2(const TRectColumns& c, const TRect& r)
+{
+  const __m128i rl = _mm_set1_epi32(r.Left), rt = _mm_set1_epi32(r.Top);
+  const __m128i rr = _mm_set1_epi32(r.Right), rb = _mm_set1_epi32(r.Bottom);
+  for (std::size_t k = 0; k < c.Left.size(); k += 4) {
+    const __m128i l = _mm_loadu_si128(reinterpret_cast<const __m128i*>(c.Left.data() + k));
+    const __m128i t = _mm_loadu_si128(reinterpret_cast<const __m128i*>(c.Top.data() + k));
+    const __m128i rgt = _mm_loadu_si128(reinterpret_cast<const __m128i*>(c.Right.data() + k));
+    const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(c.Bottom.data() + k));
+    const __m128i hit =
+        _mm_and_si128(_mm_and_si128(_mm_cmplt_epi32(l, rr), _mm_cmplt_epi32(rl, rgt)),
+                      _mm_and_si128(_mm_cmplt_epi32(t, rb), _mm_cmplt_epi32(rt, b)));
+    if (const int mask = _mm_movemask_ps(_mm_castsi128_ps(hit)))
+      return static_cast<int32_t>(k) + __builtin_ctz(static_cast<unsigned>(mask));
+  }
+  return -1;
+}
+#endif
+
+#if defined(VM_RECTS_AVX2)
+__attribute__((target("avx2"))) int32_t FirstMeetingAvx2(const TRectColumns& c, const TRect& r)
+{
+  const __m256i rl = _mm256_set1_epi32(r.Left), rt = _mm256_set1_epi32(r.Top);
+  const __m256i rr = _mm256_set1_epi32(r.Right), rb = _mm256_set1_epi32(r.Bottom);
+  for (std::size_t k = 0; k < c.Left.size(); k += 8) {
+    const __m256i l = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(c.Left.data() + k));
+    const __m256i t = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(c.Top.data() + k));
+    const __m256i rgt = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(c.Right.data() + k));
+    const __m256i b = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(c.Bottom.data() + k));
+    const __m256i hit =
+        _mm256_and_si256(_mm256_and_si256(_mm256_cmpgt_epi32(rr, l), _mm256_cmpgt_epi32(rgt, rl)),
+                         _mm256_and_si256(_mm256_cmpgt_epi32(rb, t), _mm256_cmpgt_epi32(b, rt)));
+    if (const int mask = _mm256_movemask_ps(_mm256_castsi256_ps(hit)))
+      return static_cast<int32_t>(k) + __builtin_ctz(static_cast<unsigned>(mask));
+  }
+  return -1;
+}
+#endif
+
+using TFirstMeetingProc = int32_t (*)(const TRectColumns&, const TRect&);
+
+TFirstMeetingProc BestFirstMeeting()
+{
+  static const TFirstMeetingProc best = [] {
+#if defined(VM_RECTS_AVX2)
+    if (__builtin_cpu_supports("avx2"))
+      return FirstMeetingAvx2;
+#endif
+#if defined(__SSE2__)
+    return FirstMeetingSse2;
+#else
+    return FirstMeetingPlain;
+#endif
+  }();
+  return best;
+}
+
+// MergePairs for few rectangles: the rectangles still there are kept by their sides, a place
+// left cleared, and each search tests them in order.
+bool MergePairsInOrder(std::vector<TRect>& rects, std::vector<uint8_t>& settled,
+                       TRectColumns& columns, std::vector<std::size_t>& kept)
+{
+  kept.resize(rects.size());
+  for (std::size_t i = 0; i < rects.size(); ++i)
+    kept[i] = i;
+  columns.Assign(rects, kept);
+  const TFirstMeetingProc firstMeeting = BestFirstMeeting();
+  bool merged = false;
+  for (std::size_t i = 0; i < rects.size(); ++i) {
+    if (rects[i].IsEmpty())
+      continue; // taken in by an earlier one
+    columns.Clear(i);
+    const int32_t j = firstMeeting(columns, rects[i]);
+    if (j >= 0) {
+      rects[i] = Bounds(rects[i], rects[static_cast<std::size_t>(j)]);
+      rects[static_cast<std::size_t>(j)] = TRect{};
+      columns.Clear(static_cast<std::size_t>(j));
+      settled[i] = 0;
+      merged = true;
+    }
+    columns.Set(i, rects[i]);
+  }
+  if (merged) {
+    std::size_t count = 0;
+    for (std::size_t i = 0; i < rects.size(); ++i)
+      if (!rects[i].IsEmpty()) {
+        settled[count] = settled[i];
+        rects[count++] = rects[i];
+      }
+    rects.resize(count);
+    settled.resize(count);
+  }
+  return merged;
+}
 
 // One pairwise round over rects: each rectangle still there, in order, takes in the first
 // other one in order that intersects it, which leaves the list. True when any pair merged.
@@ -504,7 +616,9 @@ void MergeChangedRects(std::vector<TRect>& rects, const std::vector<TRect>& firs
       }
     }
     firstRound = false;
-  } while (MergePairs(rects, settled));
+  } while (rects.size() * rects.size() <= PlainPairWork
+               ? MergePairsInOrder(rects, settled, growing, open)
+               : MergePairs(rects, settled));
 }
 
 TRectLocator::TRectLocator(const std::vector<TRect>& rects) : Rects(rects), Buckets(rects) {}
