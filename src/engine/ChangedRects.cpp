@@ -51,13 +51,13 @@ int64_t CeilDiv(int64_t a, int64_t b)
 // Below this many rectangle-area pairs, a pass tests every pair.
 constexpr std::size_t PlainGrowWork = std::size_t{1} << 16;
 
-// Rectangles by their sides, in runs of eight; the places past the last hold rectangles that
+// Rectangles by their sides, in runs of sixteen; the places past the last hold rectangles that
 // meet nothing.
 struct TRectColumns {
   std::vector<int32_t> Left, Top, Right, Bottom;
   void Assign(const std::vector<TRect>& rects, const std::vector<std::size_t>& which)
   {
-    const std::size_t padded = (which.size() + 7) / 8 * 8;
+    const std::size_t padded = (which.size() + 15) / 16 * 16;
     Left.assign(padded, INT32_MAX);
     Top.assign(padded, INT32_MAX);
     Right.assign(padded, INT32_MIN);
@@ -132,30 +132,53 @@ void GrowAllSse2(TRectColumns& c, const std::vector<TRect>& areas)
 
 #if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
 #define VM_RECTS_AVX2 1
+// Eight rectangles by their sides.
+struct TLanes {
+  __m256i L, T, R, B;
+};
+
+__attribute__((target("avx2"))) inline TLanes LoadLanes(const TRectColumns& c, std::size_t i)
+{
+  return {_mm256_loadu_si256(reinterpret_cast<const __m256i*>(c.Left.data() + i)),
+          _mm256_loadu_si256(reinterpret_cast<const __m256i*>(c.Top.data() + i)),
+          _mm256_loadu_si256(reinterpret_cast<const __m256i*>(c.Right.data() + i)),
+          _mm256_loadu_si256(reinterpret_cast<const __m256i*>(c.Bottom.data() + i))};
+}
+
+__attribute__((target("avx2"))) inline void StoreLanes(TRectColumns& c, std::size_t i,
+                                                       const TLanes& x)
+{
+  _mm256_storeu_si256(reinterpret_cast<__m256i*>(c.Left.data() + i), x.L);
+  _mm256_storeu_si256(reinterpret_cast<__m256i*>(c.Top.data() + i), x.T);
+  _mm256_storeu_si256(reinterpret_cast<__m256i*>(c.Right.data() + i), x.R);
+  _mm256_storeu_si256(reinterpret_cast<__m256i*>(c.Bottom.data() + i), x.B);
+}
+
+__attribute__((target("avx2"))) inline void GrowLanes(TLanes& x, const TLanes& area)
+{
+  const __m256i hit = _mm256_and_si256(
+      _mm256_and_si256(_mm256_cmpgt_epi32(area.R, x.L), _mm256_cmpgt_epi32(x.R, area.L)),
+      _mm256_and_si256(_mm256_cmpgt_epi32(area.B, x.T), _mm256_cmpgt_epi32(x.B, area.T)));
+  x.L = _mm256_blendv_epi8(x.L, _mm256_min_epi32(x.L, area.L), hit);
+  x.T = _mm256_blendv_epi8(x.T, _mm256_min_epi32(x.T, area.T), hit);
+  x.R = _mm256_blendv_epi8(x.R, _mm256_max_epi32(x.R, area.R), hit);
+  x.B = _mm256_blendv_epi8(x.B, _mm256_max_epi32(x.B, area.B), hit);
+}
+
+// Two runs of eight at once: each area's test waits on the one before, the other run fills
+// the wait.
 __attribute__((target("avx2"))) void GrowAllAvx2(TRectColumns& c, const std::vector<TRect>& areas)
 {
-  for (std::size_t i = 0; i < c.Left.size(); i += 8) {
-    auto* pl = reinterpret_cast<__m256i*>(c.Left.data() + i);
-    auto* pt = reinterpret_cast<__m256i*>(c.Top.data() + i);
-    auto* pr = reinterpret_cast<__m256i*>(c.Right.data() + i);
-    auto* pb = reinterpret_cast<__m256i*>(c.Bottom.data() + i);
-    __m256i l = _mm256_loadu_si256(pl), t = _mm256_loadu_si256(pt);
-    __m256i rgt = _mm256_loadu_si256(pr), b = _mm256_loadu_si256(pb);
+  for (std::size_t i = 0; i < c.Left.size(); i += 16) {
+    TLanes x = LoadLanes(c, i), y = LoadLanes(c, i + 8);
     for (const TRect& r : areas) {
-      const __m256i rl = _mm256_set1_epi32(r.Left), rt = _mm256_set1_epi32(r.Top);
-      const __m256i rr = _mm256_set1_epi32(r.Right), rb = _mm256_set1_epi32(r.Bottom);
-      const __m256i hit =
-          _mm256_and_si256(_mm256_and_si256(_mm256_cmpgt_epi32(rr, l), _mm256_cmpgt_epi32(rgt, rl)),
-                           _mm256_and_si256(_mm256_cmpgt_epi32(rb, t), _mm256_cmpgt_epi32(b, rt)));
-      l = _mm256_blendv_epi8(l, _mm256_min_epi32(l, rl), hit);
-      t = _mm256_blendv_epi8(t, _mm256_min_epi32(t, rt), hit);
-      rgt = _mm256_blendv_epi8(rgt, _mm256_max_epi32(rgt, rr), hit);
-      b = _mm256_blendv_epi8(b, _mm256_max_epi32(b, rb), hit);
+      const TLanes area{_mm256_set1_epi32(r.Left), _mm256_set1_epi32(r.Top),
+                        _mm256_set1_epi32(r.Right), _mm256_set1_epi32(r.Bottom)};
+      GrowLanes(x, area);
+      GrowLanes(y, area);
     }
-    _mm256_storeu_si256(pl, l);
-    _mm256_storeu_si256(pt, t);
-    _mm256_storeu_si256(pr, rgt);
-    _mm256_storeu_si256(pb, b);
+    StoreLanes(c, i, x);
+    StoreLanes(c, i + 8, y);
   }
 }
 #endif
