@@ -91,7 +91,7 @@ void KeyedRowSse2(uint8_t* d, const uint8_t* s, int count, uint32_t key)
 }
 #endif
 
-#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+#if defined(__SSE2__) && defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
 #define VM_BLIT_AVX2 1
 // The same eight pixels at a time.
 __attribute__((target("avx2"))) void KeyedRowAvx2(uint8_t* d, const uint8_t* s, int count,
@@ -126,7 +126,7 @@ TKeyedRowProc KeyedRowProc(TBlitPath path)
   case TBlitPath::Sse2:
     return KeyedRowSse2;
 #endif
-#if defined(VM_BLIT_AVX2) && defined(__SSE2__)
+#if defined(VM_BLIT_AVX2)
   case TBlitPath::Avx2:
     return __builtin_cpu_supports("avx2") ? KeyedRowAvx2 : nullptr;
 #endif

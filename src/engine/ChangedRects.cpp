@@ -154,11 +154,23 @@ __attribute__((target("avx2"))) inline void StoreLanes(TRectColumns& c, std::siz
   _mm256_storeu_si256(reinterpret_cast<__m256i*>(c.Bottom.data() + i), x.B);
 }
 
-__attribute__((target("avx2"))) inline void GrowLanes(TLanes& x, const TLanes& area)
+__attribute__((target("avx2"))) inline TLanes Broadcast(const TRect& r)
 {
-  const __m256i hit = _mm256_and_si256(
+  return {_mm256_set1_epi32(r.Left), _mm256_set1_epi32(r.Top), _mm256_set1_epi32(r.Right),
+          _mm256_set1_epi32(r.Bottom)};
+}
+
+// All ones in the lanes whose rectangle intersects the area.
+__attribute__((target("avx2"))) inline __m256i Hits(const TLanes& x, const TLanes& area)
+{
+  return _mm256_and_si256(
       _mm256_and_si256(_mm256_cmpgt_epi32(area.R, x.L), _mm256_cmpgt_epi32(x.R, area.L)),
       _mm256_and_si256(_mm256_cmpgt_epi32(area.B, x.T), _mm256_cmpgt_epi32(x.B, area.T)));
+}
+
+__attribute__((target("avx2"))) inline void GrowLanes(TLanes& x, const TLanes& area)
+{
+  const __m256i hit = Hits(x, area);
   x.L = _mm256_blendv_epi8(x.L, _mm256_min_epi32(x.L, area.L), hit);
   x.T = _mm256_blendv_epi8(x.T, _mm256_min_epi32(x.T, area.T), hit);
   x.R = _mm256_blendv_epi8(x.R, _mm256_max_epi32(x.R, area.R), hit);
@@ -172,8 +184,7 @@ __attribute__((target("avx2"))) void GrowAllAvx2(TRectColumns& c, const std::vec
   for (std::size_t i = 0; i < c.Left.size(); i += 16) {
     TLanes x = LoadLanes(c, i), y = LoadLanes(c, i + 8);
     for (const TRect& r : areas) {
-      const TLanes area{_mm256_set1_epi32(r.Left), _mm256_set1_epi32(r.Top),
-                        _mm256_set1_epi32(r.Right), _mm256_set1_epi32(r.Bottom)};
+      const TLanes area = Broadcast(r);
       GrowLanes(x, area);
       GrowLanes(y, area);
     }
@@ -338,19 +349,10 @@ int32_t FirstMeetingSse2(const TRectColumns& c, const TRect& r)
 #if defined(VM_RECTS_AVX2)
 __attribute__((target("avx2"))) int32_t FirstMeetingAvx2(const TRectColumns& c, const TRect& r)
 {
-  const __m256i rl = _mm256_set1_epi32(r.Left), rt = _mm256_set1_epi32(r.Top);
-  const __m256i rr = _mm256_set1_epi32(r.Right), rb = _mm256_set1_epi32(r.Bottom);
-  for (std::size_t k = 0; k < c.Left.size(); k += 8) {
-    const __m256i l = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(c.Left.data() + k));
-    const __m256i t = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(c.Top.data() + k));
-    const __m256i rgt = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(c.Right.data() + k));
-    const __m256i b = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(c.Bottom.data() + k));
-    const __m256i hit =
-        _mm256_and_si256(_mm256_and_si256(_mm256_cmpgt_epi32(rr, l), _mm256_cmpgt_epi32(rgt, rl)),
-                         _mm256_and_si256(_mm256_cmpgt_epi32(rb, t), _mm256_cmpgt_epi32(b, rt)));
-    if (const int mask = _mm256_movemask_ps(_mm256_castsi256_ps(hit)))
+  const TLanes area = Broadcast(r);
+  for (std::size_t k = 0; k < c.Left.size(); k += 8)
+    if (const int mask = _mm256_movemask_ps(_mm256_castsi256_ps(Hits(LoadLanes(c, k), area))))
       return static_cast<int32_t>(k) + __builtin_ctz(static_cast<unsigned>(mask));
-  }
   return -1;
 }
 #endif
