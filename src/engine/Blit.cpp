@@ -68,8 +68,8 @@ void KeyedRowPlain(uint8_t* d, const uint8_t* s, int count, uint32_t key)
 }
 
 #if defined(__SSE2__)
-// Four pixels at a time. Sprites are mostly runs of key or of picture: a group of only key
-// pixels is passed over and one without any is stored without reading the target.
+// Four pixels at a time, key pixels written back with the target's own value: without branches,
+// which the edges of a sprite's shape would make hard to foresee.
 void KeyedRowSse2(uint8_t* d, const uint8_t* s, int count, uint32_t key)
 {
   const __m128i keys = _mm_set1_epi32(static_cast<int>(key));
@@ -79,13 +79,9 @@ void KeyedRowSse2(uint8_t* d, const uint8_t* s, int count, uint32_t key)
     const __m128i src =
         _mm_and_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(s + 4 * i)), colour);
     const __m128i keyed = _mm_cmpeq_epi32(src, keys);
-    const int mask = _mm_movemask_epi8(keyed);
-    if (mask == 0xFFFF)
-      continue;
     __m128i* at = reinterpret_cast<__m128i*>(d + 4 * i);
-    _mm_storeu_si128(at, mask == 0 ? src
-                                   : _mm_or_si128(_mm_and_si128(keyed, _mm_loadu_si128(at)),
-                                                  _mm_andnot_si128(keyed, src)));
+    _mm_storeu_si128(
+        at, _mm_or_si128(_mm_and_si128(keyed, _mm_loadu_si128(at)), _mm_andnot_si128(keyed, src)));
   }
   KeyedRowPlain(d + 4 * i, s + 4 * i, count - i, key);
 }
@@ -93,7 +89,7 @@ void KeyedRowSse2(uint8_t* d, const uint8_t* s, int count, uint32_t key)
 
 #if defined(__SSE2__) && defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
 #define VM_BLIT_AVX2 1
-// The same eight pixels at a time.
+// The same, eight pixels at a time.
 __attribute__((target("avx2"))) void KeyedRowAvx2(uint8_t* d, const uint8_t* s, int count,
                                                   uint32_t key)
 {
@@ -104,12 +100,8 @@ __attribute__((target("avx2"))) void KeyedRowAvx2(uint8_t* d, const uint8_t* s, 
     const __m256i src =
         _mm256_and_si256(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(s + 4 * i)), colour);
     const __m256i keyed = _mm256_cmpeq_epi32(src, keys);
-    const int mask = _mm256_movemask_epi8(keyed);
-    if (mask == -1)
-      continue;
     __m256i* at = reinterpret_cast<__m256i*>(d + 4 * i);
-    _mm256_storeu_si256(at,
-                        mask == 0 ? src : _mm256_blendv_epi8(src, _mm256_loadu_si256(at), keyed));
+    _mm256_storeu_si256(at, _mm256_blendv_epi8(src, _mm256_loadu_si256(at), keyed));
   }
   KeyedRowSse2(d + 4 * i, s + 4 * i, count - i, key);
 }
