@@ -146,6 +146,12 @@ void TProgressFrm::WMJobProgress(intptr_t current, intptr_t total)
 void TProgressFrm::AbortBtnClick()
 {
   CancelRequested = 1;
+  // Before the job has started the timer would clear the flag and run it anyway: it never
+  // starts, and the owner sees the flag.
+  if (!Running && isVisible()) {
+    Timer1.SetEnabled(false);
+    QDialog::reject();
+  }
 }
 
 void TProgressFrm::keyPressEvent(QKeyEvent* event)
@@ -161,11 +167,6 @@ void TProgressFrm::keyPressEvent(QKeyEvent* event)
 void TProgressFrm::reject()
 {
   AbortBtnClick();
-  if (!Running) {
-    // Not started yet: it never will, and the owner sees the flag.
-    Timer1.SetEnabled(false);
-    QDialog::reject();
-  }
 }
 
 void TProgressFrm::WriteFailed()

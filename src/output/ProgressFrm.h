@@ -13,6 +13,7 @@
 // event; every progress report lets pending window messages run, so Abort stays live.
 
 #include "platform/Messages.h"
+#include "platform/ModalResult.h"
 #include "platform/Timer.h"
 
 #include <QDialog>
@@ -32,9 +33,6 @@ class TVistamorScene;
 constexpr int32_t PackedBlockSize = 65000;
 // Each of the writer's two work buffers; a packed block must fit in it.
 constexpr int32_t PackedBufferSize = 130000;
-
-// The results a job leaves for the modal loop (0: none yet).
-enum : int { mrNone = 0, mrOk = 1, mrCancel = 2 };
 
 class TProgressFrm : public QDialog, public TMessageTarget {
   Q_OBJECT

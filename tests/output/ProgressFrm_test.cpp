@@ -11,6 +11,7 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QTest>
+#include <QTimer>
 #include <gtest/gtest.h>
 
 namespace vm {
@@ -231,6 +232,19 @@ TEST_F(ProgressFrmTest, CloseBoxCountsAsAbort)
   EXPECT_EQ(Dlg.exec(), QDialog::Rejected);
   EXPECT_EQ(CancelRequested, 1);
   EXPECT_EQ(Dlg.Progress.size(), 1u);
+}
+
+// Abort before the job's timer has fired: the job never starts and the owner sees the flag.
+TEST_F(ProgressFrmTest, AbortBeforeTheJobStartsWritesNothing)
+{
+  TMemoryStream in(Pattern(3 * PackedBlockSize));
+  Dlg.SourceStream = &in;
+  Dlg.TargetStream = &Out;
+  QTimer::singleShot(0, Dlg.AbortBtn, [this] { QTest::mouseClick(Dlg.AbortBtn, Qt::LeftButton); });
+  EXPECT_EQ(Dlg.exec(), QDialog::Rejected);
+  EXPECT_EQ(CancelRequested, 1);
+  EXPECT_TRUE(Dlg.Progress.empty());
+  EXPECT_TRUE(Out.Bytes().empty());
 }
 
 TEST_F(ProgressFrmTest, SceneJobGivesTheOwnerWindowBack)

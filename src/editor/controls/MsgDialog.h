@@ -1,6 +1,7 @@
 #pragma once
 
 #include "editor/controls/BlackBitButton.h"
+#include "platform/ModalResult.h"
 
 #include <QDialog>
 #include <QStringList>
@@ -14,11 +15,6 @@ class QPlainTextEdit;
 class QWidget;
 
 namespace vm {
-
-// Modal results of the builder's own dialogs (the framework's values).
-constexpr int mrNone = 0;
-constexpr int mrOk = 1;
-constexpr int mrCancel = 2;
 
 // Lines of a message as the box shows them: a CR starts a new line; every other character,
 // an LF too, belongs to the current line. The result always holds at least one line.
