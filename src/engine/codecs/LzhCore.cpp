@@ -58,6 +58,52 @@ void THuffman::Start(int nChar)
   }
   Freq[T] = 0xFFFF;
   Prnt[R] = 0;
+  Top.resize(std::size_t{1} << TopBits);
+  InTop.assign(T, 0);
+  TopStale = true;
+  TopServed = 64;
+  TopBackOff = 0;
+  TopWait = 0;
+}
+
+bool THuffman::RefreshTop()
+{
+  if (TopServed >= 0) {
+    TopBackOff = TopServed < 64 ? std::min(4 * TopBackOff + 64, 8192) : 0;
+    TopWait = TopBackOff;
+    TopServed = -1;
+  }
+  if (TopWait > 0) {
+    --TopWait;
+    return false;
+  }
+  BuildTop();
+  TopServed = 1;
+  return true;
+}
+
+void THuffman::BuildTop()
+{
+  std::fill(InTop.begin(), InTop.end(), 0);
+  for (int v = 0; v < (1 << TopBits); ++v) {
+    TTopEntry& e = Top[v];
+    int x = R;
+    int m = 0;
+    for (;;) {
+      InTop[x] = 1;
+      const int n = Son[x] + ((v >> (TopBits - 1 - m)) & 1);
+      e.Node[m++] = n;
+      if (m == TopBits)
+        break;
+      if (Son[n] >= T) {
+        InTop[n] = 1;
+        break;
+      }
+      x = n;
+    }
+    e.Levels = m;
+  }
+  TopStale = false;
 }
 
 void THuffman::Rebuild()
@@ -91,6 +137,7 @@ void THuffman::Rebuild()
     else
       Prnt[k] = Prnt[k + 1] = i;
   }
+  TopStale = true;
 }
 
 int THuffman::Swap(int c, uint32_t k)
@@ -123,6 +170,8 @@ int THuffman::Swap(int c, uint32_t k)
   if (j < T)
     Prnt[j + 1] = c;
   Son[c] = j;
+  if (InTop[c] | InTop[l])
+    TopStale = true;
   return l;
 }
 
@@ -223,11 +272,18 @@ std::size_t DecodeToMemory(TMemoryBitReader& in, uint8_t* dst, uint32_t length, 
   while (done < length) {
     if (cancel && *cancel)
       break;
+    // Codes are rarely longer than 32 bits: walk them from a copy of the bits, the top levels
+    // in one step when the table serves, then take what was used.
+    uint64_t bits = in.Peek32();
     int depth = 1;
     int c = son[root];
-    // Codes are rarely longer than 32 bits: walk them from a copy of the bits, then take
-    // what was used.
-    uint64_t bits = in.Peek32();
+    if (h.TopReady()) {
+      const THuffman::TTopEntry& top = h.Top[bits >> (64 - THuffman::TopBits)];
+      std::memcpy(path + 1, top.Node, sizeof top.Node);
+      depth += top.Levels;
+      bits <<= top.Levels;
+      c = son[top.Node[top.Levels - 1]];
+    }
     while (c < t && depth <= 32) {
       const int node = c + static_cast<int>(bits >> 63);
       bits <<= 1;

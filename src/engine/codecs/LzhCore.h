@@ -91,8 +91,40 @@ public:
   std::vector<int32_t> Prnt;  // T + NChar: parents of nodes, then the nodes of the leaves
   std::vector<int32_t> Son;   // T
 
+  // The top of the tree as a table: for every value v of the first TopBits bits of a code,
+  // the nodes they lead to from the root (Node[0] at depth 1), ending early at a leaf. Swaps
+  // below the top leave it alone, so it is rebuilt seldom, when TopStale says so.
+  static constexpr int TopBits = 7;
+  struct TTopEntry {
+    int32_t Node[TopBits];
+    int32_t Levels;
+  };
+  std::vector<TTopEntry> Top;
+
+  // Whether Top is up to date, rebuilding it first when that is worth it: a table that keeps
+  // going out of date soon after it was built is rebuilt less and less often.
+  inline bool TopReady()
+  {
+    if (!TopStale) {
+      TopServed += TopServed < 64;
+      return true;
+    }
+    return RefreshTop();
+  }
+
 private:
   void Rebuild();
+  void BuildTop();
+  bool RefreshTop();
+
+  // InTop[x]: the table depends on Son[x] (x lies within the top TopBits - 1 levels, or it is a
+  // leaf the table stops at).
+  std::vector<uint8_t> InTop;
+  bool TopStale = true;
+  int TopServed = 0; // symbols coded through the table since it was built (up to 64), -1 once
+                     // out of date
+  int TopBackOff = 0;
+  int TopWait = 0;
 
   // Counts one more at node c and moves it up past the nodes of smaller count; returns where
   // the node now sits.
