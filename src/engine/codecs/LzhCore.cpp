@@ -42,10 +42,10 @@ void THuffman::Start(int nChar)
   NChar = nChar;
   T = 2 * nChar - 1;
   R = T - 1;
-  // The sentinel at T and padding for the look-ahead of Swap.
-  Freq.assign(T + 1 + 8, 0xFFFF);
+  Freq.assign(T + 1, 0);
   Prnt.assign(T + nChar, 0);
   Son.assign(T, 0);
+  RunEnd.assign(Unused + 1, 0);
   for (int i = 0; i < nChar; ++i) {
     Freq[i] = 1;
     Son[i] = i + T;
@@ -56,8 +56,9 @@ void THuffman::Start(int nChar)
     Son[j] = i;
     Prnt[i] = Prnt[i + 1] = j;
   }
-  Freq[T] = 0xFFFF;
+  Freq[T] = 0xFFFF; // a sentinel above every count: the root never moves
   Prnt[R] = 0;
+  FindRunEnds();
   Top.resize(std::size_t{1} << TopBits);
   InTop.assign(T, 0);
   TopStale = true;
@@ -106,6 +107,12 @@ void THuffman::BuildTop()
   TopStale = false;
 }
 
+void THuffman::FindRunEnds()
+{
+  for (int i = 0; i < T; ++i)
+    RunEnd[Freq[i]] = static_cast<int16_t>(i);
+}
+
 void THuffman::Rebuild()
 {
   // Gather the leaves in node order with halved counts (rounded up)...
@@ -137,27 +144,19 @@ void THuffman::Rebuild()
     else
       Prnt[k] = Prnt[k + 1] = i;
   }
+  FindRunEnds();
   TopStale = true;
 }
 
 int THuffman::Swap(int c, uint32_t k)
 {
-  // Keep the order: swap with the last node of a smaller count. Counts are sorted (the sentinel
-  // at T and the padding behind it end every run): they are counted eight at a time without a
-  // branch until a group holds a larger one; runs of one count are short but for the fresh tree.
-  const uint32_t* f = Freq.data();
-  int l = c + 2;
-  for (;;) {
-    int below = 0;
-    for (int j = 0; j < 8; ++j)
-      below += f[l + j] < k;
-    l += below;
-    if (below < 8)
-      break;
-  }
-  --l;
+  // Keep the order: swap with the last node of the smaller count, which the node at c + 1
+  // shares; it now ends the run of k or starts it.
+  const int l = RunEnd[k - 1];
   Freq[c] = Freq[l];
   Freq[l] = k;
+  RunEnd[k - 1] = static_cast<int16_t>(l - 1);
+  RunEnd[k != Freq[l + 1] ? k : Unused] = static_cast<int16_t>(l);
 
   const int i = Son[c];
   Prnt[i] = l;

@@ -87,7 +87,7 @@ public:
   int NChar = 0;
   int T = 0;
   int R = 0;
-  std::vector<uint32_t> Freq; // T, then a sentinel and padding
+  std::vector<uint32_t> Freq; // T, then a sentinel
   std::vector<int32_t> Prnt;  // T + NChar: parents of nodes, then the nodes of the leaves
   std::vector<int32_t> Son;   // T
 
@@ -114,6 +114,7 @@ public:
 
 private:
   void Rebuild();
+  void FindRunEnds();
   void BuildTop();
   bool RefreshTop();
 
@@ -131,11 +132,21 @@ private:
   inline int Count(int c)
   {
     const uint32_t k = ++Freq[c];
-    if (k <= Freq[c + 1])
+    if (k <= Freq[c + 1]) {
+      // c ended the run of k - 1 and now ends or starts the run of k.
+      RunEnd[k - 1] = static_cast<int16_t>(c - 1);
+      RunEnd[k != Freq[c + 1] ? k : Unused] = static_cast<int16_t>(c);
       return c;
+    }
     return Swap(c, k);
   }
   int Swap(int c, uint32_t k);
+
+  // For every count that some node holds, the last node holding it (counts are sorted, so the
+  // nodes of one count form a run). Entries of counts no node holds are stale and never read.
+  // The entry past the counts takes stores that are not needed.
+  std::vector<int16_t> RunEnd;
+  static constexpr uint32_t Unused = MaxFreq + 1;
 };
 
 // Collects codes into a flat output area. With a flush routine the area is handed on whenever it
