@@ -151,18 +151,18 @@ public:
         i = 1 + std::countl_zero(head ^ word) / 8;
       } else {
         i = FirstDifference(key, Ring + p, 9, F);
-        if (i >= F) {
-          best = std::max(best, (static_cast<uint32_t>(i) << 12) |
-                                    static_cast<uint32_t>((p - r) & (N - 1)));
-          ReplaceNode(static_cast<int>(p), r);
-          break;
+        if (i < F) {
+          a = key[i];
+          b = Ring[p + i];
         }
-        a = key[i];
-        b = Ring[p + i];
       }
       const uint32_t score =
           (static_cast<uint32_t>(i) << 12) | static_cast<uint32_t>((p - r) & (N - 1));
       best = std::max(best, score);
+      if (i >= F) [[unlikely]] {
+        ReplaceNode(static_cast<int>(p), r);
+        break;
+      }
       std::intptr_t q = left;
       word = leftWord;
       TakeIfAbove(a, b, q, right, word, rightWord);
