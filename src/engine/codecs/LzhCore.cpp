@@ -70,13 +70,13 @@ void THuffman::Start(int nChar)
 bool THuffman::RefreshTop()
 {
   if (TopServed >= 0) {
+    // Just gone out of date: wait the longer the sooner that happened.
     TopBackOff = TopServed < 64 ? std::min(4 * TopBackOff + 64, 8192) : 0;
-    TopWait = TopBackOff;
     TopServed = -1;
-  }
-  if (TopWait > 0) {
-    --TopWait;
-    return false;
+    if (TopBackOff > 0) {
+      TopWait = TopBackOff - 1;
+      return false;
+    }
   }
   BuildTop();
   TopServed = 1;
@@ -96,10 +96,8 @@ void THuffman::BuildTop()
       e.Node[m++] = n;
       if (m == TopBits)
         break;
-      if (Son[n] >= T) {
-        InTop[n] = 1;
+      if (Son[n] >= T)
         break;
-      }
       x = n;
     }
     e.Levels = m;

@@ -109,6 +109,10 @@ public:
       TopServed += TopServed < 64;
       return true;
     }
+    if (TopWait > 0) {
+      --TopWait;
+      return false;
+    }
     return RefreshTop();
   }
 
@@ -118,8 +122,8 @@ private:
   void BuildTop();
   bool RefreshTop();
 
-  // InTop[x]: the table depends on Son[x] (x lies within the top TopBits - 1 levels, or it is a
-  // leaf the table stops at).
+  // InTop[x]: the table passes through node x, so it depends on Son[x]. (Where it stops at a
+  // leaf, the decoder reads on from the node's Son itself.)
   std::vector<uint8_t> InTop;
   bool TopStale = true;
   int TopServed = 0; // symbols coded through the table since it was built (up to 64), -1 once
