@@ -1,11 +1,29 @@
 #include "TestSupport.h"
 
+#include <QCoreApplication>
+#include <QPointer>
 #include <cctype>
 #include <fstream>
 #include <iterator>
 #include <stdexcept>
 
 namespace vmtest {
+
+namespace {
+QPointer<QObject> Scoped;
+} // namespace
+
+QObject* TestScopedObjects()
+{
+  if (!Scoped && QCoreApplication::instance())
+    Scoped = new QObject(QCoreApplication::instance());
+  return Scoped;
+}
+
+void EndTestScope()
+{
+  delete Scoped.data();
+}
 
 std::string FixturePath(const std::string& name)
 {
@@ -27,13 +45,15 @@ std::vector<uint8_t> ReadFileBytes(const std::string& path)
   std::ifstream in(path, std::ios::binary);
   if (!in)
     throw std::runtime_error("cannot read " + path);
-  return std::vector<uint8_t>((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  return std::vector<uint8_t>((std::istreambuf_iterator<char>(in)),
+                              std::istreambuf_iterator<char>());
 }
 
 void WriteFileBytes(const std::string& path, const std::vector<uint8_t>& bytes)
 {
   std::ofstream out(path, std::ios::binary | std::ios::trunc);
-  out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+  out.write(reinterpret_cast<const char*>(bytes.data()),
+            static_cast<std::streamsize>(bytes.size()));
   if (!out)
     throw std::runtime_error("cannot write " + path);
 }

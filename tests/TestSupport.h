@@ -5,7 +5,16 @@
 #include <string>
 #include <vector>
 
+class QObject;
+
 namespace vmtest {
+
+// Helpers that wait for something during one test (the answerers of modal dialogs) are children
+// of this object; the end of every test deletes them, so none acts in, or reports to, a later
+// test. Null without an application object.
+QObject* TestScopedObjects();
+// Deletes them (the test entry calls it at the end of every test).
+void EndTestScope();
 
 // Folder of the checked-in fixtures (tests/fixtures).
 std::string FixturePath(const std::string& name);

@@ -189,6 +189,9 @@ TMainForm::~TMainForm()
 {
   if (!Closed)
     FormClose();
+  // A loop stopped early and not yet noticed by the watch must not keep holding back the input
+  // of every other window.
+  EndProgressLoop();
 }
 
 void TMainForm::FormCreate()

@@ -107,6 +107,16 @@ std::string WithBmpExtension(const std::string& fileName)
   return fileName + ".bmp";
 }
 
+std::string SaveBmpFile(const TBitmap& bitmap, const std::string& fileName)
+{
+  try {
+    bitmap.SaveToFile(fileName);
+  } catch (const std::exception& e) {
+    return e.what();
+  }
+  return {};
+}
+
 std::string ExportTip(int tag)
 {
   switch (tag) {

@@ -109,6 +109,9 @@ std::string GridHintText(int count, const TBitmap& bitmap);
 bool PlayerTickDue(int32_t ticksBefore, int32_t delay);
 // A file name with ".bmp" put on it unless it already ends so (any case).
 std::string WithBmpExtension(const std::string& fileName);
+// Writes bitmap as a BMP file through a file beside it, so a failed write leaves no partial file
+// and the file it would replace as it was. The failure's message, or empty when saved.
+std::string SaveBmpFile(const TBitmap& bitmap, const std::string& fileName);
 
 // The tips by tag (1 .. 11; empty for the others).
 std::string ExportTip(int tag);

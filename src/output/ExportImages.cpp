@@ -429,11 +429,9 @@ void TExportFrm::SaveBitmapTo(const TBitmap& bitmap)
   if (Host)
     Host->SetPicturesDirectory(
         QFileInfo(QString::fromStdString(path)).absolutePath().toStdString() + "/");
-  try {
-    bitmap.SaveToFile(path);
-  } catch (const std::exception& e) {
-    ShowErrorBox(e.what());
-  }
+  const std::string error = SaveBmpFile(bitmap, path);
+  if (!error.empty())
+    ShowErrorBox(error);
 }
 
 void TExportFrm::CopyTo1Click()

@@ -532,6 +532,17 @@ TColor TBitmap::Impl::Get(int x, int y) const
   }
 }
 
+const TNearestColorSearch& TBitmap::Impl::Nearest()
+{
+  const std::vector<TColor>& pal = EffectivePalette();
+  if (!NearestSearch || NearestPalette != pal) {
+    NearestSearch.reset();
+    NearestPalette = pal;
+    NearestSearch.emplace(pal);
+  }
+  return *NearestSearch;
+}
+
 void TBitmap::Impl::Put(int x, int y, TColor rgb)
 {
   const uint32_t r = GetRValue(rgb), g = GetGValue(rgb), b = GetBValue(rgb);
@@ -539,7 +550,7 @@ void TBitmap::Impl::Put(int x, int y, TColor rgb)
   case 1:
   case 4:
   case 8:
-    PutRaw(x, y, static_cast<uint32_t>(NearestIndex(EffectivePalette(), rgb)));
+    PutRaw(x, y, static_cast<uint32_t>(Nearest().Find(rgb)));
     break;
   case 16:
     if (Pf == pf16bit)
@@ -570,9 +581,9 @@ void TBitmap::Impl::Allocate(int w, int h, TPixelFormat pf, bool blank)
       throw std::bad_alloc();
     ChargePictureBytes(static_cast<int64_t>(bytes));
     if (blank)
-      bits.assign(bytes, 0);
+      bits.Reset(bytes, 0);
     else
-      bits.resize(bytes);
+      bits.Reset(bytes);
   }
   Pf = pf;
   Bpp = bpp;

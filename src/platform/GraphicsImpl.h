@@ -8,26 +8,60 @@
 #include <QImage>
 #include <QPainter>
 #include <cstdint>
+#include <cstring>
 #include <memory>
 #include <new>
+#include <optional>
 #include <utility>
 #include <vector>
 
 namespace vm {
 
-// Leaves new elements uninitialised unless a value is given, so that pixel rows about to be
-// written in full are not cleared first.
-template <typename T> struct TNoInitAllocator : std::allocator<T> {
-  template <typename U> struct rebind {
-    using other = TNoInitAllocator<U>;
-  };
-  TNoInitAllocator() = default;
-  template <typename U> TNoInitAllocator(const TNoInitAllocator<U>&) noexcept {}
-  template <typename U> void construct(U* p) noexcept { ::new (static_cast<void*>(p)) U; }
-  template <typename U, typename... A> void construct(U* p, A&&... args)
+// The pixel bytes of a bitmap. New bytes are uninitialised unless a value is given, so that rows
+// about to be written in full are not cleared first. Copying, filling and freeing are one
+// memcpy, memset or delete, not the per-byte loop a vector with its own allocator runs in an
+// unoptimised build.
+class TPixelBytes {
+public:
+  TPixelBytes() = default;
+  TPixelBytes(const TPixelBytes& other)
   {
-    ::new (static_cast<void*>(p)) U(std::forward<A>(args)...);
+    Reset(other.N);
+    if (N != 0)
+      std::memcpy(P.get(), other.P.get(), N);
   }
+  TPixelBytes(TPixelBytes&& other) noexcept : P(std::move(other.P)), N(std::exchange(other.N, 0)) {}
+  TPixelBytes& operator=(const TPixelBytes& other) { return *this = TPixelBytes(other); }
+  TPixelBytes& operator=(TPixelBytes&& other) noexcept
+  {
+    P = std::move(other.P);
+    N = std::exchange(other.N, 0);
+    return *this;
+  }
+
+  uint8_t* data() { return P.get(); }
+  const uint8_t* data() const { return P.get(); }
+  std::size_t size() const { return N; }
+  void clear() { Reset(0); }
+  // n bytes, uninitialised; the old bytes are gone.
+  void Reset(std::size_t n)
+  {
+    if (n == N)
+      return;
+    P = n != 0 ? std::make_unique_for_overwrite<uint8_t[]>(n) : nullptr;
+    N = n;
+  }
+  // n bytes of the value.
+  void Reset(std::size_t n, uint8_t value)
+  {
+    Reset(n);
+    if (n != 0)
+      std::memset(P.get(), value, n);
+  }
+
+private:
+  std::unique_ptr<uint8_t[]> P;
+  std::size_t N = 0;
 };
 
 // Qt reports a failed allocation as a null image instead of throwing; the framework's callers
@@ -51,7 +85,7 @@ struct TBitmap::Impl {
   TPixelFormat Pf = pfDevice;
   int Bpp = 32;
   int Stride = 0;
-  std::vector<uint8_t, TNoInitAllocator<uint8_t>> Bits; // top row first
+  TPixelBytes Bits; // top row first
   std::vector<TColor> Pal;
   TColor FixedTransparent = clNone;
   std::unique_ptr<TCanvas> Canvas;
@@ -66,6 +100,11 @@ struct TBitmap::Impl {
   uint8_t* Row(int y) { return Bits.data() + static_cast<std::size_t>(y) * Stride; }
   const uint8_t* Row(int y) const { return Bits.data() + static_cast<std::size_t>(y) * Stride; }
   const std::vector<TColor>& EffectivePalette() const;
+  // The nearest-colour search over EffectivePalette(), built once for the many pixels a
+  // conversion or a painting puts, and again only when the palette has changed.
+  const TNearestColorSearch& Nearest();
+  std::vector<TColor> NearestPalette;
+  std::optional<TNearestColorSearch> NearestSearch;
 
   TColor Get(int x, int y) const;     // RGB of the native pixel
   void Put(int x, int y, TColor rgb); // nearest palette entry for paletted formats

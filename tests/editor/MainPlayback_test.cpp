@@ -387,6 +387,18 @@ TEST_F(MainPlaybackTest, ALoopWithoutItsLastReportEndsWhenMessagesRunAgain)
   EXPECT_FALSE(Form->LongLoopRunning());
 }
 
+// A main window that goes while a loop it reported has not ended leaves nothing held back for
+// the windows that come after it.
+TEST_F(MainPlaybackTest, AMainWindowGoneDuringALoopHoldsBackNoMoreInput)
+{
+  Form->ShowProgress(0, 10);
+  ASSERT_TRUE(LongLoop::Active());
+  Form->SetModified(false);
+  Form.reset();
+  EXPECT_FALSE(LongLoop::Active());
+  Form = std::make_unique<TMainForm>(); // for the fixture's close
+}
+
 // A box opened inside a loop (a job's error, a question) still takes its answer.
 TEST_F(MainPlaybackTest, ABoxOpenedDuringALongLoopIsAnswered)
 {

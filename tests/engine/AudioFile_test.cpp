@@ -314,8 +314,9 @@ TEST(AudioTrackRecord, StoredNamesAreTrustedOnlyWithTheirOwnBytes)
     const auto track = ReadTrack(record.Bytes(), c.HasPlayer, sounds);
     EXPECT_EQ(track->FileName, c.FileName);
     EXPECT_EQ(track->NameOnly, c.NameOnly);
-    if (c.LocalFile)
+    if (c.LocalFile) {
       EXPECT_EQ(vmtest::ReadFileBytes(local), riff); // the user's file is never touched
+    }
 
     // What the track plays and what its next save embeds.
     TRecordingMediaPlayer player;

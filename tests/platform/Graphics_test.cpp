@@ -143,8 +143,9 @@ TEST(Bitmap, WideningKeepsEveryPixelsColour)
       b.SetPixelFormat(to);
       EXPECT_EQ(b.Pixel(4, 0), RGB(1, 2, 3));
       EXPECT_EQ(b.Pixel(0, 1), clBlack);
-      if (to == pf32bit)
+      if (to == pf32bit) {
         EXPECT_EQ(b.ScanLine(0)[3], 0);
+      }
     }
   TBitmap c(2, 1, pf24bit);
   c.SetPixel(1, 0, RGB(10, 20, 30));

@@ -116,8 +116,12 @@ TEST_F(RegistryTest, ConcurrentWritersLoseNoValue)
                 {"--gtest_filter=RegistryWriter.Child", "--gtest_also_run_disabled_tests"});
     procs.push_back(std::move(proc));
   }
-  for (auto& p : procs)
+  // A writer that failed or met a sanitizer report ends with a non-zero code.
+  for (auto& p : procs) {
     ASSERT_TRUE(p->waitForFinished(60000));
+    EXPECT_EQ(p->exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(p->exitCode(), 0) << p->readAllStandardError().toStdString();
+  }
   TRegistry r;
   ASSERT_TRUE(r.OpenKey("Shared", false));
   for (int p = 0; p < 4; ++p)

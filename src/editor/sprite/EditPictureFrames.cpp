@@ -202,7 +202,6 @@ void TEditPictureFrm::ConnectFramesTab()
   OpenFrameDlg->setFileMode(QFileDialog::ExistingFiles);
   OpenFrameDlg->SetPreviewEnabled(true);
 
-  HideMissingFrameCommands();
   TimerMoving.SetInterval(50);
   TimerMoving.OnTimer = [this] { TimerMovingTimer(); };
   HideValueWindow.SetInterval(1000);

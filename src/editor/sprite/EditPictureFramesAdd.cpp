@@ -13,6 +13,8 @@
 #include "engine/Sprite.h"
 #include "engine/Undo.h"
 #include "engine/codecs/AviAccess.h"
+#include "engine/utils/Utils.h"
+#include "output/ExportFrm.h"
 #include "platform/MessageBox.h"
 #include "platform/PictureBudget.h"
 
@@ -23,6 +25,7 @@
 #include <QCursor>
 #include <QDragEnterEvent>
 #include <QDropEvent>
+#include <QFileDialog>
 #include <QFileInfo>
 #include <QMenu>
 #include <QMimeData>
@@ -433,12 +436,30 @@ bool TEditPictureFrm::ChooseAviInterval(const std::string& fileName, int32_t n, 
   return true;
 }
 
-// Commands whose dialogs this builder does not have yet stay out of the menus.
-void TEditPictureFrm::CopyTo1Click() {}
-
-void TEditPictureFrm::HideMissingFrameCommands()
+// The frame's picture as a BMP file, through the export window's bitmap save dialog.
+void TEditPictureFrm::CopyTo1Click()
 {
-  CopyTo1->setVisible(false);
+  TFrame* frame = RowFrame();
+  if (!frame)
+    return;
+  if (!Form.ExportFrm)
+    Form.CreateExportWindow();
+  QFileDialog& dialog = *Form.ExportFrm->SaveBmpDialog;
+  if (RunDialog(dialog) != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+    return;
+  const QString chosen = dialog.selectedFiles().front();
+  if (chosen.isEmpty())
+    return;
+  std::string error;
+  {
+    TBusyCursor busy;
+    dialog.setDirectory(QFileInfo(chosen).absolutePath());
+    frame->Image->RestoreImage();
+    error = SaveBmpFile(*frame->Image, StripExtension(chosen.toStdString()) + ".bmp");
+    frame->Image->StoreAndRelease();
+  }
+  if (!error.empty())
+    ShowErrorBox(error);
 }
 
 // --- The main window's Insert items ---

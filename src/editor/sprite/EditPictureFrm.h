@@ -428,7 +428,6 @@ private:
   // The text editor on the text frame at index, and the frame changed on OK.
   void EditTextFrame(int32_t index);
   void FlipFrames(bool vertically);
-  void HideMissingFrameCommands();
   // The paper of the rotations: the transparent colour of the row's frame (frame 0 without).
   TColor PaperColour() const;
   // The closing steps of the frame conversions, also after a failure.

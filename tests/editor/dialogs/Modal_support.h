@@ -1,5 +1,7 @@
 #pragma once
 
+#include "TestSupport.h"
+
 #include <QApplication>
 #include <QDialog>
 #include <QElapsedTimer>
@@ -7,16 +9,18 @@
 #include <QLineEdit>
 #include <QTimer>
 #include <functional>
+#include <gtest/gtest.h>
 #include <memory>
 
 namespace vmtest {
 
 // Acts once on the next modal dialog of type T when it is up. A dialog that never comes up
-// within five seconds ends the wait, and a modal dialog still open then is rejected, so a
-// fault fails the test instead of hanging it.
+// within five seconds ends the wait; a modal dialog still open then is rejected and fails the
+// test, so a fault fails the test instead of hanging it. A wait still pending at the end of its
+// test is dropped there (TestScopedObjects), so it never answers a later test's dialog.
 template <class T> void OnNextModal(std::function<void(T&)> act)
 {
-  auto* timer = new QTimer(qApp);
+  auto* timer = new QTimer(TestScopedObjects());
   auto clock = std::make_shared<QElapsedTimer>();
   clock->start();
   QObject::connect(timer, &QTimer::timeout, [timer, clock, act] {
@@ -28,8 +32,11 @@ template <class T> void OnNextModal(std::function<void(T&)> act)
     } else if (clock->elapsed() > 5000) {
       timer->stop();
       timer->deleteLater();
-      if (auto* open = dynamic_cast<QDialog*>(QApplication::activeModalWidget()))
+      if (auto* open = dynamic_cast<QDialog*>(QApplication::activeModalWidget())) {
+        ADD_FAILURE() << "the awaited dialog never came up; \"" << open->windowTitle().toStdString()
+                      << "\" was open instead";
         open->reject();
+      }
     }
   });
   timer->start(10);

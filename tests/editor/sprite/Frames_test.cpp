@@ -6,10 +6,12 @@
 #include "editor/dialogs/EditTextFrm.h"
 #include "editor/dialogs/EffectsForm.h"
 #include "editor/dialogs/FramesIntervalForm.h"
+#include "editor/dialogs/Modal_support.h"
 #include "editor/sprite/NativeImageFrm.h"
 #include "engine/AviFrameSource.h"
 #include "engine/codecs/AviAccess.h"
 #include "engine/codecs/GifFile.h"
+#include "output/ExportFrm.h"
 
 #include "TestSupport.h"
 
@@ -17,6 +19,7 @@
 #include <QClipboard>
 #include <QDir>
 #include <QDropEvent>
+#include <QFileDialog>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMimeData>
@@ -373,6 +376,75 @@ TEST_F(FramesTest, AClipboardPicturePastTheSizeLimitAddsNoFrame)
   EXPECT_FALSE(Editor->PasteBitmapFrame());
   EXPECT_EQ(s->Frames().Count(), 1);
   EXPECT_EQ(Boxes.Shown.size(), 1u);
+}
+
+// --- Copy Bitmap To ---
+
+class FramesCopyToTest : public FramesTest {
+protected:
+  void SetUp() override
+  {
+    FramesTest::SetUp();
+    Editor->ExecDialog = nullptr; // the real dialog, answered below
+    QDir().mkpath(QString::fromStdString(Folder));
+  }
+  // Runs "Copy Bitmap To..." from the grid's menu; act answers the real save dialog.
+  void CopyTo(std::function<void(QFileDialog&)> act)
+  {
+    ASSERT_TRUE(Editor->CopyTo1->isVisible());
+    ASSERT_TRUE(Editor->CopyTo1->isEnabled());
+    vmtest::OnNextModal<QFileDialog>(std::move(act));
+    Editor->CopyTo1->trigger();
+  }
+  QStringList Files() const { return QDir(QString::fromStdString(Folder)).entryList(QDir::Files); }
+  const std::string Folder = Path("copies");
+};
+
+// The chosen name's extension becomes ".bmp"; the file keeps the frame's own pixels and depth.
+TEST_F(FramesCopyToTest, SavesTheSelectedFrameAsABmpFileThroughTheExportWindowsDialog)
+{
+  TBitmap paletted = Solid(5, 3, clWhite);
+  paletted.SetPixel(2, 1, clBlue);
+  paletted.SetPixelFormat(pf8bit);
+  SpriteWith({Solid(4, 3, clRed), paletted});
+  SelectRow(2);
+  CopyTo([&](QFileDialog& dialog) {
+    EXPECT_EQ(&dialog, Form->ExportFrm->SaveBmpDialog);
+    EXPECT_EQ(dialog.windowTitle(), QStringLiteral("Copy Windows Bitmap to"));
+    EXPECT_EQ(dialog.nameFilters(), QStringList{QStringLiteral("Windows Bitmap (*.bmp)")});
+    EXPECT_TRUE(dialog.testOption(QFileDialog::DontUseNativeDialog));
+    vmtest::AcceptFile(dialog, QString::fromStdString(Folder + "/frame.png"));
+  });
+  EXPECT_EQ(Files(), QStringList{QStringLiteral("frame.bmp")});
+  TBitmap saved;
+  saved.LoadFromFile(Folder + "/frame.bmp");
+  EXPECT_EQ(saved.PixelFormat(), pf8bit);
+  ASSERT_EQ(std::make_pair(saved.Width(), saved.Height()), std::make_pair(5, 3));
+  EXPECT_EQ(saved.Pixel(2, 1) & 0xFFFFFF, clBlue);
+  EXPECT_EQ(saved.Pixel(0, 0) & 0xFFFFFF, clWhite);
+  EXPECT_EQ(Form->ExportFrm->SaveBmpDialog->directory().absolutePath().toStdString(), Folder);
+  EXPECT_TRUE(Boxes.Shown.empty());
+}
+
+// Cancel writes nothing; a write that fails names the file, leaves no partial file and the file
+// it would have replaced as it was.
+TEST_F(FramesCopyToTest, CancelWritesNothingAndAFailedWriteKeepsTheReplacedFile)
+{
+  SpriteWith({Solid(4, 3, clRed)});
+  SelectRow(1);
+  CopyTo([](QFileDialog& dialog) { dialog.reject(); });
+  EXPECT_TRUE(Files().isEmpty());
+
+  // A name so long that no temporary file fits beside it.
+  const std::string kept = Folder + "/" + std::string(250, 'k') + ".bmp";
+  vmtest::WriteFileBytes(kept, {'o', 'l', 'd'});
+  CopyTo([&](QFileDialog& dialog) {
+    vmtest::AcceptFile(dialog, QString::fromStdString(StripExtension(kept) + ".png"));
+  });
+  ASSERT_EQ(Boxes.Shown.size(), 1u);
+  EXPECT_NE(Boxes.Shown[0].Text.find(kept), std::string::npos) << Boxes.Shown[0].Text;
+  EXPECT_EQ(vmtest::ReadFileBytes(kept), (std::vector<uint8_t>{'o', 'l', 'd'}));
+  EXPECT_EQ(Files().size(), 1);
 }
 
 // --- Grid and preview ---

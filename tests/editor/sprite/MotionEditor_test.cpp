@@ -347,7 +347,7 @@ TEST_F(MotionEditorTest, AddChooseDeleteAndMoveEachUndoInOne)
   QTest::mouseClick(Editor->AddMoving, Qt::LeftButton);
   Settle();
   EXPECT_EQ(Kinds(), (std::vector<int32_t>{mkFixed, mkLinear}));
-  EXPECT_EQ(Editor->MovingList->topLevelItemCount(), 2);
+  ASSERT_EQ(Editor->MovingList->topLevelItemCount(), 2);
   EXPECT_EQ(Cell(1, 1), "Linear");
   EXPECT_EQ(Caption(), "Add Motion");
   EXPECT_TRUE(UndoOnlyEntry());
