@@ -2,8 +2,10 @@
 // background (each starts on an edge of its area and is checked to move), a full redraw, and
 // beside them in the same run the floors they are measured against: a plain 640 x 480 32-bit
 // copy and a hand-written restore + colour-key blit of 20 and 100 sprites. Compare
-// BM_SceneTick/20 and /100 with BM_HandBlit/20 and /100.
+// BM_SceneTick/20 and /100 with BM_HandBlit/20 and /100, and the ways of the keyed copy
+// (BM_KeyedRows) with each other.
 #include "SceneBenchPictures.h"
+#include "engine/Blit.h"
 
 #include <QGuiApplication>
 #include <benchmark/benchmark.h>
@@ -89,6 +91,28 @@ void BM_HandBlit(benchmark::State& state)
   }
 }
 BENCHMARK(BM_HandBlit)->Arg(20)->Arg(100)->Unit(benchmark::kMicrosecond);
+
+// The keyed copy of one 64 x 64 sprite by each way this machine has, in cache: whether the
+// wider one pays. Arg: 0 plain, 1 SSE2, 2 AVX2.
+void BM_KeyedRows(benchmark::State& state)
+{
+  const auto path = static_cast<TBlitPath>(state.range(0));
+  if (!BlitPathAvailable(path)) {
+    state.SkipWithError("not available on this machine");
+    return;
+  }
+  const TBitmap picture = SpritePicture();
+  TBitmap target = Background();
+  const uint8_t* from = picture.ScanLine(0);
+  uint8_t* to = target.ScanLine(0) + 100 * 4;
+  for (auto _ : state) {
+    for (int y = 0; y < S; ++y)
+      KeyedRowBy(path, to + y * target.BytesPerLine(), from + y * picture.BytesPerLine(), S, Key);
+    benchmark::DoNotOptimize(to);
+  }
+  state.SetItemsProcessed(state.iterations() * S * S);
+}
+BENCHMARK(BM_KeyedRows)->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMicrosecond);
 
 } // namespace
 

@@ -8,6 +8,9 @@
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
+#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+#include <immintrin.h>
+#endif
 
 namespace vm {
 
@@ -52,30 +55,88 @@ void PutPixel(uint8_t* d, int dBytes, const uint8_t* s)
 }
 
 // One row of a keyed copy between 32-bit bitmaps: what PutPixel does for every pixel whose
-// colour is not the key (TKey::RowValue), four at a time. Key pixels are written back with
-// the target's own value.
-void KeyedRow32(uint8_t* d, const uint8_t* s, int count, uint32_t key)
+// colour is not the key (TKey::RowValue); key pixels leave the target as it is.
+void KeyedRowPlain(uint8_t* d, const uint8_t* s, int count, uint32_t key)
 {
-  int i = 0;
-#if defined(__SSE2__)
-  const __m128i keys = _mm_set1_epi32(static_cast<int>(key));
-  const __m128i colour = _mm_set1_epi32(0x00FFFFFF);
-  for (; i + 4 <= count; i += 4) {
-    const __m128i src =
-        _mm_and_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(s + 4 * i)), colour);
-    __m128i* at = reinterpret_cast<__m128i*>(d + 4 * i);
-    const __m128i keyed = _mm_cmpeq_epi32(src, keys);
-    _mm_storeu_si128(
-        at, _mm_or_si128(_mm_and_si128(keyed, _mm_loadu_si128(at)), _mm_andnot_si128(keyed, src)));
-  }
-#endif
-  for (; i < count; ++i) {
+  for (int i = 0; i < count; ++i) {
     uint32_t p;
     std::memcpy(&p, s + 4 * i, 4);
     p &= 0x00FFFFFF;
     if (p != key)
       std::memcpy(d + 4 * i, &p, 4);
   }
+}
+
+#if defined(__SSE2__)
+// Four pixels at a time, key pixels written back with the target's own value: without branches,
+// which the edges of a sprite's shape would make hard to foresee.
+void KeyedRowSse2(uint8_t* d, const uint8_t* s, int count, uint32_t key)
+{
+  const __m128i keys = _mm_set1_epi32(static_cast<int>(key));
+  const __m128i colour = _mm_set1_epi32(0x00FFFFFF);
+  int i = 0;
+  for (; i + 4 <= count; i += 4) {
+    const __m128i src =
+        _mm_and_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(s + 4 * i)), colour);
+    const __m128i keyed = _mm_cmpeq_epi32(src, keys);
+    __m128i* at = reinterpret_cast<__m128i*>(d + 4 * i);
+    _mm_storeu_si128(
+        at, _mm_or_si128(_mm_and_si128(keyed, _mm_loadu_si128(at)), _mm_andnot_si128(keyed, src)));
+  }
+  KeyedRowPlain(d + 4 * i, s + 4 * i, count - i, key);
+}
+#endif
+
+#if defined(__SSE2__) && defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+#define VM_BLIT_AVX2 1
+// The same, eight pixels at a time.
+__attribute__((target("avx2"))) void KeyedRowAvx2(uint8_t* d, const uint8_t* s, int count,
+                                                  uint32_t key)
+{
+  const __m256i keys = _mm256_set1_epi32(static_cast<int>(key));
+  const __m256i colour = _mm256_set1_epi32(0x00FFFFFF);
+  int i = 0;
+  for (; i + 8 <= count; i += 8) {
+    const __m256i src =
+        _mm256_and_si256(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(s + 4 * i)), colour);
+    const __m256i keyed = _mm256_cmpeq_epi32(src, keys);
+    __m256i* at = reinterpret_cast<__m256i*>(d + 4 * i);
+    _mm256_storeu_si256(at, _mm256_blendv_epi8(src, _mm256_loadu_si256(at), keyed));
+  }
+  KeyedRowSse2(d + 4 * i, s + 4 * i, count - i, key);
+}
+#endif
+
+using TKeyedRowProc = void (*)(uint8_t*, const uint8_t*, int, uint32_t);
+
+TKeyedRowProc KeyedRowProc(TBlitPath path)
+{
+  switch (path) {
+  case TBlitPath::Plain:
+    return KeyedRowPlain;
+#if defined(__SSE2__)
+  case TBlitPath::Sse2:
+    return KeyedRowSse2;
+#endif
+#if defined(VM_BLIT_AVX2)
+  case TBlitPath::Avx2:
+    return __builtin_cpu_supports("avx2") ? KeyedRowAvx2 : nullptr;
+#endif
+  default:
+    return nullptr;
+  }
+}
+
+// The fastest way this machine has, chosen once.
+TKeyedRowProc BestKeyedRow()
+{
+  static const TKeyedRowProc best = [] {
+    for (TBlitPath p : {TBlitPath::Avx2, TBlitPath::Sse2})
+      if (TKeyedRowProc proc = KeyedRowProc(p))
+        return proc;
+    return KeyedRowProc(TBlitPath::Plain);
+  }();
+  return best;
 }
 
 // Canvas way for targets in formats the row copies do not handle.
@@ -137,14 +198,18 @@ void CopyArea(TBitmap& target, int x, int y, const TBitmap& source, const TRect&
     return;
   }
   const int w = src.Width();
-  for (int row = 0; row < src.Height(); ++row) {
-    const uint8_t* s = source.ScanLine(src.Top + row) + src.Left * sb;
-    uint8_t* d = target.ScanLine(y + row) + x * tb;
+  const uint8_t* s = source.ScanLine(src.Top) + src.Left * sb;
+  uint8_t* d = target.ScanLine(y) + x * tb;
+  const std::ptrdiff_t sStride = source.BytesPerLine();
+  const std::ptrdiff_t dStride = target.BytesPerLine();
+  for (int row = 0; row < src.Height(); ++row, s += sStride, d += dStride) {
     if (tb == sb) {
       std::memcpy(d, s, static_cast<std::size_t>(w) * tb);
     } else {
-      for (int i = 0; i < w; ++i, s += sb, d += tb)
-        PutPixel(d, tb, s);
+      const uint8_t* sp = s;
+      uint8_t* dp = d;
+      for (int i = 0; i < w; ++i, sp += sb, dp += tb)
+        PutPixel(dp, tb, sp);
     }
   }
   target.Modified = true;
@@ -176,16 +241,22 @@ void DrawKeyed(TBitmap& target, int x, int y, const TBitmap& source, bool keyed,
   if (x0 >= x1 || y0 >= y1)
     return;
   const TKey k = KeyOf(key);
-  for (int row = y0; row < y1; ++row) {
-    const uint8_t* s = source.ScanLine(row) + x0 * sb;
-    uint8_t* d = target.ScanLine(y + row) + (x + x0) * tb;
-    if (tb == 4 && sb == 4) {
-      KeyedRow32(d, s, x1 - x0, k.RowValue());
-      continue;
+  const uint8_t* s = source.ScanLine(y0) + x0 * sb;
+  uint8_t* d = target.ScanLine(y + y0) + (x + x0) * tb;
+  const std::ptrdiff_t sStride = source.BytesPerLine();
+  const std::ptrdiff_t dStride = target.BytesPerLine();
+  if (tb == 4 && sb == 4) {
+    const TKeyedRowProc keyedRow = BestKeyedRow();
+    for (int row = y0; row < y1; ++row, s += sStride, d += dStride)
+      keyedRow(d, s, x1 - x0, k.RowValue());
+  } else {
+    for (int row = y0; row < y1; ++row, s += sStride, d += dStride) {
+      const uint8_t* sp = s;
+      uint8_t* dp = d;
+      for (int i = x0; i < x1; ++i, sp += sb, dp += tb)
+        if (!k.Matches(sp))
+          PutPixel(dp, tb, sp);
     }
-    for (int i = x0; i < x1; ++i, s += sb, d += tb)
-      if (!k.Matches(s))
-        PutPixel(d, tb, s);
   }
   target.Modified = true;
 }
@@ -231,6 +302,17 @@ void StretchKeyed(TBitmap& target, const TRect& dest, const TBitmap& source, boo
     }
   }
   target.Modified = true;
+}
+
+bool BlitPathAvailable(TBlitPath path)
+{
+  return KeyedRowProc(path) != nullptr;
+}
+
+void KeyedRowBy(TBlitPath path, uint8_t* d, const uint8_t* s, int count, TColor key)
+{
+  if (const TKeyedRowProc proc = KeyedRowProc(path))
+    proc(d, s, count, KeyOf(key).RowValue());
 }
 
 } // namespace vm

@@ -19,4 +19,12 @@ void DrawKeyed(TBitmap& target, int x, int y, const TBitmap& source, bool keyed,
 void StretchKeyed(TBitmap& target, const TRect& dest, const TBitmap& source, bool keyed,
                   TColor key);
 
+// The ways a keyed row of 32-bit pixels is copied: all give the same pixels; DrawKeyed takes
+// the fastest this machine has, tests compare them.
+enum class TBlitPath { Plain, Sse2, Avx2 };
+bool BlitPathAvailable(TBlitPath path);
+// Copies count pixels of s to d, leaving out those of the key colour (low 24 bits) and
+// writing the others with a zero top byte. Nothing when the path is not available here.
+void KeyedRowBy(TBlitPath path, uint8_t* d, const uint8_t* s, int count, TColor key);
+
 } // namespace vm

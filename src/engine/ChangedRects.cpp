@@ -8,6 +8,9 @@
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
+#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+#include <immintrin.h>
+#endif
 
 namespace vm {
 
@@ -48,68 +51,177 @@ int64_t CeilDiv(int64_t a, int64_t b)
 // Below this many rectangle-area pairs, a pass tests every pair.
 constexpr std::size_t PlainGrowWork = std::size_t{1} << 16;
 
-// Rectangles by their sides, in runs of four; the places past the last hold rectangles that
+// Rectangles by their sides, in runs of sixteen; the places past the last hold rectangles that
 // meet nothing.
 struct TRectColumns {
   std::vector<int32_t> Left, Top, Right, Bottom;
   void Assign(const std::vector<TRect>& rects, const std::vector<std::size_t>& which)
   {
-    const std::size_t padded = (which.size() + 3) / 4 * 4;
+    const std::size_t padded = (which.size() + 15) / 16 * 16;
     Left.assign(padded, INT32_MAX);
     Top.assign(padded, INT32_MAX);
     Right.assign(padded, INT32_MIN);
     Bottom.assign(padded, INT32_MIN);
-    for (std::size_t k = 0; k < which.size(); ++k) {
-      const TRect& r = rects[which[k]];
-      Left[k] = r.Left;
-      Top[k] = r.Top;
-      Right[k] = r.Right;
-      Bottom[k] = r.Bottom;
-    }
+    for (std::size_t k = 0; k < which.size(); ++k)
+      Set(k, rects[which[k]]);
   }
   TRect At(std::size_t k) const { return TRect{Left[k], Top[k], Right[k], Bottom[k]}; }
+  void Set(std::size_t k, const TRect& r)
+  {
+    Left[k] = r.Left;
+    Top[k] = r.Top;
+    Right[k] = r.Right;
+    Bottom[k] = r.Bottom;
+  }
+  // Place k then meets nothing.
+  void Clear(std::size_t k) { Set(k, TRect{INT32_MAX, INT32_MAX, INT32_MIN, INT32_MIN}); }
 };
 
 // One pass, area by area: each rectangle that an area intersects becomes their union. Both
-// are not empty, so they intersect when each starts before the other ends.
-void GrowAll(TRectColumns& c, const std::vector<TRect>& areas)
+// are not empty, so they intersect when each starts before the other ends. The rectangles
+// grow independently of each other, so a run of them is taken through all areas at once.
+[[maybe_unused]] void GrowAllPlain(TRectColumns& c, const std::vector<TRect>& areas)
 {
-  const std::size_t count = c.Left.size();
-  for (const TRect& r : areas) {
-    if (r.IsEmpty())
-      continue;
+  for (std::size_t i = 0; i < c.Left.size(); ++i) {
+    int32_t l = c.Left[i], t = c.Top[i], r = c.Right[i], b = c.Bottom[i];
+    for (const TRect& a : areas)
+      if (l < a.Right && a.Left < r && t < a.Bottom && a.Top < b) {
+        l = std::min(l, a.Left);
+        t = std::min(t, a.Top);
+        r = std::max(r, a.Right);
+        b = std::max(b, a.Bottom);
+      }
+    c.Left[i] = l;
+    c.Top[i] = t;
+    c.Right[i] = r;
+    c.Bottom[i] = b;
+  }
+}
+
 #if defined(__SSE2__)
-    const __m128i rl = _mm_set1_epi32(r.Left), rt = _mm_set1_epi32(r.Top);
-    const __m128i rr = _mm_set1_epi32(r.Right), rb = _mm_set1_epi32(r.Bottom);
-    const auto pick = [](__m128i mask, __m128i a, __m128i b) {
-      return _mm_or_si128(_mm_and_si128(mask, a), _mm_andnot_si128(mask, b));
-    };
-    for (std::size_t i = 0; i < count; i += 4) {
-      auto* pl = reinterpret_cast<__m128i*>(c.Left.data() + i);
-      auto* pt = reinterpret_cast<__m128i*>(c.Top.data() + i);
-      auto* pr = reinterpret_cast<__m128i*>(c.Right.data() + i);
-      auto* pb = reinterpret_cast<__m128i*>(c.Bottom.data() + i);
-      const __m128i l = _mm_loadu_si128(pl), t = _mm_loadu_si128(pt);
-      const __m128i rgt = _mm_loadu_si128(pr), b = _mm_loadu_si128(pb);
+void GrowAllSse2(TRectColumns& c, const std::vector<TRect>& areas)
+{
+  const auto pick = [](__m128i mask, __m128i a, __m128i b) {
+    return _mm_or_si128(_mm_and_si128(mask, a), _mm_andnot_si128(mask, b));
+  };
+  for (std::size_t i = 0; i < c.Left.size(); i += 4) {
+    auto* pl = reinterpret_cast<__m128i*>(c.Left.data() + i);
+    auto* pt = reinterpret_cast<__m128i*>(c.Top.data() + i);
+    auto* pr = reinterpret_cast<__m128i*>(c.Right.data() + i);
+    auto* pb = reinterpret_cast<__m128i*>(c.Bottom.data() + i);
+    __m128i l = _mm_loadu_si128(pl), t = _mm_loadu_si128(pt);
+    __m128i rgt = _mm_loadu_si128(pr), b = _mm_loadu_si128(pb);
+    for (const TRect& r : areas) {
+      const __m128i rl = _mm_set1_epi32(r.Left), rt = _mm_set1_epi32(r.Top);
+      const __m128i rr = _mm_set1_epi32(r.Right), rb = _mm_set1_epi32(r.Bottom);
       const __m128i hit =
           _mm_and_si128(_mm_and_si128(_mm_cmplt_epi32(l, rr), _mm_cmplt_epi32(rl, rgt)),
                         _mm_and_si128(_mm_cmplt_epi32(t, rb), _mm_cmplt_epi32(rt, b)));
-      _mm_storeu_si128(pl, pick(_mm_and_si128(hit, _mm_cmplt_epi32(rl, l)), rl, l));
-      _mm_storeu_si128(pt, pick(_mm_and_si128(hit, _mm_cmplt_epi32(rt, t)), rt, t));
-      _mm_storeu_si128(pr, pick(_mm_and_si128(hit, _mm_cmpgt_epi32(rr, rgt)), rr, rgt));
-      _mm_storeu_si128(pb, pick(_mm_and_si128(hit, _mm_cmpgt_epi32(rb, b)), rb, b));
+      l = pick(_mm_and_si128(hit, _mm_cmplt_epi32(rl, l)), rl, l);
+      t = pick(_mm_and_si128(hit, _mm_cmplt_epi32(rt, t)), rt, t);
+      rgt = pick(_mm_and_si128(hit, _mm_cmpgt_epi32(rr, rgt)), rr, rgt);
+      b = pick(_mm_and_si128(hit, _mm_cmpgt_epi32(rb, b)), rb, b);
     }
-#else
-    for (std::size_t i = 0; i < count; ++i) {
-      const bool hit = (c.Left[i] < r.Right) & (r.Left < c.Right[i]) & (c.Top[i] < r.Bottom) &
-                       (r.Top < c.Bottom[i]);
-      c.Left[i] = hit ? std::min(c.Left[i], r.Left) : c.Left[i];
-      c.Top[i] = hit ? std::min(c.Top[i], r.Top) : c.Top[i];
-      c.Right[i] = hit ? std::max(c.Right[i], r.Right) : c.Right[i];
-      c.Bottom[i] = hit ? std::max(c.Bottom[i], r.Bottom) : c.Bottom[i];
-    }
-#endif
+    _mm_storeu_si128(pl, l);
+    _mm_storeu_si128(pt, t);
+    _mm_storeu_si128(pr, rgt);
+    _mm_storeu_si128(pb, b);
   }
+}
+#endif
+
+#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+#define VM_RECTS_AVX2 1
+// Eight rectangles by their sides.
+struct TLanes {
+  __m256i L, T, R, B;
+};
+
+__attribute__((target("avx2"))) inline TLanes LoadLanes(const TRectColumns& c, std::size_t i)
+{
+  return {_mm256_loadu_si256(reinterpret_cast<const __m256i*>(c.Left.data() + i)),
+          _mm256_loadu_si256(reinterpret_cast<const __m256i*>(c.Top.data() + i)),
+          _mm256_loadu_si256(reinterpret_cast<const __m256i*>(c.Right.data() + i)),
+          _mm256_loadu_si256(reinterpret_cast<const __m256i*>(c.Bottom.data() + i))};
+}
+
+__attribute__((target("avx2"))) inline void StoreLanes(TRectColumns& c, std::size_t i,
+                                                       const TLanes& x)
+{
+  _mm256_storeu_si256(reinterpret_cast<__m256i*>(c.Left.data() + i), x.L);
+  _mm256_storeu_si256(reinterpret_cast<__m256i*>(c.Top.data() + i), x.T);
+  _mm256_storeu_si256(reinterpret_cast<__m256i*>(c.Right.data() + i), x.R);
+  _mm256_storeu_si256(reinterpret_cast<__m256i*>(c.Bottom.data() + i), x.B);
+}
+
+__attribute__((target("avx2"))) inline TLanes Broadcast(const TRect& r)
+{
+  return {_mm256_set1_epi32(r.Left), _mm256_set1_epi32(r.Top), _mm256_set1_epi32(r.Right),
+          _mm256_set1_epi32(r.Bottom)};
+}
+
+// All ones in the lanes whose rectangle intersects the area.
+__attribute__((target("avx2"))) inline __m256i Hits(const TLanes& x, const TLanes& area)
+{
+  return _mm256_and_si256(
+      _mm256_and_si256(_mm256_cmpgt_epi32(area.R, x.L), _mm256_cmpgt_epi32(x.R, area.L)),
+      _mm256_and_si256(_mm256_cmpgt_epi32(area.B, x.T), _mm256_cmpgt_epi32(x.B, area.T)));
+}
+
+__attribute__((target("avx2"))) inline void GrowLanes(TLanes& x, const TLanes& area)
+{
+  const __m256i hit = Hits(x, area);
+  x.L = _mm256_blendv_epi8(x.L, _mm256_min_epi32(x.L, area.L), hit);
+  x.T = _mm256_blendv_epi8(x.T, _mm256_min_epi32(x.T, area.T), hit);
+  x.R = _mm256_blendv_epi8(x.R, _mm256_max_epi32(x.R, area.R), hit);
+  x.B = _mm256_blendv_epi8(x.B, _mm256_max_epi32(x.B, area.B), hit);
+}
+
+// Two runs of eight at once: each area's test waits on the one before, the other run fills
+// the wait.
+__attribute__((target("avx2"))) void GrowAllAvx2(TRectColumns& c, const std::vector<TRect>& areas)
+{
+  for (std::size_t i = 0; i < c.Left.size(); i += 16) {
+    TLanes x = LoadLanes(c, i), y = LoadLanes(c, i + 8);
+    for (const TRect& r : areas) {
+      const TLanes area = Broadcast(r);
+      GrowLanes(x, area);
+      GrowLanes(y, area);
+    }
+    StoreLanes(c, i, x);
+    StoreLanes(c, i + 8, y);
+  }
+}
+#endif
+
+using TGrowAllProc = void (*)(TRectColumns&, const std::vector<TRect>&);
+
+// The fastest way this machine has, chosen once.
+TGrowAllProc BestGrowAll()
+{
+  static const TGrowAllProc best = [] {
+#if defined(VM_RECTS_AVX2)
+    if (__builtin_cpu_supports("avx2"))
+      return GrowAllAvx2;
+#endif
+#if defined(__SSE2__)
+    return GrowAllSse2;
+#else
+    return GrowAllPlain;
+#endif
+  }();
+  return best;
+}
+
+// One pass of every rectangle of c over the areas that are not empty (an empty one meets
+// nothing).
+void GrowAll(TRectColumns& c, const std::vector<TRect>& areas, std::vector<TRect>& scratch)
+{
+  scratch.clear();
+  for (const TRect& r : areas)
+    if (!r.IsEmpty())
+      scratch.push_back(r);
+  BestGrowAll()(c, scratch);
 }
 
 // The still areas a tick's rectangles grow by, in their order.
@@ -201,6 +313,105 @@ private:
   std::vector<TRect> Tree; // node n: bounds of its two halves 2n and 2n + 1; leaves from Leaves
   TRect Box;
 };
+
+// Below this many pairs of rectangles, a pairwise round tests pairs in order.
+constexpr std::size_t PlainPairWork = std::size_t{1} << 16;
+
+// The first place in c whose rectangle intersects r (not empty); -1: none.
+[[maybe_unused]] int32_t FirstMeetingPlain(const TRectColumns& c, const TRect& r)
+{
+  for (std::size_t k = 0; k < c.Left.size(); ++k)
+    if (c.Left[k] < r.Right && r.Left < c.Right[k] && c.Top[k] < r.Bottom && r.Top < c.Bottom[k])
+      return static_cast<int32_t>(k);
+  return -1;
+}
+
+#if defined(__SSE2__)
+int32_t FirstMeetingSse2(const TRectColumns& c, const TRect& r)
+{
+  const __m128i rl = _mm_set1_epi32(r.Left), rt = _mm_set1_epi32(r.Top);
+  const __m128i rr = _mm_set1_epi32(r.Right), rb = _mm_set1_epi32(r.Bottom);
+  for (std::size_t k = 0; k < c.Left.size(); k += 4) {
+    const __m128i l = _mm_loadu_si128(reinterpret_cast<const __m128i*>(c.Left.data() + k));
+    const __m128i t = _mm_loadu_si128(reinterpret_cast<const __m128i*>(c.Top.data() + k));
+    const __m128i rgt = _mm_loadu_si128(reinterpret_cast<const __m128i*>(c.Right.data() + k));
+    const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(c.Bottom.data() + k));
+    const __m128i hit =
+        _mm_and_si128(_mm_and_si128(_mm_cmplt_epi32(l, rr), _mm_cmplt_epi32(rl, rgt)),
+                      _mm_and_si128(_mm_cmplt_epi32(t, rb), _mm_cmplt_epi32(rt, b)));
+    if (const int mask = _mm_movemask_ps(_mm_castsi128_ps(hit)))
+      return static_cast<int32_t>(k) + __builtin_ctz(static_cast<unsigned>(mask));
+  }
+  return -1;
+}
+#endif
+
+#if defined(VM_RECTS_AVX2)
+__attribute__((target("avx2"))) int32_t FirstMeetingAvx2(const TRectColumns& c, const TRect& r)
+{
+  const TLanes area = Broadcast(r);
+  for (std::size_t k = 0; k < c.Left.size(); k += 8)
+    if (const int mask = _mm256_movemask_ps(_mm256_castsi256_ps(Hits(LoadLanes(c, k), area))))
+      return static_cast<int32_t>(k) + __builtin_ctz(static_cast<unsigned>(mask));
+  return -1;
+}
+#endif
+
+using TFirstMeetingProc = int32_t (*)(const TRectColumns&, const TRect&);
+
+TFirstMeetingProc BestFirstMeeting()
+{
+  static const TFirstMeetingProc best = [] {
+#if defined(VM_RECTS_AVX2)
+    if (__builtin_cpu_supports("avx2"))
+      return FirstMeetingAvx2;
+#endif
+#if defined(__SSE2__)
+    return FirstMeetingSse2;
+#else
+    return FirstMeetingPlain;
+#endif
+  }();
+  return best;
+}
+
+// MergePairs for few rectangles: the rectangles still there are kept by their sides, a place
+// left cleared, and each search tests them in order.
+bool MergePairsInOrder(std::vector<TRect>& rects, std::vector<uint8_t>& settled,
+                       TRectColumns& columns, std::vector<std::size_t>& kept)
+{
+  kept.resize(rects.size());
+  for (std::size_t i = 0; i < rects.size(); ++i)
+    kept[i] = i;
+  columns.Assign(rects, kept);
+  const TFirstMeetingProc firstMeeting = BestFirstMeeting();
+  bool merged = false;
+  for (std::size_t i = 0; i < rects.size(); ++i) {
+    if (rects[i].IsEmpty())
+      continue; // taken in by an earlier one
+    columns.Clear(i);
+    const int32_t j = firstMeeting(columns, rects[i]);
+    if (j >= 0) {
+      rects[i] = Bounds(rects[i], rects[static_cast<std::size_t>(j)]);
+      rects[static_cast<std::size_t>(j)] = TRect{};
+      columns.Clear(static_cast<std::size_t>(j));
+      settled[i] = 0;
+      merged = true;
+    }
+    columns.Set(i, rects[i]);
+  }
+  if (merged) {
+    std::size_t count = 0;
+    for (std::size_t i = 0; i < rects.size(); ++i)
+      if (!rects[i].IsEmpty()) {
+        settled[count] = settled[i];
+        rects[count++] = rects[i];
+      }
+    rects.resize(count);
+    settled.resize(count);
+  }
+  return merged;
+}
 
 // One pairwise round over rects: each rectangle still there, in order, takes in the first
 // other one in order that intersects it, which leaves the list. True when any pair merged.
@@ -390,16 +601,15 @@ void MergeChangedRects(std::vector<TRect>& rects, const std::vector<TRect>& firs
   std::erase_if(rects, [](const TRect& r) { return r.IsEmpty(); });
   if (rects.empty())
     return;
-  const TAreaIndex later(areas);
-  // The two lists differ only when a sprite's place settled between them.
-  std::optional<TAreaIndex> first;
-  if (firstAreas != areas)
-    first.emplace(firstAreas);
+  // The indexes of the areas, made when a round has too many rectangles for the plain
+  // passes. The two lists differ only when a sprite's place settled between them.
+  std::optional<TAreaIndex> later, first;
   // A rectangle that a pass over `areas` left as it was, and that took in no other since,
   // would be left as it is by every later pass: it is settled.
   std::vector<uint8_t> settled(rects.size(), 0);
   std::vector<std::size_t> open;
   TRectColumns growing;
+  std::vector<TRect> scratch;
   bool firstRound = true;
   do {
     open.clear();
@@ -410,26 +620,30 @@ void MergeChangedRects(std::vector<TRect>& rects, const std::vector<TRect>& firs
     if (open.size() * std::max(firstPass.size(), areas.size()) <= PlainGrowWork) {
       // Few enough for the plain passes, area by area over all rectangles, without branches.
       growing.Assign(rects, open);
-      GrowAll(growing, firstPass);
+      GrowAll(growing, firstPass, scratch);
       for (std::size_t k = 0; k < open.size(); ++k)
         rects[open[k]] = growing.At(k);
-      GrowAll(growing, areas);
+      GrowAll(growing, areas, scratch);
       for (std::size_t k = 0; k < open.size(); ++k) {
         const TRect grown = growing.At(k);
         settled[open[k]] = grown == rects[open[k]];
         rects[open[k]] = grown;
       }
     } else {
+      if (!later)
+        later.emplace(areas);
+      const bool ownFirst = firstRound && firstAreas != areas;
+      if (ownFirst)
+        first.emplace(firstAreas);
       for (std::size_t i : open) {
-        if (firstRound && first)
-          first->Grow(rects[i]);
-        else
-          later.Grow(rects[i]);
-        settled[i] = !later.Grow(rects[i]);
+        (ownFirst ? *first : *later).Grow(rects[i]);
+        settled[i] = !later->Grow(rects[i]);
       }
     }
     firstRound = false;
-  } while (MergePairs(rects, settled));
+  } while (rects.size() * rects.size() <= PlainPairWork
+               ? MergePairsInOrder(rects, settled, growing, open)
+               : MergePairs(rects, settled));
 }
 
 TRectLocator::TRectLocator(const std::vector<TRect>& rects) : Rects(rects), Buckets(rects) {}

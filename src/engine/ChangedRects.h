@@ -3,7 +3,7 @@
 // The changed-area bookkeeping of a scene tick: merging the rectangles a step changes, and
 // finding the merged rectangle a sprite lies in. A step of a scene with many sprites (an effect
 // may have 100,000 sub-sprites) has as many rectangles, so both work through buckets of cells
-// instead of comparing every rectangle with every other.
+// instead of comparing every rectangle with every other (a few are simply compared in order).
 
 #include "platform/Graphics.h"
 

@@ -42,10 +42,10 @@ void THuffman::Start(int nChar)
   NChar = nChar;
   T = 2 * nChar - 1;
   R = T - 1;
-  // The sentinel at T and padding for the look-ahead of Swap.
-  Freq.assign(T + 1 + 8, 0xFFFF);
+  Freq.assign(T + 1, 0);
   Prnt.assign(T + nChar, 0);
   Son.assign(T, 0);
+  RunEnd.assign(Unused + 1, 0);
   for (int i = 0; i < nChar; ++i) {
     Freq[i] = 1;
     Son[i] = i + T;
@@ -56,8 +56,59 @@ void THuffman::Start(int nChar)
     Son[j] = i;
     Prnt[i] = Prnt[i + 1] = j;
   }
-  Freq[T] = 0xFFFF;
+  Freq[T] = 0xFFFF; // a sentinel above every count: the root never moves
   Prnt[R] = 0;
+  FindRunEnds();
+  Top.resize(std::size_t{1} << TopBits);
+  InTop.assign(T, 0);
+  TopStale = true;
+  TopServed = 64;
+  TopBackOff = 0;
+  TopWait = 0;
+}
+
+bool THuffman::RefreshTop()
+{
+  if (TopServed >= 0) {
+    // Just gone out of date: wait the longer the sooner that happened.
+    TopBackOff = TopServed < 64 ? std::min(4 * TopBackOff + 64, 8192) : 0;
+    TopServed = -1;
+    if (TopBackOff > 0) {
+      TopWait = TopBackOff - 1;
+      return false;
+    }
+  }
+  BuildTop();
+  TopServed = 1;
+  return true;
+}
+
+void THuffman::BuildTop()
+{
+  std::fill(InTop.begin(), InTop.end(), 0);
+  for (int v = 0; v < (1 << TopBits); ++v) {
+    TTopEntry& e = Top[v];
+    int x = R;
+    int m = 0;
+    for (;;) {
+      InTop[x] = 1;
+      const int n = Son[x] + ((v >> (TopBits - 1 - m)) & 1);
+      e.Node[m++] = n;
+      if (m == TopBits)
+        break;
+      if (Son[n] >= T)
+        break;
+      x = n;
+    }
+    e.Levels = m;
+  }
+  TopStale = false;
+}
+
+void THuffman::FindRunEnds()
+{
+  for (int i = 0; i < T; ++i)
+    RunEnd[Freq[i]] = static_cast<int16_t>(i);
 }
 
 void THuffman::Rebuild()
@@ -91,26 +142,19 @@ void THuffman::Rebuild()
     else
       Prnt[k] = Prnt[k + 1] = i;
   }
+  FindRunEnds();
+  TopStale = true;
 }
 
 int THuffman::Swap(int c, uint32_t k)
 {
-  // Keep the order: swap with the last node of a smaller count. Counts are sorted (the sentinel
-  // at T and the padding behind it end every run): they are counted eight at a time without a
-  // branch until a group holds a larger one; runs of one count are short but for the fresh tree.
-  const uint32_t* f = Freq.data();
-  int l = c + 2;
-  for (;;) {
-    int below = 0;
-    for (int j = 0; j < 8; ++j)
-      below += f[l + j] < k;
-    l += below;
-    if (below < 8)
-      break;
-  }
-  --l;
+  // Keep the order: swap with the last node of the smaller count, which the node at c + 1
+  // shares; it now ends the run of k or starts it.
+  const int l = RunEnd[k - 1];
   Freq[c] = Freq[l];
   Freq[l] = k;
+  RunEnd[k - 1] = static_cast<int16_t>(l - 1);
+  RunEnd[k != Freq[l + 1] ? k : Unused] = static_cast<int16_t>(l);
 
   const int i = Son[c];
   Prnt[i] = l;
@@ -123,6 +167,8 @@ int THuffman::Swap(int c, uint32_t k)
   if (j < T)
     Prnt[j + 1] = c;
   Son[c] = j;
+  if (InTop[c] | InTop[l])
+    TopStale = true;
   return l;
 }
 
@@ -223,11 +269,18 @@ std::size_t DecodeToMemory(TMemoryBitReader& in, uint8_t* dst, uint32_t length, 
   while (done < length) {
     if (cancel && *cancel)
       break;
+    // Codes are rarely longer than 32 bits: walk them from a copy of the bits, the top levels
+    // in one step when the table serves, then take what was used.
+    uint64_t bits = in.Peek32();
     int depth = 1;
     int c = son[root];
-    // Codes are rarely longer than 32 bits: walk them from a copy of the bits, then take
-    // what was used.
-    uint64_t bits = in.Peek32();
+    if (h.TopReady()) {
+      const THuffman::TTopEntry& top = h.Top[bits >> (64 - THuffman::TopBits)];
+      std::memcpy(path + 1, top.Node, sizeof top.Node);
+      depth += top.Levels;
+      bits <<= top.Levels;
+      c = son[top.Node[top.Levels - 1]];
+    }
     while (c < t && depth <= 32) {
       const int node = c + static_cast<int>(bits >> 63);
       bits <<= 1;

@@ -87,23 +87,70 @@ public:
   int NChar = 0;
   int T = 0;
   int R = 0;
-  std::vector<uint32_t> Freq; // T, then a sentinel and padding
+  std::vector<uint32_t> Freq; // T, then a sentinel
   std::vector<int32_t> Prnt;  // T + NChar: parents of nodes, then the nodes of the leaves
   std::vector<int32_t> Son;   // T
 
+  // The top of the tree as a table: for every value v of the first TopBits bits of a code,
+  // the nodes they lead to from the root (Node[0] at depth 1), ending early at a leaf. Swaps
+  // below the top leave it alone, so it is rebuilt seldom, when TopStale says so.
+  static constexpr int TopBits = 7;
+  struct TTopEntry {
+    int32_t Node[TopBits];
+    int32_t Levels;
+  };
+  std::vector<TTopEntry> Top;
+
+  // Whether Top is up to date, rebuilding it first when that is worth it: a table that keeps
+  // going out of date soon after it was built is rebuilt less and less often.
+  inline bool TopReady()
+  {
+    if (!TopStale) {
+      TopServed += TopServed < 64;
+      return true;
+    }
+    if (TopWait > 0) {
+      --TopWait;
+      return false;
+    }
+    return RefreshTop();
+  }
+
 private:
   void Rebuild();
+  void FindRunEnds();
+  void BuildTop();
+  bool RefreshTop();
+
+  // InTop[x]: the table passes through node x, so it depends on Son[x]. (Where it stops at a
+  // leaf, the decoder reads on from the node's Son itself.)
+  std::vector<uint8_t> InTop;
+  bool TopStale = true;
+  int TopServed = 0; // symbols coded through the table since it was built (up to 64), -1 once
+                     // out of date
+  int TopBackOff = 0;
+  int TopWait = 0;
 
   // Counts one more at node c and moves it up past the nodes of smaller count; returns where
   // the node now sits.
   inline int Count(int c)
   {
     const uint32_t k = ++Freq[c];
-    if (k <= Freq[c + 1])
+    if (k <= Freq[c + 1]) {
+      // c ended the run of k - 1 and now ends or starts the run of k.
+      RunEnd[k - 1] = static_cast<int16_t>(c - 1);
+      RunEnd[k != Freq[c + 1] ? k : Unused] = static_cast<int16_t>(c);
       return c;
+    }
     return Swap(c, k);
   }
   int Swap(int c, uint32_t k);
+
+  // For every count that some node holds, the last node holding it (counts are sorted, so the
+  // nodes of one count form a run). Entries of counts no node holds are stale and never read.
+  // The entry past the counts takes stores that are not needed.
+  std::vector<int16_t> RunEnd;
+  static constexpr uint32_t Unused = MaxFreq + 1;
 };
 
 // Collects codes into a flat output area. With a flush routine the area is handed on whenever it

@@ -81,6 +81,25 @@ void FlushToCallback(void* context, const uint8_t* data, std::size_t count)
                                                static_cast<uint16_t>(count), done);
 }
 
+// q := q2 and w := w2 when a > b, by conditional moves: the side a tree walk takes is as good
+// as random, so a branch would be mispredicted half the time, and the walk waits on q.
+inline void TakeIfAbove(uint64_t a, uint64_t b, std::intptr_t& q, std::intptr_t q2, uint64_t& w,
+                        uint64_t w2)
+{
+#if defined(__GNUC__) && defined(__x86_64__)
+  asm("cmp %[b], %[a]\n\t"
+      "cmova %[q2], %[q]\n\t"
+      "cmova %[w2], %[w]"
+      : [q] "+r"(q), [w] "+r"(w)
+      : [a] "r"(a), [b] "r"(b), [q2] "r"(q2), [w2] "r"(w2)
+      : "cc");
+#else
+  const uint64_t mask = uint64_t{0} - static_cast<uint64_t>(a > b);
+  q ^= (q ^ q2) & static_cast<std::intptr_t>(mask);
+  w ^= (w ^ w2) & mask;
+#endif
+}
+
 class TEncoder {
 public:
   explicit TEncoder(TTables& t) : Ring(t.Ring), Son(t.Son), Dad(t.Dad) {}
@@ -102,38 +121,57 @@ public:
     // Bytes 1..8 of the key, first in the highest: one compare of these words orders the two
     // strings whenever they differ there, which is the usual case.
     const uint64_t head = LoadBigEndian64(key + 1);
-    int p = N + 1 + key[0];
-    int side = 1;
     Son[r][0] = Son[r][1] = Nil;
+    const int root = N + 1 + key[0];
+    std::intptr_t p = Son[root][1];
+    if (p == Nil) {
+      Son[root][1] = static_cast<int16_t>(r);
+      Dad[r] = static_cast<int16_t>(root);
+      MatchLength = 0;
+      MatchPosition = N - 1;
+      return;
+    }
     // The best match as length x N + (p - r) mod N, which is N minus how far back p lies: the
     // largest value is the longest match and, of equal ones, the nearest. Shorter ones than
     // Threshold + 1 never count.
     uint32_t best = 0;
+    uint64_t word = LoadBigEndian64(Ring + p + 1);
     for (;;) {
-      const int q = Son[p][side];
-      if (q == Nil) {
-        Son[p][side] = static_cast<int16_t>(r);
-        Dad[r] = static_cast<int16_t>(p);
-        break;
-      }
-      p = q;
-      const uint64_t word = LoadBigEndian64(Ring + p + 1);
+      // Both children and their words are fetched while p is compared, so that the walk waits
+      // for one load a level instead of two. An empty link (N) reads bytes inside the ring.
+      const std::intptr_t left = Son[p][0];
+      const std::intptr_t right = Son[p][1];
+      const uint64_t leftWord = LoadBigEndian64(Ring + left + 1);
+      const uint64_t rightWord = LoadBigEndian64(Ring + right + 1);
+      // The side is right when a > b.
       int i;
-      if (head != word) {
+      uint64_t a = head;
+      uint64_t b = word;
+      if (head != word) [[likely]] {
         i = 1 + std::countl_zero(head ^ word) / 8;
-        side = head > word;
       } else {
         i = FirstDifference(key, Ring + p, 9, F);
-        if (i < F)
-          side = key[i] > Ring[p + i];
+        if (i < F) {
+          a = key[i];
+          b = Ring[p + i];
+        }
       }
       const uint32_t score =
           (static_cast<uint32_t>(i) << 12) | static_cast<uint32_t>((p - r) & (N - 1));
       best = std::max(best, score);
-      if (i >= F) {
-        ReplaceNode(p, r);
+      if (i >= F) [[unlikely]] {
+        ReplaceNode(static_cast<int>(p), r);
         break;
       }
+      std::intptr_t q = left;
+      word = leftWord;
+      TakeIfAbove(a, b, q, right, word, rightWord);
+      if (q == Nil) {
+        Son[p][a > b] = static_cast<int16_t>(r);
+        Dad[r] = static_cast<int16_t>(p);
+        break;
+      }
+      p = q;
     }
     MatchLength = static_cast<int>(best >> 12);
     if (MatchLength <= Threshold)

@@ -1,0 +1,102 @@
+#include "engine/Blit.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <random>
+#include <vector>
+
+using namespace vm;
+
+namespace {
+
+constexpr TColor Key = 0x00FF00;
+
+// Pixels with random top bytes, in runs of key (some with a top byte set: still key), of
+// picture and of both mixed, as sprites have them.
+std::vector<uint32_t> SpriteRow(std::mt19937& random, int count)
+{
+  std::vector<uint32_t> row(static_cast<std::size_t>(count));
+  int kind = 0;
+  for (int i = 0; i < count; ++i) {
+    if (random() % 5 == 0)
+      kind = static_cast<int>(random() % 3);
+    const bool key = kind == 0 || (kind == 2 && random() % 2 == 0);
+    const uint32_t top = random() % 3 == 0 ? (random() & 0xFF) << 24 : 0;
+    row[static_cast<std::size_t>(i)] = top | (key ? Key : random() & 0xFFFFFF);
+  }
+  return row;
+}
+
+// What every keyed copy must leave: picture pixels without their top byte, the target's own
+// value under the key.
+void KeyedByHand(uint32_t* d, const uint32_t* s, int count)
+{
+  for (int i = 0; i < count; ++i)
+    if ((s[i] & 0xFFFFFF) != Key)
+      d[i] = s[i] & 0xFFFFFF;
+}
+
+} // namespace
+
+TEST(Blit, EveryKeyedRowPathLeavesWhatThePixelRuleLeaves)
+{
+  std::mt19937 random(5);
+  ASSERT_TRUE(BlitPathAvailable(TBlitPath::Plain));
+  for (TBlitPath path : {TBlitPath::Plain, TBlitPath::Sse2, TBlitPath::Avx2}) {
+    if (!BlitPathAvailable(path))
+      continue;
+    SCOPED_TRACE(static_cast<int>(path));
+    for (int count = 0; count <= 41; ++count)
+      for (int offset = 0; offset < 2; ++offset) {
+        const std::vector<uint32_t> source = SpriteRow(random, count + offset);
+        std::vector<uint32_t> target(source.size() + 1);
+        for (uint32_t& p : target)
+          p = static_cast<uint32_t>(random());
+        std::vector<uint32_t> expected = target;
+        KeyedByHand(expected.data() + offset, source.data() + offset, count);
+        KeyedRowBy(path, reinterpret_cast<uint8_t*>(target.data() + offset),
+                   reinterpret_cast<const uint8_t*>(source.data() + offset), count, Key);
+        ASSERT_EQ(target, expected) << "count " << count << " offset " << offset;
+      }
+  }
+}
+
+// Keyed draws at places that cut the picture on every side, into 32 and 24-bit targets.
+TEST(Blit, DrawKeyedClipsToTheTarget)
+{
+  std::mt19937 random(9);
+  TBitmap picture(21, 13, pf32bit);
+  for (int y = 0; y < picture.Height(); ++y) {
+    const std::vector<uint32_t> row = SpriteRow(random, picture.Width());
+    std::memcpy(picture.ScanLine(y), row.data(), row.size() * 4);
+  }
+  for (TPixelFormat format : {pf32bit, pf24bit})
+    for (const auto& [x, y] :
+         {std::pair{-5, -3}, {30, 20}, {-20, 25}, {3, -12}, {-21, 0}, {0, 32}}) {
+      SCOPED_TRACE(testing::Message() << BitsPerPixel(format) << " bits at " << x << ", " << y);
+      TBitmap target(37, 33, format);
+      const int bytes = BitsPerPixel(format) / 8;
+      for (int ty = 0; ty < target.Height(); ++ty)
+        for (int i = 0; i < target.Width() * bytes; ++i)
+          target.ScanLine(ty)[i] = static_cast<uint8_t>(random());
+      TBitmap expected(target);
+      for (int py = 0; py < picture.Height(); ++py)
+        for (int px = 0; px < picture.Width(); ++px) {
+          const int tx = x + px, ty = y + py;
+          uint32_t p;
+          std::memcpy(&p, picture.ScanLine(py) + 4 * px, 4);
+          if (tx < 0 || ty < 0 || tx >= target.Width() || ty >= target.Height() ||
+              (p & 0xFFFFFF) == Key)
+            continue;
+          p &= 0xFFFFFF;
+          std::memcpy(expected.ScanLine(ty) + bytes * tx, &p, static_cast<std::size_t>(bytes));
+        }
+      DrawKeyed(target, x, y, picture, true, Key);
+      for (int ty = 0; ty < target.Height(); ++ty)
+        ASSERT_EQ(std::memcmp(target.ScanLine(ty), expected.ScanLine(ty),
+                              static_cast<std::size_t>(target.Width() * bytes)),
+                  0)
+            << "row " << ty;
+    }
+}
