@@ -11,6 +11,7 @@
 #include "engine/utils/Utils.h"
 #include "platform/MessageBox.h"
 #include "platform/Messages.h"
+#include "platform/PictureBudget.h"
 #include "platform/SystemInfo.h"
 
 namespace vm {
@@ -367,6 +368,8 @@ int32_t TSprite::AddGifFrames(const std::string& fileName, bool keepSource, int3
                               int32_t first)
 {
   RecordUndo("Add .GIF Frame", uaReadSprite);
+  // The file, the pictures drawn from it and their display copies share one budget.
+  TPictureBudgetScope budget;
   auto gif = std::make_unique<TGifFile>();
   gif->LoadFromFile(fileName);
   const TGifSubImage* firstImage = gif->GetSubImage(std::max(first, 1));
@@ -395,6 +398,11 @@ int32_t TSprite::AddGifFrames(const std::string& fileName, bool keepSource, int3
   const HWND notify = Scene ? Scene->NotifyWindow : nullptr;
 
   SendMessage(notify, WM_SHOWPROGRESS, 0, 1);
+  // The progress ends also when a picture cannot be had.
+  struct TProgressEnd {
+    HWND Notify;
+    ~TProgressEnd() { SendMessage(Notify, WM_SHOWPROGRESS, 1, 1); }
+  } progressEnd{notify};
   int32_t last = -1;
   TBitmap composed(0, 0, pf24bit);
   for (int32_t i = first; i <= first + count; ++i) {
@@ -413,7 +421,6 @@ int32_t TSprite::AddGifFrames(const std::string& fileName, bool keepSource, int3
     if (CancelRequested)
       break;
   }
-  SendMessage(notify, WM_SHOWPROGRESS, 1, 1);
   return last;
 }
 

@@ -3,7 +3,11 @@
 #include "SceneFixtures_support.h"
 #include "engine/EffectSprite.h"
 #include "engine/Scene.h"
+#include "engine/codecs/GifFile.h"
+#include "platform/Messages.h"
+#include "platform/PictureBudget.h"
 
+#include <QTemporaryDir>
 #include <gtest/gtest.h>
 
 using namespace vm;
@@ -127,4 +131,41 @@ TEST(Sprite, EffectSpritesShareFramesAndIntervals)
   }
   EXPECT_EQ(s->Frames().Count(), 1); // still the source's
   EXPECT_EQ(s->Appearances().Count(), 1);
+}
+
+// Frames drawn from a GIF count against the picture budget; past it the add stops with
+// bad_alloc, and the owner's progress display is still ended.
+TEST(Sprite, GifFramesPastThePictureBudgetStopAndEndTheProgress)
+{
+  QTemporaryDir dir;
+  ASSERT_TRUE(dir.isValid());
+  const std::string file = dir.path().toStdString() + "/a.gif";
+  {
+    TGifFile gif;
+    for (TColor c : {clRed, clBlue, clGreen, clYellow}) {
+      TBitmap frame = Solid(64, 64, c);
+      gif.AddGraphic(frame);
+    }
+    gif.SaveToFile(file);
+  }
+  TVistamorScene scene;
+  TMessageRecorder notify;
+  scene.NotifyWindow = &notify;
+  int32_t index = 0;
+  TSprite* s = scene.AddSprite(index);
+  {
+    // Room for the file and about one drawn frame with its copies, not four.
+    TPictureBudgetScope budget(96 * 1024);
+    EXPECT_THROW(s->AddFramesFromFile(file, 0, false, 0, 1, 0), std::bad_alloc);
+  }
+  EXPECT_LT(s->FrameCount(), 3);
+  ASSERT_FALSE(notify.Received.empty());
+  EXPECT_EQ(notify.Received.back().Msg, WM_SHOWPROGRESS);
+  EXPECT_EQ(notify.Received.back().WParam, 1);
+  EXPECT_EQ(notify.Received.back().LParam, 1);
+
+  // With the default budget the same file comes in whole.
+  TSprite* t = scene.AddSprite(index);
+  EXPECT_EQ(t->AddFramesFromFile(file, 0, false, 0, 1, 0), 3);
+  EXPECT_EQ(t->FrameCount(), 4);
 }
