@@ -1,16 +1,11 @@
 #include "engine/Blit.h"
 
+#include "engine/utils/SimdIntrinsics.h"
+
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <vector>
-
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
-#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
-#include <immintrin.h>
-#endif
 
 namespace vm {
 
@@ -87,8 +82,7 @@ void KeyedRowSse2(uint8_t* d, const uint8_t* s, int count, uint32_t key)
 }
 #endif
 
-#if defined(__SSE2__) && defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
-#define VM_BLIT_AVX2 1
+#if defined(__SSE2__) && defined(VM_RUNTIME_AVX2)
 // The same, eight pixels at a time.
 __attribute__((target("avx2"))) void KeyedRowAvx2(uint8_t* d, const uint8_t* s, int count,
                                                   uint32_t key)
@@ -118,9 +112,9 @@ TKeyedRowProc KeyedRowProc(TBlitPath path)
   case TBlitPath::Sse2:
     return KeyedRowSse2;
 #endif
-#if defined(VM_BLIT_AVX2)
+#if defined(__SSE2__) && defined(VM_RUNTIME_AVX2)
   case TBlitPath::Avx2:
-    return __builtin_cpu_supports("avx2") ? KeyedRowAvx2 : nullptr;
+    return CpuHasAvx2() ? KeyedRowAvx2 : nullptr;
 #endif
   default:
     return nullptr;
@@ -130,12 +124,7 @@ TKeyedRowProc KeyedRowProc(TBlitPath path)
 // The fastest way this machine has, chosen once.
 TKeyedRowProc BestKeyedRow()
 {
-  static const TKeyedRowProc best = [] {
-    for (TBlitPath p : {TBlitPath::Avx2, TBlitPath::Sse2})
-      if (TKeyedRowProc proc = KeyedRowProc(p))
-        return proc;
-    return KeyedRowProc(TBlitPath::Plain);
-  }();
+  static const TKeyedRowProc best = BestSimdProc(KeyedRowProc);
   return best;
 }
 

@@ -4,6 +4,7 @@
 // many times per tick, so 24 and 32-bit bitmaps are copied row by row here instead of going
 // through the canvas; other formats take the canvas's way with the same result.
 
+#include "engine/utils/SimdPath.h"
 #include "platform/Graphics.h"
 
 namespace vm {
@@ -21,7 +22,7 @@ void StretchKeyed(TBitmap& target, const TRect& dest, const TBitmap& source, boo
 
 // The ways a keyed row of 32-bit pixels is copied: all give the same pixels; DrawKeyed takes
 // the fastest this machine has, tests compare them.
-enum class TBlitPath { Plain, Sse2, Avx2 };
+using TBlitPath = TSimdPath;
 bool BlitPathAvailable(TBlitPath path);
 // Copies count pixels of s to d, leaving out those of the key colour (low 24 bits) and
 // writing the others with a zero top byte. Nothing when the path is not available here.

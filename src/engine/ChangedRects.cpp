@@ -1,16 +1,11 @@
 #include "engine/ChangedRects.h"
 
+#include "engine/utils/SimdIntrinsics.h"
+
 #include <algorithm>
 #include <climits>
 #include <cmath>
 #include <optional>
-
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
-#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
-#include <immintrin.h>
-#endif
 
 namespace vm {
 
@@ -130,8 +125,7 @@ void GrowAllSse2(TRectColumns& c, const std::vector<TRect>& areas)
 }
 #endif
 
-#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
-#define VM_RECTS_AVX2 1
+#if defined(VM_RUNTIME_AVX2)
 // Eight rectangles by their sides.
 struct TLanes {
   __m256i L, T, R, B;
@@ -200,8 +194,8 @@ using TGrowAllProc = void (*)(TRectColumns&, const std::vector<TRect>&);
 TGrowAllProc BestGrowAll()
 {
   static const TGrowAllProc best = [] {
-#if defined(VM_RECTS_AVX2)
-    if (__builtin_cpu_supports("avx2"))
+#if defined(VM_RUNTIME_AVX2)
+    if (CpuHasAvx2())
       return GrowAllAvx2;
 #endif
 #if defined(__SSE2__)
@@ -346,7 +340,7 @@ int32_t FirstMeetingSse2(const TRectColumns& c, const TRect& r)
 }
 #endif
 
-#if defined(VM_RECTS_AVX2)
+#if defined(VM_RUNTIME_AVX2)
 __attribute__((target("avx2"))) int32_t FirstMeetingAvx2(const TRectColumns& c, const TRect& r)
 {
   const TLanes area = Broadcast(r);
@@ -362,8 +356,8 @@ using TFirstMeetingProc = int32_t (*)(const TRectColumns&, const TRect&);
 TFirstMeetingProc BestFirstMeeting()
 {
   static const TFirstMeetingProc best = [] {
-#if defined(VM_RECTS_AVX2)
-    if (__builtin_cpu_supports("avx2"))
+#if defined(VM_RUNTIME_AVX2)
+    if (CpuHasAvx2())
       return FirstMeetingAvx2;
 #endif
 #if defined(__SSE2__)

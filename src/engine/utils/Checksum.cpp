@@ -1,5 +1,6 @@
 #include "engine/utils/Checksum.h"
 
+#include "engine/utils/SimdIntrinsics.h"
 #include "platform/ByteOrder.h"
 #include "platform/Exceptions.h"
 #include "platform/MessageBox.h"
@@ -9,13 +10,6 @@
 #include <array>
 #include <memory>
 #include <vector>
-
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
-#if defined(__x86_64__)
-#include <immintrin.h>
-#endif
 
 namespace vm {
 
@@ -77,8 +71,7 @@ uint16_t WeightedRunsSse2(const uint8_t* p, std::size_t runs, uint8_t& xorOut)
 }
 #endif
 
-#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
-#define VM_CHECKSUM_AVX2 1
+#if defined(VM_RUNTIME_AVX2)
 // Signed weights for a multiply-add of unsigned bytes: byte k of a run weighs k + 1, taken as
 // (k + 1 - 64) + 64 in its first half and (k + 1 - 192) + 192 in its second (both parts fit a
 // signed byte). The last byte's weight 256 counts as 0 and is taken off at the end.
@@ -161,9 +154,9 @@ TRunsProc RunsProc(TChecksumPath path)
   case TChecksumPath::Sse2:
     return WeightedRunsSse2;
 #endif
-#if defined(VM_CHECKSUM_AVX2)
+#if defined(VM_RUNTIME_AVX2)
   case TChecksumPath::Avx2:
-    return __builtin_cpu_supports("avx2") ? WeightedRunsAvx2 : nullptr;
+    return CpuHasAvx2() ? WeightedRunsAvx2 : nullptr;
 #endif
   case TChecksumPath::Plain:
     return WeightedRunsPlain;
@@ -175,12 +168,7 @@ TRunsProc RunsProc(TChecksumPath path)
 // The fastest path this machine runs, chosen once.
 TRunsProc BestRunsProc()
 {
-  static const TRunsProc best = [] {
-    for (TChecksumPath p : {TChecksumPath::Avx2, TChecksumPath::Sse2})
-      if (TRunsProc proc = RunsProc(p))
-        return proc;
-    return RunsProc(TChecksumPath::Plain);
-  }();
+  static const TRunsProc best = BestSimdProc(RunsProc);
   return best;
 }
 

@@ -7,6 +7,7 @@
 // partial, no empty block); the trailer is the block checksum of the array of block checksums
 // (little-endian uint32 each), stored little-endian.
 
+#include "engine/utils/SimdPath.h"
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -25,7 +26,7 @@ constexpr int MaxChecksumBlocks = 16001;
 uint32_t BlockChecksum(const void* buffer, uint16_t length);
 
 // The three ways of computing it give the same sums; tests and benchmarks compare them.
-enum class TChecksumPath { Plain, Sse2, Avx2 };
+using TChecksumPath = TSimdPath;
 bool ChecksumPathAvailable(TChecksumPath path);
 // 0 when the path is not available here.
 uint32_t BlockChecksumBy(TChecksumPath path, const void* buffer, uint16_t length);
