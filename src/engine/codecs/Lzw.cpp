@@ -100,16 +100,34 @@ inline void TakeIfAbove(uint64_t a, uint64_t b, std::intptr_t& q, std::intptr_t 
 #endif
 }
 
+// For strings equal in bytes 1..8: the index of their first difference (F when they are
+// equal over all F bytes) and, in a and b, two words that order them as the bytes there do.
+// Eight bytes a step, first in the highest, so that the side comes straight from the words;
+// the last step overlaps the one before it to stay within the F bytes.
+inline int LongerMatch(const uint8_t* key, const uint8_t* node, uint64_t& a, uint64_t& b)
+{
+  static_assert(F >= 16);
+  for (int i = 9;; i += 8) {
+    const int at = std::min(i, F - 8);
+    a = LoadBigEndian64(key + at);
+    b = LoadBigEndian64(node + at);
+    if (a != b)
+      return at + std::countl_zero(a ^ b) / 8;
+    if (at == F - 8)
+      return F;
+  }
+}
+
 class TEncoder {
 public:
-  explicit TEncoder(TTables& t) : Ring(t.Ring), Son(t.Son), Dad(t.Dad) {}
+  explicit TEncoder(TTables& t) : T(t) {}
 
   void InitTree()
   {
     for (int i = N + 1; i <= N + 256; ++i)
-      Son[i][1] = Nil;
+      T.Son[i][1] = Nil;
     for (int i = 0; i < N; ++i)
-      Dad[i] = Nil;
+      T.Dad[i] = Nil;
   }
 
   // Inserts the string at r; leaves the longest match (at least 3 bytes, the nearest of equal
@@ -117,49 +135,46 @@ public:
   // bytes takes the old node's place.
   void InsertNode(int r)
   {
-    const uint8_t* key = &Ring[r];
+    const uint8_t* key = &T.Ring[r];
     // Bytes 1..8 of the key, first in the highest: one compare of these words orders the two
     // strings whenever they differ there, which is the usual case.
     const uint64_t head = LoadBigEndian64(key + 1);
-    Son[r][0] = Son[r][1] = Nil;
+    T.Son[r][0] = T.Son[r][1] = Nil;
     const int root = N + 1 + key[0];
-    std::intptr_t p = Son[root][1];
+    std::intptr_t p = T.Son[root][1];
     if (p == Nil) {
-      Son[root][1] = static_cast<int16_t>(r);
-      Dad[r] = static_cast<int16_t>(root);
+      T.Son[root][1] = static_cast<int16_t>(r);
+      T.Dad[r] = static_cast<int16_t>(root);
       MatchLength = 0;
       MatchPosition = N - 1;
       return;
     }
-    // The best match as length x N + (p - r) mod N, which is N minus how far back p lies: the
-    // largest value is the longest match and, of equal ones, the nearest. Shorter ones than
-    // Threshold + 1 never count.
-    uint32_t best = 0;
-    uint64_t word = LoadBigEndian64(Ring + p + 1);
+    // The best match as (8 - length) x N + how far back p lies, less one: the smallest value
+    // is the longest match and, of equal ones, the nearest. Where the words differ, 8 - length
+    // is the index of their highest differing bit over eight.
+    const std::intptr_t before = r - 1;
+    int32_t best = INT32_MAX;
+    uint64_t word = LoadBigEndian64(T.Ring + p + 1);
     for (;;) {
       // Both children and their words are fetched while p is compared, so that the walk waits
       // for one load a level instead of two. An empty link (N) reads bytes inside the ring.
-      const std::intptr_t left = Son[p][0];
-      const std::intptr_t right = Son[p][1];
-      const uint64_t leftWord = LoadBigEndian64(Ring + left + 1);
-      const uint64_t rightWord = LoadBigEndian64(Ring + right + 1);
+      const std::intptr_t left = T.Son[p][0];
+      const std::intptr_t right = T.Son[p][1];
+      const uint64_t leftWord = LoadBigEndian64(T.Ring + left + 1);
+      const uint64_t rightWord = LoadBigEndian64(T.Ring + right + 1);
       // The side is right when a > b.
-      int i;
+      int shorter; // 8 - length of the match
       uint64_t a = head;
       uint64_t b = word;
       if (head != word) [[likely]] {
-        i = 1 + std::countl_zero(head ^ word) / 8;
+        shorter = (63 ^ std::countl_zero(head ^ word)) >> 3;
       } else {
-        i = FirstDifference(key, Ring + p, 9, F);
-        if (i < F) {
-          a = key[i];
-          b = Ring[p + i];
-        }
+        shorter = 8 - LongerMatch(key, T.Ring + p, a, b);
       }
-      const uint32_t score =
-          (static_cast<uint32_t>(i) << 12) | static_cast<uint32_t>((p - r) & (N - 1));
-      best = std::max(best, score);
-      if (i >= F) [[unlikely]] {
+      const int32_t score = static_cast<int32_t>(static_cast<uint32_t>(shorter) << 12) |
+                            static_cast<int32_t>((before - p) & (N - 1));
+      best = std::min(best, score);
+      if (shorter <= 8 - F) [[unlikely]] {
         ReplaceNode(static_cast<int>(p), r);
         break;
       }
@@ -167,44 +182,44 @@ public:
       word = leftWord;
       TakeIfAbove(a, b, q, right, word, rightWord);
       if (q == Nil) {
-        Son[p][a > b] = static_cast<int16_t>(r);
-        Dad[r] = static_cast<int16_t>(p);
+        T.Son[p][a > b] = static_cast<int16_t>(r);
+        T.Dad[r] = static_cast<int16_t>(p);
         break;
       }
       p = q;
     }
-    MatchLength = static_cast<int>(best >> 12);
+    MatchLength = 8 - (best >> 12);
     if (MatchLength <= Threshold)
       MatchLength = 0;
-    MatchPosition = N - 1 - static_cast<int>(best & (N - 1));
+    MatchPosition = best & (N - 1);
   }
 
   void DeleteNode(int p)
   {
-    if (Dad[p] == Nil)
+    if (T.Dad[p] == Nil)
       return;
     int q;
-    if (Son[p][1] == Nil) {
-      q = Son[p][0];
-    } else if (Son[p][0] == Nil) {
-      q = Son[p][1];
+    if (T.Son[p][1] == Nil) {
+      q = T.Son[p][0];
+    } else if (T.Son[p][0] == Nil) {
+      q = T.Son[p][1];
     } else {
-      q = Son[p][0];
-      if (Son[q][1] != Nil) {
+      q = T.Son[p][0];
+      if (T.Son[q][1] != Nil) {
         do {
-          q = Son[q][1];
-        } while (Son[q][1] != Nil);
-        Son[Dad[q]][1] = Son[q][0];
-        Dad[Son[q][0]] = Dad[q];
-        Son[q][0] = Son[p][0];
-        Dad[Son[p][0]] = static_cast<int16_t>(q);
+          q = T.Son[q][1];
+        } while (T.Son[q][1] != Nil);
+        T.Son[T.Dad[q]][1] = T.Son[q][0];
+        T.Dad[T.Son[q][0]] = T.Dad[q];
+        T.Son[q][0] = T.Son[p][0];
+        T.Dad[T.Son[p][0]] = static_cast<int16_t>(q);
       }
-      Son[q][1] = Son[p][1];
-      Dad[Son[p][1]] = static_cast<int16_t>(q);
+      T.Son[q][1] = T.Son[p][1];
+      T.Dad[T.Son[p][1]] = static_cast<int16_t>(q);
     }
-    Dad[q] = Dad[p];
-    Son[Dad[p]][Son[Dad[p]][1] == p ? 1 : 0] = static_cast<int16_t>(q);
-    Dad[p] = Nil;
+    T.Dad[q] = T.Dad[p];
+    T.Son[T.Dad[p]][T.Son[T.Dad[p]][1] == p ? 1 : 0] = static_cast<int16_t>(q);
+    T.Dad[p] = Nil;
   }
 
   int MatchPosition = 0;
@@ -214,18 +229,17 @@ private:
   // Node r takes the place of node p in the tree; p leaves it.
   void ReplaceNode(int p, int r)
   {
-    Dad[r] = Dad[p];
-    Son[r][0] = Son[p][0];
-    Son[r][1] = Son[p][1];
-    Dad[Son[p][0]] = static_cast<int16_t>(r);
-    Dad[Son[p][1]] = static_cast<int16_t>(r);
-    Son[Dad[p]][Son[Dad[p]][1] == p ? 1 : 0] = static_cast<int16_t>(r);
-    Dad[p] = Nil;
+    T.Dad[r] = T.Dad[p];
+    T.Son[r][0] = T.Son[p][0];
+    T.Son[r][1] = T.Son[p][1];
+    T.Dad[T.Son[p][0]] = static_cast<int16_t>(r);
+    T.Dad[T.Son[p][1]] = static_cast<int16_t>(r);
+    T.Son[T.Dad[p]][T.Son[T.Dad[p]][1] == p ? 1 : 0] = static_cast<int16_t>(r);
+    T.Dad[p] = Nil;
   }
 
-  uint8_t* Ring;
-  int16_t (*Son)[2];
-  int16_t* Dad;
+  // One base for the ring and the links keeps a register free in the tree walk.
+  TTables& T;
 };
 
 // The input of the memory variant.
