@@ -164,14 +164,15 @@ public:
   {
   }
 
-  // len <= 32; the code sits in the low len bits.
+  // len <= 32; the code sits in the low len bits. Bits go out 32 at a time; Finish writes the
+  // rest.
   inline void Put(uint32_t code, int len)
   {
     Acc = (Acc << len) | code;
     Count += len;
-    while (Count >= 8) {
-      Count -= 8;
-      PutByte(static_cast<uint8_t>(Acc >> Count));
+    if (Count >= 32) {
+      Count -= 32;
+      PutWord(static_cast<uint32_t>(Acc >> Count));
     }
   }
 
@@ -185,9 +186,14 @@ public:
     Area[Used++] = b;
   }
 
-  // Writes a partly filled last byte with zero low bits and hands everything on.
+  // Writes the bits still held, a partly filled last byte with zero low bits, and hands
+  // everything on.
   void Finish()
   {
+    while (Count >= 8) {
+      Count -= 8;
+      PutByte(static_cast<uint8_t>(Acc >> Count));
+    }
     if (Count > 0)
       PutByte(static_cast<uint8_t>(Acc << (8 - Count)));
     Count = 0;
@@ -207,6 +213,23 @@ public:
   std::size_t Written() const { return Total + Used; }
 
 private:
+  // Four bytes, the highest first; byte by byte where the area is nearly full, so that it is
+  // handed on or found too small exactly where single bytes would do that.
+  inline void PutWord(uint32_t w)
+  {
+    if (Size - Used >= 4) [[likely]] {
+      uint8_t* at = Area + Used;
+      at[0] = static_cast<uint8_t>(w >> 24);
+      at[1] = static_cast<uint8_t>(w >> 16);
+      at[2] = static_cast<uint8_t>(w >> 8);
+      at[3] = static_cast<uint8_t>(w);
+      Used += 4;
+      return;
+    }
+    for (int shift = 24; shift >= 0; shift -= 8)
+      PutByte(static_cast<uint8_t>(w >> shift));
+  }
+
   uint8_t* Area;
   std::size_t Size;
   TFlush FlushProc;
@@ -347,8 +370,8 @@ inline void EncodePosition(TBitWriter& out, unsigned distance)
 {
   const TPositionTables& t = PositionTables();
   const unsigned u = distance >> 6;
-  out.Put(t.PCode[u] >> (8 - t.PLen[u]), t.PLen[u]);
-  out.Put(distance & 0x3F, 6);
+  out.Put((static_cast<uint32_t>(t.PCode[u] >> (8 - t.PLen[u])) << 6) | (distance & 0x3F),
+          t.PLen[u] + 6);
 }
 
 // Bits most significant first straight from a block in memory, 56 or more at a time. Past the
