@@ -216,6 +216,30 @@ TEST(Lzh, RefusesWhatDoesNotFit)
   EXPECT_THROW(OldUnpack(block, 999), ElzhException);
 }
 
+// Codes leave the writer several bytes at a time: a buffer of exactly the block's size must
+// take it and one byte less must not, however the block's last bits fall (enough sizes that
+// some blocks end on a whole word).
+TEST(Lzh, PacksIntoExactlyTheRoomNeeded)
+{
+  OldSettings settings(4096, 60);
+  for (std::size_t size = 1; size <= 300; ++size) {
+    const Bytes data = Random(size * 3, static_cast<uint32_t>(size));
+    for (bool settable : {false, true}) {
+      SCOPED_TRACE(std::to_string(data.size()) + (settable ? " settable" : " fixed"));
+      const Bytes expected = settable ? OldPack(data) : Pack(data);
+      const auto capacity = static_cast<int32_t>(expected.size());
+      const auto pack = settable ? LzhOldPackMemory : LzhPackMemory;
+      Bytes out(expected.size());
+      int32_t n = 0;
+      pack(data.data(), out.data(), static_cast<int32_t>(data.size()), n, capacity);
+      ASSERT_EQ(out, expected);
+      ASSERT_THROW(
+          pack(data.data(), out.data(), static_cast<int32_t>(data.size()), n, capacity - 1),
+          ElzhException);
+    }
+  }
+}
+
 TEST(Lzh, OldCoderRefusesSettingsOutsideTheLimits)
 {
   struct Setting {
