@@ -133,7 +133,7 @@ public:
   // Inserts the string at r; leaves the longest match (at least 3 bytes, the nearest of equal
   // ones) in MatchLength and MatchPosition (a distance minus one). A string equal over all F
   // bytes takes the old node's place.
-  void InsertNode(int r)
+  [[gnu::always_inline]] void InsertNode(int r)
   {
     const uint8_t* key = &T.Ring[r];
     // Bytes 1..8 of the key, first in the highest: one compare of these words orders the two
@@ -278,37 +278,34 @@ int32_t EncodeBlock(TTables& t, TInput& bytes, int32_t length, TBitWriter& out)
   for (int c; len < F && (c = bytes.Next()) >= 0; ++len)
     t.Ring[r + len] = static_cast<uint8_t>(c);
   int32_t written = len;
-  for (int i = 1; i <= F; ++i)
-    enc.InsertNode(r - i);
-  enc.InsertNode(r);
+  for (int i = 1; i <= F + 1; ++i)
+    enc.InsertNode(i <= F ? r - i : r);
 
+  // One call of each coding step in the loop, so that the compiler can take them in.
   while (len > 0) {
     if (enc.MatchLength > len)
       enc.MatchLength = len;
-    if (enc.MatchLength <= Threshold) {
+    const bool literal = enc.MatchLength <= Threshold;
+    if (literal)
       enc.MatchLength = 1;
-      EncodeChar(huff, out, t.Ring[r]);
-    } else {
-      EncodeChar(huff, out, 255 - Threshold + enc.MatchLength);
+    EncodeChar(huff, out, literal ? t.Ring[r] : 255 - Threshold + enc.MatchLength);
+    if (!literal)
       EncodePosition(out, static_cast<unsigned>(enc.MatchPosition));
-    }
     const int last = enc.MatchLength;
-    int i = 0;
-    for (int c; i < last && (c = bytes.Next()) >= 0; ++i) {
+    for (int i = 0; i < last; ++i) {
       enc.DeleteNode(s);
-      t.Ring[s] = static_cast<uint8_t>(c);
-      if (s < F - 1)
-        t.Ring[s + N] = static_cast<uint8_t>(c);
+      const int c = bytes.Next();
+      if (c >= 0) [[likely]] {
+        t.Ring[s] = static_cast<uint8_t>(c);
+        if (s < F - 1)
+          t.Ring[s + N] = static_cast<uint8_t>(c);
+        ++written;
+      } else {
+        --len;
+      }
       s = (s + 1) & (N - 1);
       r = (r + 1) & (N - 1);
-      enc.InsertNode(r);
-    }
-    written += i;
-    for (; i < last; ++i) {
-      enc.DeleteNode(s);
-      s = (s + 1) & (N - 1);
-      r = (r + 1) & (N - 1);
-      if (--len)
+      if (len > 0)
         enc.InsertNode(r);
     }
   }
