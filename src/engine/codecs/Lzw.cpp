@@ -130,10 +130,10 @@ public:
       T.Dad[i] = Nil;
   }
 
-  // Inserts the string at r; leaves the longest match (at least 3 bytes, the nearest of equal
-  // ones) in MatchLength and MatchPosition (a distance minus one). A string equal over all F
-  // bytes takes the old node's place.
-  [[gnu::always_inline]] void InsertNode(int r)
+  // Inserts the string at r; with Scored, leaves the longest match (at least 3 bytes, the
+  // nearest of equal ones) in MatchLength and MatchPosition (a distance minus one). A string
+  // equal over all F bytes takes the old node's place.
+  template <bool Scored> [[gnu::always_inline]] void InsertNode(int r)
   {
     const uint8_t* key = &T.Ring[r];
     // Bytes 1..8 of the key, first in the highest: one compare of these words orders the two
@@ -145,8 +145,10 @@ public:
     if (p == Nil) {
       T.Son[root][1] = static_cast<int16_t>(r);
       T.Dad[r] = static_cast<int16_t>(root);
-      MatchLength = 0;
-      MatchPosition = N - 1;
+      if constexpr (Scored) {
+        MatchLength = 0;
+        MatchPosition = N - 1;
+      }
       return;
     }
     // The best match as (8 - length) x N + how far back p lies, less one: the smallest value
@@ -171,9 +173,11 @@ public:
       } else {
         shorter = 8 - LongerMatch(key, T.Ring + p, a, b);
       }
-      const int32_t score = static_cast<int32_t>(static_cast<uint32_t>(shorter) << 12) |
-                            static_cast<int32_t>((before - p) & (N - 1));
-      best = std::min(best, score);
+      if constexpr (Scored) {
+        const int32_t score = static_cast<int32_t>(static_cast<uint32_t>(shorter) << 12) |
+                              static_cast<int32_t>((before - p) & (N - 1));
+        best = std::min(best, score);
+      }
       if (shorter <= 8 - F) [[unlikely]] {
         ReplaceNode(static_cast<int>(p), r);
         break;
@@ -188,10 +192,12 @@ public:
       }
       p = q;
     }
-    MatchLength = 8 - (best >> 12);
-    if (MatchLength <= Threshold)
-      MatchLength = 0;
-    MatchPosition = best & (N - 1);
+    if constexpr (Scored) {
+      MatchLength = 8 - (best >> 12);
+      if (MatchLength <= Threshold)
+        MatchLength = 0;
+      MatchPosition = best & (N - 1);
+    }
   }
 
   void DeleteNode(int p)
@@ -278,8 +284,11 @@ int32_t EncodeBlock(TTables& t, TInput& bytes, int32_t length, TBitWriter& out)
   for (int c; len < F && (c = bytes.Next()) >= 0; ++len)
     t.Ring[r + len] = static_cast<uint8_t>(c);
   int32_t written = len;
-  for (int i = 1; i <= F + 1; ++i)
-    enc.InsertNode(i <= F ? r - i : r);
+  // The strings before the first one are only entered; the matches of the strings inside a
+  // match are not needed either.
+  for (int i = 1; i <= F; ++i)
+    enc.InsertNode<false>(r - i);
+  enc.InsertNode<true>(r);
 
   // One call of each coding step in the loop, so that the compiler can take them in.
   while (len > 0) {
@@ -305,8 +314,12 @@ int32_t EncodeBlock(TTables& t, TInput& bytes, int32_t length, TBitWriter& out)
       }
       s = (s + 1) & (N - 1);
       r = (r + 1) & (N - 1);
-      if (len > 0)
-        enc.InsertNode(r);
+      if (len > 0) {
+        if (i + 1 < last)
+          enc.InsertNode<false>(r);
+        else
+          enc.InsertNode<true>(r);
+      }
     }
   }
   out.Finish();
