@@ -43,8 +43,9 @@ public:
     State.assign(n, Absent);
   }
 
-  // Inserts the string at p; MatchLength is 0 or at least 3, MatchPosition the ring position.
-  void Insert(int p)
+  // Inserts the string at p. With `scored` it also finds the longest match: MatchLength 0 or
+  // at least 3, MatchPosition the ring position.
+  void Insert(int p, bool scored)
   {
     const int key = Ring[p + 1] | (Ring[p + 2] << 8);
     Key[p] = key;
@@ -70,6 +71,8 @@ public:
     State[q] = Chained;
     Next[p] = q;
     Prev[q] = p;
+    if (!scored)
+      return;
 
     int best = 0;
     const uint8_t* a = Ring + p;
@@ -212,9 +215,11 @@ void Encode(const uint8_t* source, int32_t length, TBitWriter& out, const int N,
 
   // Strings behind r that already lie in the blank part. With F > N / 2 some of r - F .. r - 1
   // wrap into the lookahead, whose bytes the decoder does not have yet: those are left out.
+  // Only the match of the string last inserted before a symbol is coded is needed: those of the
+  // strings before the first one and inside a match are not looked for.
   for (int i = std::max(r - F, 0); i < r; ++i)
-    finder.Insert(i);
-  finder.Insert(r);
+    finder.Insert(i, false);
+  finder.Insert(r, true);
 
   do {
     int matchLength = std::min(finder.MatchLength, len);
@@ -230,7 +235,7 @@ void Encode(const uint8_t* source, int32_t length, TBitWriter& out, const int N,
       finder.Remove(s);
       store(s, source[read++]);
       r = (r + 1) & static_cast<int>(mask);
-      finder.Insert(r);
+      finder.Insert(r, i + 1 == matchLength);
       s = (s + 1) & static_cast<int>(mask);
     }
     if (cancelled())
@@ -239,7 +244,7 @@ void Encode(const uint8_t* source, int32_t length, TBitWriter& out, const int N,
       finder.Remove(s);
       r = (r + 1) & static_cast<int>(mask);
       if (len != 1)
-        finder.Insert(r);
+        finder.Insert(r, i + 1 == matchLength);
       s = (s + 1) & static_cast<int>(mask);
       --len;
     }
