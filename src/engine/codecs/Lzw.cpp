@@ -202,29 +202,34 @@ public:
 
   void DeleteNode(int p)
   {
-    if (T.Dad[p] == Nil)
+    const int dad = T.Dad[p];
+    if (dad == Nil)
       return;
+    const int left = T.Son[p][0];
+    const int right = T.Son[p][1];
     int q;
-    if (T.Son[p][1] == Nil) {
-      q = T.Son[p][0];
-    } else if (T.Son[p][0] == Nil) {
-      q = T.Son[p][1];
+    if (right == Nil) {
+      q = left;
+    } else if (left == Nil) {
+      q = right;
     } else {
-      q = T.Son[p][0];
+      q = left;
       if (T.Son[q][1] != Nil) {
         do {
           q = T.Son[q][1];
         } while (T.Son[q][1] != Nil);
-        T.Son[T.Dad[q]][1] = T.Son[q][0];
-        T.Dad[T.Son[q][0]] = T.Dad[q];
-        T.Son[q][0] = T.Son[p][0];
-        T.Dad[T.Son[p][0]] = static_cast<int16_t>(q);
+        const int qDad = T.Dad[q];
+        const int qLeft = T.Son[q][0];
+        T.Son[qDad][1] = static_cast<int16_t>(qLeft);
+        T.Dad[qLeft] = static_cast<int16_t>(qDad);
+        T.Son[q][0] = static_cast<int16_t>(left);
+        T.Dad[left] = static_cast<int16_t>(q);
       }
-      T.Son[q][1] = T.Son[p][1];
-      T.Dad[T.Son[p][1]] = static_cast<int16_t>(q);
+      T.Son[q][1] = static_cast<int16_t>(right);
+      T.Dad[right] = static_cast<int16_t>(q);
     }
-    T.Dad[q] = T.Dad[p];
-    T.Son[T.Dad[p]][T.Son[T.Dad[p]][1] == p ? 1 : 0] = static_cast<int16_t>(q);
+    T.Dad[q] = static_cast<int16_t>(dad);
+    T.Son[dad][T.Son[dad][1] == p ? 1 : 0] = static_cast<int16_t>(q);
     T.Dad[p] = Nil;
   }
 
