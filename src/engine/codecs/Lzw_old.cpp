@@ -20,6 +20,22 @@ namespace {
 int AppliedN = 4096;
 int AppliedF = 2048;
 
+// left when key < nodeKey, else right, by a conditional move: the side a tree walk takes is as
+// good as random, so a branch would be mispredicted half the time.
+inline int Side(int key, int nodeKey, int left, int right)
+{
+#if defined(__GNUC__) && defined(__x86_64__)
+  asm("cmp %[nodeKey], %[key]\n\t"
+      "cmovl %[left], %[right]"
+      : [right] "+r"(right)
+      : [key] "r"(key), [nodeKey] "r"(nodeKey), [left] "r"(left)
+      : "cc");
+  return right;
+#else
+  return key < nodeKey ? left : right;
+#endif
+}
+
 // The match finder. Every position p of the ring is absent, the head of its key's list (then
 // it is a node of the search tree of its first byte, ordered by Key = byte p+2 x 256 + byte
 // p+1), or chained behind a newer position with the same first three bytes. Tree roots are
@@ -58,7 +74,7 @@ public:
     while (q != Empty && Key[q] != key) {
       parent = q;
       goLeft = key < Key[q];
-      q = goLeft ? Left[q] : Right[q];
+      q = Side(key, Key[q], Left[q], Right[q]);
     }
     State[p] = Head;
     if (q == Empty) {
