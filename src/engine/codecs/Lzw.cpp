@@ -295,16 +295,17 @@ int32_t EncodeBlock(TTables& t, TInput& bytes, int32_t length, TBitWriter& out)
     enc.InsertNode<false>(r - i);
   enc.InsertNode<true>(r);
 
-  // One call of each coding step in the loop, so that the compiler can take them in.
+  // One call of each coding step in the loop, so that the compiler can take them in. The
+  // symbol is sent after the strings it covers are entered: the model and the tree are apart,
+  // and the bytes come out the same.
   while (len > 0) {
     if (enc.MatchLength > len)
       enc.MatchLength = len;
     const bool literal = enc.MatchLength <= Threshold;
     if (literal)
       enc.MatchLength = 1;
-    EncodeChar(huff, out, literal ? t.Ring[r] : 255 - Threshold + enc.MatchLength);
-    if (!literal)
-      EncodePosition(out, static_cast<unsigned>(enc.MatchPosition));
+    const int symbol = literal ? t.Ring[r] : 255 - Threshold + enc.MatchLength;
+    const int position = enc.MatchPosition;
     const int last = enc.MatchLength;
     for (int i = 0; i < last; ++i) {
       enc.DeleteNode(s);
@@ -326,6 +327,9 @@ int32_t EncodeBlock(TTables& t, TInput& bytes, int32_t length, TBitWriter& out)
           enc.InsertNode<true>(r);
       }
     }
+    EncodeChar(huff, out, symbol);
+    if (!literal)
+      EncodePosition(out, static_cast<unsigned>(position));
   }
   out.Finish();
   return written;
