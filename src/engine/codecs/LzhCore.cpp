@@ -58,51 +58,47 @@ void THuffman::Start(int nChar)
   }
   Freq[T] = 0xFFFF; // a sentinel above every count: the root never moves
   Prnt[R] = 0;
+  Prnt2.assign(Prnt.size(), 0);
+  FindGrandparents();
   FindRunEnds();
   Top.resize(std::size_t{1} << TopBits);
-  InTop.assign(T, 0);
-  TopStale = true;
-  TopServed = 64;
-  TopBackOff = 0;
-  TopWait = 0;
+  TopDepth.assign(T, 0);
+  TopPrefix.assign(T, 0);
+  TopDirty[0] = TopDirty[1] = ~uint64_t{0};
 }
 
-bool THuffman::RefreshTop()
+void THuffman::WalkTop(int v)
 {
-  if (TopServed >= 0) {
-    // Just gone out of date: wait the longer the sooner that happened.
-    TopBackOff = TopServed < 64 ? std::min(4 * TopBackOff + 64, 8192) : 0;
-    TopServed = -1;
-    if (TopBackOff > 0) {
-      TopWait = TopBackOff - 1;
-      return false;
+  TTopEntry& e = Top[v];
+  int x = R;
+  int m = 0;
+  for (;;) {
+    TopDepth[x] = static_cast<uint8_t>(m + 1);
+    TopPrefix[x] = static_cast<uint8_t>(v >> (TopBits - m));
+    const int n = Son[x] + ((v >> (TopBits - 1 - m)) & 1);
+    e.Node[m++] = n;
+    if (m == TopBits)
+      break;
+    if (Son[n] >= T) {
+      // A leaf above the last level: when a swap gives it a subtree, the entry is walked again
+      // so that it reaches further.
+      break;
     }
+    x = n;
   }
-  BuildTop();
-  TopServed = 1;
-  return true;
+  e.Levels = m;
 }
 
-void THuffman::BuildTop()
+void THuffman::RewalkTop()
 {
-  std::fill(InTop.begin(), InTop.end(), 0);
-  for (int v = 0; v < (1 << TopBits); ++v) {
-    TTopEntry& e = Top[v];
-    int x = R;
-    int m = 0;
-    for (;;) {
-      InTop[x] = 1;
-      const int n = Son[x] + ((v >> (TopBits - 1 - m)) & 1);
-      e.Node[m++] = n;
-      if (m == TopBits)
-        break;
-      if (Son[n] >= T)
-        break;
-      x = n;
+  for (int half = 0; half < 2; ++half) {
+    uint64_t dirty = TopDirty[half];
+    TopDirty[half] = 0;
+    while (dirty != 0) {
+      WalkTop(half * 64 + std::countr_zero(dirty));
+      dirty &= dirty - 1;
     }
-    e.Levels = m;
   }
-  TopStale = false;
 }
 
 void THuffman::FindRunEnds()
@@ -142,8 +138,10 @@ void THuffman::Rebuild()
     else
       Prnt[k] = Prnt[k + 1] = i;
   }
+  FindGrandparents();
   FindRunEnds();
-  TopStale = true;
+  std::fill(TopDepth.begin(), TopDepth.end(), 0);
+  TopDirty[0] = TopDirty[1] = ~uint64_t{0};
 }
 
 int THuffman::Swap(int c, uint32_t k)
@@ -157,19 +155,36 @@ int THuffman::Swap(int c, uint32_t k)
   RunEnd[k != Freq[l + 1] ? k : Unused] = static_cast<int16_t>(l);
 
   const int i = Son[c];
-  Prnt[i] = l;
-  if (i < T)
-    Prnt[i + 1] = l;
-
   const int j = Son[l];
+  Adopt(i, l, Prnt[l]);
+  Adopt(j, c, Prnt[c]);
   Son[l] = i;
-  Prnt[j] = c;
-  if (j < T)
-    Prnt[j + 1] = c;
   Son[c] = j;
-  if (InTop[c] | InTop[l])
-    TopStale = true;
+  MarkTopDirty(c);
+  MarkTopDirty(l);
   return l;
+}
+
+void THuffman::Adopt(int i, int at, int up)
+{
+  Prnt[i] = at;
+  Prnt2[i] = up;
+  if (i >= T)
+    return;
+  Prnt[i + 1] = at;
+  Prnt2[i + 1] = up;
+  // The grandchildren's grandparent is now at.
+  for (int g : {Son[i], Son[i + 1]}) {
+    Prnt2[g] = at;
+    if (g < T)
+      Prnt2[g + 1] = at;
+  }
+}
+
+void THuffman::FindGrandparents()
+{
+  for (std::size_t x = 0; x < Prnt.size(); ++x)
+    Prnt2[x] = Prnt[x] == 0 ? 0 : Prnt[Prnt[x]];
 }
 
 void THuffman::Update(int c)
@@ -177,9 +192,7 @@ void THuffman::Update(int c)
   if (Freq[R] == MaxFreq)
     Rebuild();
   c = Prnt[c + T];
-  do {
-    c = Count(c);
-  } while ((c = Prnt[c]) != 0);
+  CountAbove(Count(c));
 }
 
 std::size_t DecodeStream(TBitReader& in, TBitWriter& out, uint32_t length, int n, int f,
@@ -272,15 +285,12 @@ std::size_t DecodeToMemory(TMemoryBitReader& in, uint8_t* dst, uint32_t length, 
     // Codes are rarely longer than 32 bits: walk them from a copy of the bits, the top levels
     // in one step when the table serves, then take what was used.
     uint64_t bits = in.Peek32();
-    int depth = 1;
-    int c = son[root];
-    if (h.TopReady()) {
-      const THuffman::TTopEntry& top = h.Top[bits >> (64 - THuffman::TopBits)];
-      std::memcpy(path + 1, top.Node, sizeof top.Node);
-      depth += top.Levels;
-      bits <<= top.Levels;
-      c = son[top.Node[top.Levels - 1]];
-    }
+    h.RefreshTop();
+    const THuffman::TTopEntry& top = h.Top[bits >> (64 - THuffman::TopBits)];
+    std::memcpy(path + 1, top.Node, sizeof top.Node);
+    int depth = 1 + top.Levels;
+    bits <<= top.Levels;
+    int c = son[top.Node[top.Levels - 1]];
     while (c < t && depth <= 32) {
       const int node = c + static_cast<int>(bits >> 63);
       bits <<= 1;

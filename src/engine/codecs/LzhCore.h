@@ -58,10 +58,29 @@ public:
       const int node = path[i];
       const int at = Count(node);
       if (at != node) {
-        for (int k = Prnt[at]; k != 0; k = Prnt[k])
-          k = Count(k);
+        CountAbove(at);
         return;
       }
+    }
+  }
+
+  // Counts the ancestors of the node at x up to the root. The parent and the grandparent are
+  // fetched at once, so the walk waits for one load every two levels.
+  inline void CountAbove(int x)
+  {
+    for (;;) {
+      const int p1 = Prnt[x];
+      const int p2 = Prnt2[x];
+      if (p1 == 0)
+        return;
+      const int at = Count(p1);
+      if (at != p1) {
+        x = at;
+        continue;
+      }
+      if (p2 == 0)
+        return;
+      x = Count(p2);
     }
   }
 
@@ -89,47 +108,56 @@ public:
   int R = 0;
   std::vector<uint32_t> Freq; // T, then a sentinel
   std::vector<int32_t> Prnt;  // T + NChar: parents of nodes, then the nodes of the leaves
+  std::vector<int32_t> Prnt2; // the parents' parents, 0 above the root's children
   std::vector<int32_t> Son;   // T
 
   // The top of the tree as a table: for every value v of the first TopBits bits of a code,
-  // the nodes they lead to from the root (Node[0] at depth 1), ending early at a leaf. Swaps
-  // below the top leave it alone, so it is rebuilt seldom, when TopStale says so.
+  // the nodes they lead to from the root (Node[0] at depth 1), ending early at a leaf. A swap
+  // changes only the entries that pass through its two nodes, and only those are walked again.
   static constexpr int TopBits = 7;
+  static constexpr int TopSize = 1 << TopBits;
   struct TTopEntry {
     int32_t Node[TopBits];
     int32_t Levels;
   };
   std::vector<TTopEntry> Top;
 
-  // Whether Top is up to date, rebuilding it first when that is worth it: a table that keeps
-  // going out of date soon after it was built is rebuilt less and less often.
-  inline bool TopReady()
+  // Brings the entries that swaps have changed up to date.
+  inline void RefreshTop()
   {
-    if (!TopStale) {
-      TopServed += TopServed < 64;
-      return true;
-    }
-    if (TopWait > 0) {
-      --TopWait;
-      return false;
-    }
-    return RefreshTop();
+    if (TopDirty[0] | TopDirty[1])
+      RewalkTop();
   }
 
 private:
   void Rebuild();
   void FindRunEnds();
-  void BuildTop();
-  bool RefreshTop();
+  void RewalkTop();
+  void WalkTop(int v);
 
-  // InTop[x]: the table passes through node x, so it depends on Son[x]. (Where it stops at a
-  // leaf, the decoder reads on from the node's Son itself.)
-  std::vector<uint8_t> InTop;
-  bool TopStale = true;
-  int TopServed = 0; // symbols coded through the table since it was built (up to 64), -1 once
-                     // out of date
-  int TopBackOff = 0;
-  int TopWait = 0;
+  // For the nodes the table passes through (it depends on their Son) and the leaves where it
+  // stops early: 1 + their depth, and the bits leading to them, so that a swap knows which
+  // entries it changes. Nodes the table
+  // no longer passes may keep stale marks; they only cost an entry walked again for nothing.
+  // (Where an entry stops at a leaf, the decoder reads on from the node's Son itself.)
+  std::vector<uint8_t> TopDepth;
+  std::vector<uint8_t> TopPrefix;
+  uint64_t TopDirty[2] = {~uint64_t{0}, ~uint64_t{0}}; // entries to walk again
+
+  inline void MarkTopDirty(int x)
+  {
+    const int d = TopDepth[x] - 1;
+    if (d < 0)
+      return;
+    const int span = 1 << (TopBits - d);
+    const int first = TopPrefix[x] << (TopBits - d);
+    if (span == TopSize) {
+      TopDirty[0] = TopDirty[1] = ~uint64_t{0};
+      return;
+    }
+    const uint64_t bits = (span == 64 ? ~uint64_t{0} : ((uint64_t{1} << span) - 1)) << (first & 63);
+    TopDirty[first >> 6] |= bits;
+  }
 
   // Counts one more at node c and moves it up past the nodes of smaller count; returns where
   // the node now sits.
@@ -145,6 +173,9 @@ private:
     return Swap(c, k);
   }
   int Swap(int c, uint32_t k);
+  // The children i (and i + 1 unless i is a leaf) now hang from node at, whose parent is up.
+  void Adopt(int i, int at, int up);
+  void FindGrandparents();
 
   // For every count that some node holds, the last node holding it (counts are sorted, so the
   // nodes of one count form a run). Entries of counts no node holds are stale and never read.
