@@ -1,6 +1,7 @@
 #include "engine/codecs/LzhCore.h"
 
 #include <algorithm>
+#include <memory>
 
 namespace vm::lzhcore {
 
@@ -42,28 +43,26 @@ void THuffman::Start(int nChar)
   NChar = nChar;
   T = 2 * nChar - 1;
   R = T - 1;
-  Freq.assign(T + 1, 0);
-  Prnt.assign(T + nChar, 0);
-  Son.assign(T, 0);
-  RunEnd.assign(Unused + 1, 0);
+  if (nChar < 1 || nChar > MaxChar)
+    throw ElzhException("LZH : Invalid dictionary settings");
+  std::fill_n(N, T + nChar, TNode{});
+  std::fill_n(RunEnd, Unused + 1, int16_t{0});
   for (int i = 0; i < nChar; ++i) {
-    Freq[i] = 1;
-    Son[i] = i + T;
-    Prnt[i + T] = i;
+    N[i].Freq = 1;
+    N[i].Son = i + T;
+    N[i + T].Prnt = i;
   }
   for (int i = 0, j = nChar; j <= R; i += 2, ++j) {
-    Freq[j] = Freq[i] + Freq[i + 1];
-    Son[j] = i;
-    Prnt[i] = Prnt[i + 1] = j;
+    N[j].Freq = N[i].Freq + N[i + 1].Freq;
+    N[j].Son = i;
+    N[i].Prnt = N[i + 1].Prnt = j;
   }
-  Freq[T] = 0xFFFF; // a sentinel above every count: the root never moves
-  Prnt[R] = 0;
-  Prnt2.assign(Prnt.size(), 0);
+  N[T].Freq = 0xFFFF; // a sentinel above every count: the root never moves
+  N[R].Prnt = 0;
   FindGrandparents();
   FindRunEnds();
-  Top.resize(std::size_t{1} << TopBits);
-  TopDepth.assign(T, 0);
-  TopPrefix.assign(T, 0);
+  std::fill_n(TopDepth, T, uint8_t{0});
+  std::fill_n(TopPrefix, T, uint8_t{0});
   TopDirty[0] = TopDirty[1] = ~uint64_t{0};
 }
 
@@ -75,11 +74,11 @@ void THuffman::WalkTop(int v)
   for (;;) {
     TopDepth[x] = static_cast<uint8_t>(m + 1);
     TopPrefix[x] = static_cast<uint8_t>(v >> (TopBits - m));
-    const int n = Son[x] + ((v >> (TopBits - 1 - m)) & 1);
+    const int n = N[x].Son + ((v >> (TopBits - 1 - m)) & 1);
     e.Node[m++] = n;
     if (m == TopBits)
       break;
-    if (Son[n] >= T) {
+    if (N[n].Son >= T) {
       // A leaf above the last level: when a swap gives it a subtree, the entry is walked again
       // so that it reaches further.
       break;
@@ -104,7 +103,7 @@ void THuffman::RewalkTop()
 void THuffman::FindRunEnds()
 {
   for (int i = 0; i < T; ++i)
-    RunEnd[Freq[i]] = static_cast<int16_t>(i);
+    RunEnd[N[i].Freq] = static_cast<int16_t>(i);
 }
 
 void THuffman::Rebuild()
@@ -112,35 +111,37 @@ void THuffman::Rebuild()
   // Gather the leaves in node order with halved counts (rounded up)...
   int j = 0;
   for (int i = 0; i < T; ++i) {
-    if (Son[i] >= T) {
-      Freq[j] = (Freq[i] + 1) / 2;
-      Son[j] = Son[i];
+    if (N[i].Son >= T) {
+      N[j].Freq = (N[i].Freq + 1) / 2;
+      N[j].Son = N[i].Son;
       ++j;
     }
   }
   // ...then join pairs from the bottom, placing each new node where its count keeps the
   // order.
   for (int i = 0, k = NChar; k < T; i += 2, ++k) {
-    const uint32_t f = Freq[i] + Freq[i + 1];
+    const uint32_t f = N[i].Freq + N[i + 1].Freq;
     int at = k - 1;
-    while (f < Freq[at])
+    while (f < N[at].Freq)
       --at;
     ++at;
-    std::copy_backward(Freq.begin() + at, Freq.begin() + k, Freq.begin() + k + 1);
-    std::copy_backward(Son.begin() + at, Son.begin() + k, Son.begin() + k + 1);
-    Freq[at] = f;
-    Son[at] = i;
+    for (int x = k; x > at; --x) {
+      N[x].Freq = N[x - 1].Freq;
+      N[x].Son = N[x - 1].Son;
+    }
+    N[at].Freq = f;
+    N[at].Son = i;
   }
   for (int i = 0; i < T; ++i) {
-    const int k = Son[i];
+    const int k = N[i].Son;
     if (k >= T)
-      Prnt[k] = i;
+      N[k].Prnt = i;
     else
-      Prnt[k] = Prnt[k + 1] = i;
+      N[k].Prnt = N[k + 1].Prnt = i;
   }
   FindGrandparents();
   FindRunEnds();
-  std::fill(TopDepth.begin(), TopDepth.end(), 0);
+  std::fill_n(TopDepth, T, uint8_t{0});
   TopDirty[0] = TopDirty[1] = ~uint64_t{0};
 }
 
@@ -149,17 +150,17 @@ int THuffman::Swap(int c, uint32_t k)
   // Keep the order: swap with the last node of the smaller count, which the node at c + 1
   // shares; it now ends the run of k or starts it.
   const int l = RunEnd[k - 1];
-  Freq[c] = Freq[l];
-  Freq[l] = k;
+  N[c].Freq = N[l].Freq;
+  N[l].Freq = k;
   RunEnd[k - 1] = static_cast<int16_t>(l - 1);
-  RunEnd[k != Freq[l + 1] ? k : Unused] = static_cast<int16_t>(l);
+  RunEnd[k != N[l + 1].Freq ? k : Unused] = static_cast<int16_t>(l);
 
-  const int i = Son[c];
-  const int j = Son[l];
-  Adopt(i, l, Prnt[l]);
-  Adopt(j, c, Prnt[c]);
-  Son[l] = i;
-  Son[c] = j;
+  const int i = N[c].Son;
+  const int j = N[l].Son;
+  Adopt(i, l, N[l].Prnt);
+  Adopt(j, c, N[c].Prnt);
+  N[l].Son = i;
+  N[c].Son = j;
   MarkTopDirty(c);
   MarkTopDirty(l);
   return l;
@@ -167,38 +168,39 @@ int THuffman::Swap(int c, uint32_t k)
 
 void THuffman::Adopt(int i, int at, int up)
 {
-  Prnt[i] = at;
-  Prnt2[i] = up;
+  N[i].Prnt = at;
+  N[i].Prnt2 = up;
   if (i >= T)
     return;
-  Prnt[i + 1] = at;
-  Prnt2[i + 1] = up;
+  N[i + 1].Prnt = at;
+  N[i + 1].Prnt2 = up;
   // The grandchildren's grandparent is now at.
-  for (int g : {Son[i], Son[i + 1]}) {
-    Prnt2[g] = at;
+  for (int g : {N[i].Son, N[i + 1].Son}) {
+    N[g].Prnt2 = at;
     if (g < T)
-      Prnt2[g + 1] = at;
+      N[g + 1].Prnt2 = at;
   }
 }
 
 void THuffman::FindGrandparents()
 {
-  for (std::size_t x = 0; x < Prnt.size(); ++x)
-    Prnt2[x] = Prnt[x] == 0 ? 0 : Prnt[Prnt[x]];
+  for (int x = 0; x < T + NChar; ++x)
+    N[x].Prnt2 = N[x].Prnt == 0 ? 0 : N[N[x].Prnt].Prnt;
 }
 
 void THuffman::Update(int c)
 {
-  if (Freq[R] == MaxFreq)
+  if (N[R].Freq == MaxFreq)
     Rebuild();
-  c = Prnt[c + T];
+  c = N[c + T].Prnt;
   CountAbove(Count(c));
 }
 
 std::size_t DecodeStream(TBitReader& in, TBitWriter& out, uint32_t length, int n, int f,
                          const volatile uint8_t* cancel)
 {
-  THuffman h;
+  const auto model = std::make_unique<THuffman>();
+  THuffman& h = *model;
   h.Start(f + 256 - Threshold);
   const TPositionTables& pt = PositionTables();
   const unsigned mask = static_cast<unsigned>(n - 1);
@@ -214,9 +216,9 @@ std::size_t DecodeStream(TBitReader& in, TBitWriter& out, uint32_t length, int n
   while (done < length) {
     if (cancel && *cancel)
       break;
-    int c = h.Son[root];
+    int c = h.N[root].Son;
     while (c < t)
-      c = h.Son[c + in.Bit()];
+      c = h.N[c + in.Bit()].Son;
     c -= t;
     h.Update(c);
     if (c < 256) {
@@ -266,14 +268,15 @@ uint32_t AnnouncedLength(const uint8_t* src)
 std::size_t DecodeToMemory(TMemoryBitReader& in, uint8_t* dst, uint32_t length, int n, int f,
                            const volatile uint8_t* cancel)
 {
-  THuffman h;
+  const auto model = std::make_unique<THuffman>();
+  THuffman& h = *model;
   h.Start(f + 256 - Threshold);
   const TPositionTables& pt = PositionTables();
   const std::size_t mask = static_cast<std::size_t>(n - 1);
   const auto blanks = static_cast<int64_t>(n - f);
   const int t = h.T;
   const int root = h.R;
-  const int32_t* son = h.Son.data();
+  const THuffman::TNode* nodes = h.N;
   const int64_t maxOverrun = static_cast<int64_t>(MaxOverrun) * 8;
   int32_t path[MaxDepth];
   path[0] = root;
@@ -290,18 +293,18 @@ std::size_t DecodeToMemory(TMemoryBitReader& in, uint8_t* dst, uint32_t length, 
     std::memcpy(path + 1, top.Node, sizeof top.Node);
     int depth = 1 + top.Levels;
     bits <<= top.Levels;
-    int c = son[top.Node[top.Levels - 1]];
+    int c = nodes[top.Node[top.Levels - 1]].Son;
     while (c < t && depth <= 32) {
       const int node = c + static_cast<int>(bits >> 63);
       bits <<= 1;
       path[depth++] = node;
-      c = son[node];
+      c = nodes[node].Son;
     }
     in.Skip(depth - 1);
     while (c < t && depth < MaxDepth) {
       const int node = c + in.Bit();
       path[depth++] = node;
-      c = son[node];
+      c = nodes[node].Son;
     }
     if (c < t)
       break; // deeper than any tree the model can build

@@ -39,8 +39,13 @@ const TPositionTables& PositionTables();
 // the root's count stays at or below MaxFreq.
 constexpr int MaxDepth = 64;
 
+// Large (about 130 KB): keep it on the heap.
 class THuffman {
 public:
+  THuffman() = default;
+  THuffman(const THuffman&) = delete; // large: keep it in one place
+  THuffman& operator=(const THuffman&) = delete;
+
   // nChar symbols: 256 literals and the match lengths 3..F.
   void Start(int nChar);
   void Update(int c);
@@ -50,7 +55,7 @@ public:
   // path instead of chasing parent links, until the first swap changes it.
   inline void UpdateAlong(int c, const int32_t* path, int count)
   {
-    if (Freq[R] == MaxFreq) {
+    if (N[R].Freq == MaxFreq) {
       Update(c);
       return;
     }
@@ -69,8 +74,8 @@ public:
   inline void CountAbove(int x)
   {
     for (;;) {
-      const int p1 = Prnt[x];
-      const int p2 = Prnt2[x];
+      const int p1 = N[x].Prnt;
+      const int p2 = N[x].Prnt2;
       if (p1 == 0)
         return;
       const int at = Count(p1);
@@ -91,12 +96,12 @@ public:
   {
     uint32_t bits = 0;
     int n = 0;
-    int k = Prnt[c + T];
+    int k = N[c + T].Prnt;
     do {
       bits |= static_cast<uint32_t>(k & 1) << n;
       ++n;
       path[MaxDepth - n] = k;
-      k = Prnt[k];
+      k = N[k].Prnt;
     } while (k != R && n < MaxDepth - 1);
     path[MaxDepth - n - 1] = R;
     code = bits;
@@ -106,10 +111,19 @@ public:
   int NChar = 0;
   int T = 0;
   int R = 0;
-  std::vector<uint32_t> Freq; // T, then a sentinel
-  std::vector<int32_t> Prnt;  // T + NChar: parents of nodes, then the nodes of the leaves
-  std::vector<int32_t> Prnt2; // the parents' parents, 0 above the root's children
-  std::vector<int32_t> Son;   // T
+  // The most symbols a block format allows: 256 literals and match lengths up to 2048.
+  static constexpr int MaxChar = 256 + 2048 - Threshold;
+  static constexpr int MaxNodes = 2 * MaxChar - 1 + MaxChar;
+
+  // Nodes 0..T - 1, then one entry per leaf. All the model's arrays sit inside the object, so
+  // that its walks reach every one of them from one address.
+  struct TNode {
+    uint16_t Freq;  // count of a node; at T a sentinel above every count
+    uint16_t Prnt;  // parent of a node; for entry T + c the node holding leaf c
+    uint16_t Prnt2; // the parent's parent, 0 above the root's children
+    uint16_t Son;   // first child of a node, or T + c for the node holding leaf c
+  };
+  TNode N[MaxNodes];
 
   // The top of the tree as a table: for every value v of the first TopBits bits of a code,
   // the nodes they lead to from the root (Node[0] at depth 1), ending early at a leaf. A swap
@@ -120,7 +134,7 @@ public:
     int32_t Node[TopBits];
     int32_t Levels;
   };
-  std::vector<TTopEntry> Top;
+  TTopEntry Top[TopSize];
 
   // Brings the entries that swaps have changed up to date.
   inline void RefreshTop()
@@ -140,8 +154,8 @@ private:
   // entries it changes. Nodes the table
   // no longer passes may keep stale marks; they only cost an entry walked again for nothing.
   // (Where an entry stops at a leaf, the decoder reads on from the node's Son itself.)
-  std::vector<uint8_t> TopDepth;
-  std::vector<uint8_t> TopPrefix;
+  uint8_t TopDepth[MaxNodes];
+  uint8_t TopPrefix[MaxNodes];
   uint64_t TopDirty[2] = {~uint64_t{0}, ~uint64_t{0}}; // entries to walk again
 
   inline void MarkTopDirty(int x)
@@ -163,11 +177,11 @@ private:
   // the node now sits.
   inline int Count(int c)
   {
-    const uint32_t k = ++Freq[c];
-    if (k <= Freq[c + 1]) {
+    const uint32_t k = ++N[c].Freq;
+    if (k <= N[c + 1].Freq) {
       // c ended the run of k - 1 and now ends or starts the run of k.
       RunEnd[k - 1] = static_cast<int16_t>(c - 1);
-      RunEnd[k != Freq[c + 1] ? k : Unused] = static_cast<int16_t>(c);
+      RunEnd[k != N[c + 1].Freq ? k : Unused] = static_cast<int16_t>(c);
       return c;
     }
     return Swap(c, k);
@@ -180,7 +194,7 @@ private:
   // For every count that some node holds, the last node holding it (counts are sorted, so the
   // nodes of one count form a run). Entries of counts no node holds are stale and never read.
   // The entry past the counts takes stores that are not needed.
-  std::vector<int16_t> RunEnd;
+  int16_t RunEnd[MaxFreq + 2];
   static constexpr uint32_t Unused = MaxFreq + 1;
 };
 
