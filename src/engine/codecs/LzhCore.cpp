@@ -161,9 +161,46 @@ int THuffman::Swap(int c, uint32_t k)
   Adopt(j, c, N[c].Prnt);
   N[l].Son = i;
   N[c].Son = j;
+  if (TopDepth[c] | TopDepth[l])
+    SwapInTop(c, l);
+  return l;
+}
+
+void THuffman::SwapInTop(int c, int l)
+{
+  // Most such swaps exchange two nodes of one depth whose entries are up to date: the
+  // entries below them trade places. Otherwise the entries through them are walked again.
+  const int d = TopDepth[c] - 1;
+  if (d > 0 && d == TopDepth[l] - 1 && (TopDirty[0] | TopDirty[1]) == 0) {
+    const int span = 1 << (TopBits - d);
+    const int fc = TopPrefix[c] << (TopBits - d);
+    const int fl = TopPrefix[l] << (TopBits - d);
+    // The marks may be stale; the table itself says where c and l are.
+    if (Top[fc].Levels >= d && Top[fc].Node[d - 1] == c && Top[fl].Levels >= d &&
+        Top[fl].Node[d - 1] == l) {
+      for (int o = 0; o < span; ++o) {
+        TTopEntry& a = Top[fc + o];
+        TTopEntry& b = Top[fl + o];
+        for (int m = d; m < TopBits; ++m)
+          std::swap(a.Node[m], b.Node[m]);
+        std::swap(a.Levels, b.Levels);
+        MarkPassed(fc + o, d);
+        MarkPassed(fl + o, d);
+      }
+      return;
+    }
+  }
   MarkTopDirty(c);
   MarkTopDirty(l);
-  return l;
+}
+
+void THuffman::MarkPassed(int v, int from)
+{
+  const TTopEntry& e = Top[v];
+  for (int m = from; m < e.Levels - 1; ++m) {
+    TopDepth[e.Node[m]] = static_cast<uint8_t>(m + 2);
+    TopPrefix[e.Node[m]] = static_cast<uint8_t>(v >> (TopBits - 1 - m));
+  }
 }
 
 void THuffman::Adopt(int i, int at, int up)

@@ -130,6 +130,7 @@ public:
   // changes only the entries that pass through its two nodes, and only those are walked again.
   static constexpr int TopBits = 7;
   static constexpr int TopSize = 1 << TopBits;
+  static_assert(TopSize == 128, "the dirty entries are kept in two words");
   struct TTopEntry {
     int32_t Node[TopBits];
     int32_t Levels;
@@ -147,6 +148,9 @@ private:
   void Rebuild();
   void FindRunEnds();
   void RewalkTop();
+  void SwapInTop(int c, int l);
+  // Marks the nodes entry v passes below depth `from`.
+  void MarkPassed(int v, int from);
   void WalkTop(int v);
 
   // For the nodes the table passes through (it depends on their Son) and the leaves where it
