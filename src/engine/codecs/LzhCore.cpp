@@ -168,30 +168,50 @@ int THuffman::Swap(int c, uint32_t k)
 
 void THuffman::SwapInTop(int c, int l)
 {
-  // Most such swaps exchange two nodes of one depth whose entries are up to date: the
-  // entries below them trade places. Otherwise the entries through them are walked again.
+  if (TopDirty[0] | TopDirty[1]) {
+    // Entries are waiting to be walked again, so the marks cannot be trusted yet.
+    MarkTopDirty(c);
+    MarkTopDirty(l);
+    return;
+  }
+  // While the table is up to date, every node it passes has true marks, and a mark the table
+  // does not confirm is stale: that node is not in the table and is forgotten.
+  const bool inC = InTop(c);
+  const bool inL = InTop(l);
+  if (!inC)
+    TopDepth[c] = 0;
+  if (!inL)
+    TopDepth[l] = 0;
   const int d = TopDepth[c] - 1;
-  if (d > 0 && d == TopDepth[l] - 1 && (TopDirty[0] | TopDirty[1]) == 0) {
+  if (inC && inL && d == TopDepth[l] - 1) {
+    // Two nodes of one depth, the usual case: the entries below them trade places.
     const int span = 1 << (TopBits - d);
     const int fc = TopPrefix[c] << (TopBits - d);
     const int fl = TopPrefix[l] << (TopBits - d);
-    // The marks may be stale; the table itself says where c and l are.
-    if (Top[fc].Levels >= d && Top[fc].Node[d - 1] == c && Top[fl].Levels >= d &&
-        Top[fl].Node[d - 1] == l) {
-      for (int o = 0; o < span; ++o) {
-        TTopEntry& a = Top[fc + o];
-        TTopEntry& b = Top[fl + o];
-        for (int m = d; m < TopBits; ++m)
-          std::swap(a.Node[m], b.Node[m]);
-        std::swap(a.Levels, b.Levels);
-        MarkPassed(fc + o, d);
-        MarkPassed(fl + o, d);
-      }
-      return;
+    for (int o = 0; o < span; ++o) {
+      TTopEntry& a = Top[fc + o];
+      TTopEntry& b = Top[fl + o];
+      for (int m = d; m < TopBits; ++m)
+        std::swap(a.Node[m], b.Node[m]);
+      std::swap(a.Levels, b.Levels);
+      MarkPassed(fc + o, d);
+      MarkPassed(fl + o, d);
     }
+    return;
   }
-  MarkTopDirty(c);
-  MarkTopDirty(l);
+  if (inC)
+    MarkTopDirty(c);
+  if (inL)
+    MarkTopDirty(l);
+}
+
+bool THuffman::InTop(int x) const
+{
+  const int d = TopDepth[x] - 1;
+  if (d <= 0)
+    return false;
+  const TTopEntry& e = Top[TopPrefix[x] << (TopBits - d)];
+  return e.Levels >= d && e.Node[d - 1] == x;
 }
 
 void THuffman::MarkPassed(int v, int from)

@@ -149,6 +149,8 @@ private:
   void FindRunEnds();
   void RewalkTop();
   void SwapInTop(int c, int l);
+  // Whether the table confirms x's marks (never for the root, which does not swap).
+  bool InTop(int x) const;
   // Marks the nodes entry v passes below depth `from`.
   void MarkPassed(int v, int from);
   void WalkTop(int v);
