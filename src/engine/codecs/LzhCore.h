@@ -155,11 +155,10 @@ private:
   void MarkPassed(int v, int from);
   void WalkTop(int v);
 
-  // For the nodes the table passes through (it depends on their Son) and the leaves where it
-  // stops early: 1 + their depth, and the bits leading to them, so that a swap knows which
-  // entries it changes. Nodes the table
-  // no longer passes may keep stale marks; they only cost an entry walked again for nothing.
-  // (Where an entry stops at a leaf, the decoder reads on from the node's Son itself.)
+  // For the nodes the table passes through (it depends on their Son): 1 + their depth, and the
+  // bits leading to them, so that a swap knows which entries it changes. Nodes that have left
+  // the table may keep stale marks until a swap finds them out. (Where an entry stops at a
+  // leaf, the decoder reads on from the node's Son itself.)
   uint8_t TopDepth[MaxNodes];
   uint8_t TopPrefix[MaxNodes];
   uint64_t TopDirty[2] = {~uint64_t{0}, ~uint64_t{0}}; // entries to walk again
