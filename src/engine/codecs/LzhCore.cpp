@@ -63,7 +63,7 @@ void THuffman::Start(int nChar)
   FindRunEnds();
   std::fill_n(TopDepth, T, uint8_t{0});
   std::fill_n(TopPrefix, T, uint8_t{0});
-  TopDirty[0] = TopDirty[1] = ~uint64_t{0};
+  MarkAllTopDirty();
 }
 
 void THuffman::WalkTop(int v)
@@ -79,8 +79,10 @@ void THuffman::WalkTop(int v)
     if (m == TopBits)
       break;
     if (N[n].Son >= T) {
-      // A leaf above the last level: when a swap gives it a subtree, the entry is walked again
-      // so that it reaches further.
+      // A leaf above the last level is marked too: when a swap gives it a subtree, the entry
+      // takes that in.
+      TopDepth[n] = static_cast<uint8_t>(m + 1);
+      TopPrefix[n] = static_cast<uint8_t>(v >> (TopBits - m));
       break;
     }
     x = n;
@@ -90,14 +92,15 @@ void THuffman::WalkTop(int v)
 
 void THuffman::RewalkTop()
 {
-  for (int half = 0; half < 2; ++half) {
-    uint64_t dirty = TopDirty[half];
-    TopDirty[half] = 0;
+  for (int w = 0; w < TopWords; ++w) {
+    uint64_t dirty = TopDirty[w];
+    TopDirty[w] = 0;
     while (dirty != 0) {
-      WalkTop(half * 64 + std::countr_zero(dirty));
+      WalkTop(w * 64 + std::countr_zero(dirty));
       dirty &= dirty - 1;
     }
   }
+  TopAnyDirty = false;
 }
 
 void THuffman::FindRunEnds()
@@ -142,7 +145,7 @@ void THuffman::Rebuild()
   FindGrandparents();
   FindRunEnds();
   std::fill_n(TopDepth, T, uint8_t{0});
-  TopDirty[0] = TopDirty[1] = ~uint64_t{0};
+  MarkAllTopDirty();
 }
 
 int THuffman::Swap(int c, uint32_t k)
@@ -168,7 +171,7 @@ int THuffman::Swap(int c, uint32_t k)
 
 void THuffman::SwapInTop(int c, int l)
 {
-  if (TopDirty[0] | TopDirty[1]) {
+  if (TopAnyDirty) {
     // Entries are waiting to be walked again, so the marks cannot be trusted yet.
     MarkTopDirty(c);
     MarkTopDirty(l);
@@ -217,7 +220,8 @@ bool THuffman::InTop(int x) const
 void THuffman::MarkPassed(int v, int from)
 {
   const TTopEntry& e = Top[v];
-  for (int m = from; m < e.Levels - 1; ++m) {
+  const int last = e.Levels < TopBits ? e.Levels : TopBits - 1; // with a leaf stop
+  for (int m = from; m < last; ++m) {
     TopDepth[e.Node[m]] = static_cast<uint8_t>(m + 2);
     TopPrefix[e.Node[m]] = static_cast<uint8_t>(v >> (TopBits - 1 - m));
   }

@@ -130,7 +130,8 @@ public:
   // changes only the entries that pass through its two nodes, and only those are walked again.
   static constexpr int TopBits = 7;
   static constexpr int TopSize = 1 << TopBits;
-  static_assert(TopSize == 128, "the dirty entries are kept in two words");
+  static constexpr int TopWords = TopSize / 64; // of the dirty-entry bits
+  static_assert(TopBits >= 6 && TopBits <= 9, "dirty words and 8-bit prefixes");
   struct TTopEntry {
     int32_t Node[TopBits];
     int32_t Levels;
@@ -140,7 +141,7 @@ public:
   // Brings the entries that swaps have changed up to date.
   inline void RefreshTop()
   {
-    if (TopDirty[0] | TopDirty[1])
+    if (TopAnyDirty)
       RewalkTop();
   }
 
@@ -151,17 +152,18 @@ private:
   void SwapInTop(int c, int l);
   // Whether the table confirms x's marks (never for the root, which does not swap).
   bool InTop(int x) const;
-  // Marks the nodes entry v passes below depth `from`.
+  // Marks the nodes entry v passes below depth `from`, and its leaf stop.
   void MarkPassed(int v, int from);
   void WalkTop(int v);
 
-  // For the nodes the table passes through (it depends on their Son): 1 + their depth, and the
-  // bits leading to them, so that a swap knows which entries it changes. Nodes that have left
-  // the table may keep stale marks until a swap finds them out. (Where an entry stops at a
-  // leaf, the decoder reads on from the node's Son itself.)
+  // For the nodes the table passes through (it depends on their Son) and the leaves where an
+  // entry stops early: 1 + their depth, and the bits leading to them, so that a swap knows
+  // which entries it changes. Nodes that have left the table may keep stale marks until a swap
+  // finds them out.
   uint8_t TopDepth[MaxNodes];
   uint8_t TopPrefix[MaxNodes];
-  uint64_t TopDirty[2] = {~uint64_t{0}, ~uint64_t{0}}; // entries to walk again
+  uint64_t TopDirty[TopWords] = {}; // entries to walk again
+  bool TopAnyDirty = false;
 
   inline void MarkTopDirty(int x)
   {
@@ -170,12 +172,18 @@ private:
       return;
     const int span = 1 << (TopBits - d);
     const int first = TopPrefix[x] << (TopBits - d);
-    if (span == TopSize) {
-      TopDirty[0] = TopDirty[1] = ~uint64_t{0};
-      return;
+    if (span >= 64) {
+      for (int w = first / 64; w < (first + span) / 64; ++w)
+        TopDirty[w] = ~uint64_t{0};
+    } else {
+      TopDirty[first / 64] |= ((uint64_t{1} << span) - 1) << (first % 64);
     }
-    const uint64_t bits = (span == 64 ? ~uint64_t{0} : ((uint64_t{1} << span) - 1)) << (first & 63);
-    TopDirty[first >> 6] |= bits;
+    TopAnyDirty = true;
+  }
+  void MarkAllTopDirty()
+  {
+    std::fill_n(TopDirty, TopWords, ~uint64_t{0});
+    TopAnyDirty = true;
   }
 
   // Counts one more at node c and moves it up past the nodes of smaller count; returns where
