@@ -374,11 +374,13 @@ std::size_t DecodeToMemory(TMemoryBitReader& in, uint8_t* dst, uint32_t length, 
     if (c < 256) {
       dst[done++] = static_cast<uint8_t>(c);
     } else {
-      int i = in.Bits(8);
-      const std::size_t upper = static_cast<std::size_t>(pt.DCode[i]) << 6;
-      const int extra = pt.DLen[i] - 2;
-      i = (i << extra) | in.Bits(extra);
-      const std::size_t distance = upper | (static_cast<std::size_t>(i) & 0x3F);
+      // The position: a code of 3 to 8 bits for the upper six bits, then the lower six.
+      const uint64_t next = in.Peek32();
+      const unsigned prefix = static_cast<unsigned>(next >> 56);
+      const int codeLength = pt.DLen[prefix];
+      const std::size_t distance = (static_cast<std::size_t>(pt.DCode[prefix]) << 6) |
+                                   static_cast<std::size_t>((next << codeLength) >> 58);
+      in.Skip(codeLength + 6);
       const std::size_t back = (distance & mask) + 1;
       // A damaged block may announce more than is left; never produce past its length.
       const std::size_t count =
