@@ -148,6 +148,22 @@ void THuffman::Rebuild()
   MarkAllTopDirty();
 }
 
+inline void THuffman::Adopt(int i, int at, int up)
+{
+  N[i].Prnt = at;
+  N[i].Prnt2 = up;
+  if (i >= T)
+    return;
+  N[i + 1].Prnt = at;
+  N[i + 1].Prnt2 = up;
+  // The grandchildren's grandparent is now at.
+  for (int g : {N[i].Son, N[i + 1].Son}) {
+    N[g].Prnt2 = at;
+    if (g < T)
+      N[g + 1].Prnt2 = at;
+  }
+}
+
 int THuffman::Swap(int c, uint32_t k)
 {
   // Keep the order: swap with the last node of the smaller count, which the node at c + 1
@@ -224,22 +240,6 @@ void THuffman::MarkPassed(int v, int from)
   for (int m = from; m < last; ++m) {
     TopDepth[e.Node[m]] = static_cast<uint8_t>(m + 2);
     TopPrefix[e.Node[m]] = static_cast<uint8_t>(v >> (TopBits - 1 - m));
-  }
-}
-
-void THuffman::Adopt(int i, int at, int up)
-{
-  N[i].Prnt = at;
-  N[i].Prnt2 = up;
-  if (i >= T)
-    return;
-  N[i + 1].Prnt = at;
-  N[i + 1].Prnt2 = up;
-  // The grandchildren's grandparent is now at.
-  for (int g : {N[i].Son, N[i + 1].Son}) {
-    N[g].Prnt2 = at;
-    if (g < T)
-      N[g + 1].Prnt2 = at;
   }
 }
 

@@ -201,7 +201,7 @@ private:
   }
   int Swap(int c, uint32_t k);
   // The children i (and i + 1 unless i is a leaf) now hang from node at, whose parent is up.
-  void Adopt(int i, int at, int up);
+  inline __attribute__((always_inline)) void Adopt(int i, int at, int up);
   void FindGrandparents();
 
   // For every count that some node holds, the last node holding it (counts are sorted, so the
