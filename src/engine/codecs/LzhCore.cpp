@@ -88,6 +88,7 @@ void THuffman::WalkTop(int v)
     x = n;
   }
   e.Levels = m;
+  e.Last = e.Node[m - 1];
 }
 
 void THuffman::RewalkTop()
@@ -213,6 +214,8 @@ void THuffman::SwapInTop(int c, int l)
       for (int m = d; m < TopBits; ++m)
         std::swap(a.Node[m], b.Node[m]);
       std::swap(a.Levels, b.Levels);
+      a.Last = a.Node[a.Levels - 1];
+      b.Last = b.Node[b.Levels - 1];
       MarkPassed(fc + o, d);
       MarkPassed(fl + o, d);
     }
@@ -354,7 +357,7 @@ std::size_t DecodeToMemory(TMemoryBitReader& in, uint8_t* dst, uint32_t length, 
     std::memcpy(path + 1, top.Node, sizeof top.Node);
     int depth = 1 + top.Levels;
     bits <<= top.Levels;
-    int c = nodes[top.Node[top.Levels - 1]].Son;
+    int c = nodes[top.Last].Son;
     while (c < t && depth <= 32) {
       const int node = c + static_cast<int>(bits >> 63);
       bits <<= 1;

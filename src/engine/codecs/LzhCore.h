@@ -132,9 +132,10 @@ public:
   static constexpr int TopSize = 1 << TopBits;
   static constexpr int TopWords = TopSize / 64; // of the dirty-entry bits
   static_assert(TopBits >= 6 && TopBits <= 9, "dirty words and 8-bit prefixes");
-  struct TTopEntry {
+  struct alignas(64) TTopEntry {
     int32_t Node[TopBits];
     int32_t Levels;
+    int32_t Last; // Node[Levels - 1], at hand without waiting for Levels
   };
   TTopEntry Top[TopSize];
 
