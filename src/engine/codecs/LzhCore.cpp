@@ -1,6 +1,7 @@
 #include "engine/codecs/LzhCore.h"
 
 #include <algorithm>
+#include <memory>
 
 namespace vm::lzhcore {
 
@@ -42,73 +43,71 @@ void THuffman::Start(int nChar)
   NChar = nChar;
   T = 2 * nChar - 1;
   R = T - 1;
-  Freq.assign(T + 1, 0);
-  Prnt.assign(T + nChar, 0);
-  Son.assign(T, 0);
-  RunEnd.assign(Unused + 1, 0);
+  if (nChar < 1 || nChar > MaxChar)
+    throw ElzhException("LZH : Invalid dictionary settings");
+  std::fill_n(N, T + nChar, TNode{});
+  std::fill_n(RunEnd, Unused + 1, int16_t{0});
   for (int i = 0; i < nChar; ++i) {
-    Freq[i] = 1;
-    Son[i] = i + T;
-    Prnt[i + T] = i;
+    N[i].Freq = 1;
+    N[i].Son = i + T;
+    N[i + T].Prnt = i;
   }
   for (int i = 0, j = nChar; j <= R; i += 2, ++j) {
-    Freq[j] = Freq[i] + Freq[i + 1];
-    Son[j] = i;
-    Prnt[i] = Prnt[i + 1] = j;
+    N[j].Freq = N[i].Freq + N[i + 1].Freq;
+    N[j].Son = i;
+    N[i].Prnt = N[i + 1].Prnt = j;
   }
-  Freq[T] = 0xFFFF; // a sentinel above every count: the root never moves
-  Prnt[R] = 0;
+  N[T].Freq = 0xFFFF; // a sentinel above every count: the root never moves
+  N[R].Prnt = 0;
+  FindGrandparents();
   FindRunEnds();
-  Top.resize(std::size_t{1} << TopBits);
-  InTop.assign(T, 0);
-  TopStale = true;
-  TopServed = 64;
-  TopBackOff = 0;
-  TopWait = 0;
+  std::fill_n(TopDepth, T, uint8_t{0});
+  std::fill_n(TopPrefix, T, uint8_t{0});
+  MarkAllTopDirty();
 }
 
-bool THuffman::RefreshTop()
+void THuffman::WalkTop(int v)
 {
-  if (TopServed >= 0) {
-    // Just gone out of date: wait the longer the sooner that happened.
-    TopBackOff = TopServed < 64 ? std::min(4 * TopBackOff + 64, 8192) : 0;
-    TopServed = -1;
-    if (TopBackOff > 0) {
-      TopWait = TopBackOff - 1;
-      return false;
+  TTopEntry& e = Top[v];
+  int x = R;
+  int m = 0;
+  for (;;) {
+    TopDepth[x] = static_cast<uint8_t>(m + 1);
+    TopPrefix[x] = static_cast<uint8_t>(v >> (TopBits - m));
+    const int n = N[x].Son + ((v >> (TopBits - 1 - m)) & 1);
+    e.Node[m++] = n;
+    if (m == TopBits)
+      break;
+    if (N[n].Son >= T) {
+      // A leaf above the last level is marked too: when a swap gives it a subtree, the entry
+      // takes that in.
+      TopDepth[n] = static_cast<uint8_t>(m + 1);
+      TopPrefix[n] = static_cast<uint8_t>(v >> (TopBits - m));
+      break;
     }
+    x = n;
   }
-  BuildTop();
-  TopServed = 1;
-  return true;
+  e.Levels = m;
+  e.Last = e.Node[m - 1];
 }
 
-void THuffman::BuildTop()
+void THuffman::RewalkTop()
 {
-  std::fill(InTop.begin(), InTop.end(), 0);
-  for (int v = 0; v < (1 << TopBits); ++v) {
-    TTopEntry& e = Top[v];
-    int x = R;
-    int m = 0;
-    for (;;) {
-      InTop[x] = 1;
-      const int n = Son[x] + ((v >> (TopBits - 1 - m)) & 1);
-      e.Node[m++] = n;
-      if (m == TopBits)
-        break;
-      if (Son[n] >= T)
-        break;
-      x = n;
+  for (int w = 0; w < TopWords; ++w) {
+    uint64_t dirty = TopDirty[w];
+    TopDirty[w] = 0;
+    while (dirty != 0) {
+      WalkTop(w * 64 + std::countr_zero(dirty));
+      dirty &= dirty - 1;
     }
-    e.Levels = m;
   }
-  TopStale = false;
+  TopAnyDirty = false;
 }
 
 void THuffman::FindRunEnds()
 {
   for (int i = 0; i < T; ++i)
-    RunEnd[Freq[i]] = static_cast<int16_t>(i);
+    RunEnd[N[i].Freq] = static_cast<int16_t>(i);
 }
 
 void THuffman::Rebuild()
@@ -116,34 +115,54 @@ void THuffman::Rebuild()
   // Gather the leaves in node order with halved counts (rounded up)...
   int j = 0;
   for (int i = 0; i < T; ++i) {
-    if (Son[i] >= T) {
-      Freq[j] = (Freq[i] + 1) / 2;
-      Son[j] = Son[i];
+    if (N[i].Son >= T) {
+      N[j].Freq = (N[i].Freq + 1) / 2;
+      N[j].Son = N[i].Son;
       ++j;
     }
   }
   // ...then join pairs from the bottom, placing each new node where its count keeps the
   // order.
   for (int i = 0, k = NChar; k < T; i += 2, ++k) {
-    const uint32_t f = Freq[i] + Freq[i + 1];
+    const uint32_t f = N[i].Freq + N[i + 1].Freq;
     int at = k - 1;
-    while (f < Freq[at])
+    while (f < N[at].Freq)
       --at;
     ++at;
-    std::copy_backward(Freq.begin() + at, Freq.begin() + k, Freq.begin() + k + 1);
-    std::copy_backward(Son.begin() + at, Son.begin() + k, Son.begin() + k + 1);
-    Freq[at] = f;
-    Son[at] = i;
+    for (int x = k; x > at; --x) {
+      N[x].Freq = N[x - 1].Freq;
+      N[x].Son = N[x - 1].Son;
+    }
+    N[at].Freq = f;
+    N[at].Son = i;
   }
   for (int i = 0; i < T; ++i) {
-    const int k = Son[i];
+    const int k = N[i].Son;
     if (k >= T)
-      Prnt[k] = i;
+      N[k].Prnt = i;
     else
-      Prnt[k] = Prnt[k + 1] = i;
+      N[k].Prnt = N[k + 1].Prnt = i;
   }
+  FindGrandparents();
   FindRunEnds();
-  TopStale = true;
+  std::fill_n(TopDepth, T, uint8_t{0});
+  MarkAllTopDirty();
+}
+
+inline void THuffman::Adopt(int i, int at, int up)
+{
+  N[i].Prnt = at;
+  N[i].Prnt2 = up;
+  if (i >= T)
+    return;
+  N[i + 1].Prnt = at;
+  N[i + 1].Prnt2 = up;
+  // The grandchildren's grandparent is now at.
+  for (int g : {N[i].Son, N[i + 1].Son}) {
+    N[g].Prnt2 = at;
+    if (g < T)
+      N[g + 1].Prnt2 = at;
+  }
 }
 
 int THuffman::Swap(int c, uint32_t k)
@@ -151,41 +170,101 @@ int THuffman::Swap(int c, uint32_t k)
   // Keep the order: swap with the last node of the smaller count, which the node at c + 1
   // shares; it now ends the run of k or starts it.
   const int l = RunEnd[k - 1];
-  Freq[c] = Freq[l];
-  Freq[l] = k;
+  N[c].Freq = N[l].Freq;
+  N[l].Freq = k;
   RunEnd[k - 1] = static_cast<int16_t>(l - 1);
-  RunEnd[k != Freq[l + 1] ? k : Unused] = static_cast<int16_t>(l);
+  RunEnd[k != N[l + 1].Freq ? k : Unused] = static_cast<int16_t>(l);
 
-  const int i = Son[c];
-  Prnt[i] = l;
-  if (i < T)
-    Prnt[i + 1] = l;
-
-  const int j = Son[l];
-  Son[l] = i;
-  Prnt[j] = c;
-  if (j < T)
-    Prnt[j + 1] = c;
-  Son[c] = j;
-  if (InTop[c] | InTop[l])
-    TopStale = true;
+  const int i = N[c].Son;
+  const int j = N[l].Son;
+  Adopt(i, l, N[l].Prnt);
+  Adopt(j, c, N[c].Prnt);
+  N[l].Son = i;
+  N[c].Son = j;
+  if (TopDepth[c] | TopDepth[l])
+    SwapInTop(c, l);
   return l;
+}
+
+void THuffman::SwapInTop(int c, int l)
+{
+  if (TopAnyDirty) {
+    // Entries are waiting to be walked again, so the marks cannot be trusted yet.
+    MarkTopDirty(c);
+    MarkTopDirty(l);
+    return;
+  }
+  // While the table is up to date, every node it passes has true marks, and a mark the table
+  // does not confirm is stale: that node is not in the table and is forgotten.
+  const bool inC = InTop(c);
+  const bool inL = InTop(l);
+  if (!inC)
+    TopDepth[c] = 0;
+  if (!inL)
+    TopDepth[l] = 0;
+  const int d = TopDepth[c] - 1;
+  if (inC && inL && d == TopDepth[l] - 1) {
+    // Two nodes of one depth, the usual case: the entries below them trade places.
+    const int span = 1 << (TopBits - d);
+    const int fc = TopPrefix[c] << (TopBits - d);
+    const int fl = TopPrefix[l] << (TopBits - d);
+    for (int o = 0; o < span; ++o) {
+      TTopEntry& a = Top[fc + o];
+      TTopEntry& b = Top[fl + o];
+      for (int m = d; m < TopBits; ++m)
+        std::swap(a.Node[m], b.Node[m]);
+      std::swap(a.Levels, b.Levels);
+      a.Last = a.Node[a.Levels - 1];
+      b.Last = b.Node[b.Levels - 1];
+      MarkPassed(fc + o, d);
+      MarkPassed(fl + o, d);
+    }
+    return;
+  }
+  if (inC)
+    MarkTopDirty(c);
+  if (inL)
+    MarkTopDirty(l);
+}
+
+bool THuffman::InTop(int x) const
+{
+  const int d = TopDepth[x] - 1;
+  if (d <= 0)
+    return false;
+  const TTopEntry& e = Top[TopPrefix[x] << (TopBits - d)];
+  return e.Levels >= d && e.Node[d - 1] == x;
+}
+
+void THuffman::MarkPassed(int v, int from)
+{
+  const TTopEntry& e = Top[v];
+  const int last = e.Levels < TopBits ? e.Levels : TopBits - 1; // with a leaf stop
+  for (int m = from; m < last; ++m) {
+    TopDepth[e.Node[m]] = static_cast<uint8_t>(m + 2);
+    TopPrefix[e.Node[m]] = static_cast<uint8_t>(v >> (TopBits - 1 - m));
+  }
+}
+
+void THuffman::FindGrandparents()
+{
+  for (int x = 0; x < T + NChar; ++x)
+    N[x].Prnt2 = N[x].Prnt == 0 ? 0 : N[N[x].Prnt].Prnt;
 }
 
 void THuffman::Update(int c)
 {
-  if (Freq[R] == MaxFreq)
+  if (N[R].Freq == MaxFreq)
     Rebuild();
-  c = Prnt[c + T];
-  do {
-    c = Count(c);
-  } while ((c = Prnt[c]) != 0);
+  c = N[c + T].Prnt;
+  CountAbove(Count(c));
 }
 
 std::size_t DecodeStream(TBitReader& in, TBitWriter& out, uint32_t length, int n, int f,
                          const volatile uint8_t* cancel)
 {
-  THuffman h;
+  const auto model = std::make_unique<THuffman>();
+  THuffman& h = *model;
   h.Start(f + 256 - Threshold);
   const TPositionTables& pt = PositionTables();
   const unsigned mask = static_cast<unsigned>(n - 1);
@@ -201,9 +280,9 @@ std::size_t DecodeStream(TBitReader& in, TBitWriter& out, uint32_t length, int n
   while (done < length) {
     if (cancel && *cancel)
       break;
-    int c = h.Son[root];
+    int c = h.N[root].Son;
     while (c < t)
-      c = h.Son[c + in.Bit()];
+      c = h.N[c + in.Bit()].Son;
     c -= t;
     h.Update(c);
     if (c < 256) {
@@ -253,14 +332,15 @@ uint32_t AnnouncedLength(const uint8_t* src)
 std::size_t DecodeToMemory(TMemoryBitReader& in, uint8_t* dst, uint32_t length, int n, int f,
                            const volatile uint8_t* cancel)
 {
-  THuffman h;
+  const auto model = std::make_unique<THuffman>();
+  THuffman& h = *model;
   h.Start(f + 256 - Threshold);
   const TPositionTables& pt = PositionTables();
   const std::size_t mask = static_cast<std::size_t>(n - 1);
   const auto blanks = static_cast<int64_t>(n - f);
   const int t = h.T;
   const int root = h.R;
-  const int32_t* son = h.Son.data();
+  const THuffman::TNode* nodes = h.N;
   const int64_t maxOverrun = static_cast<int64_t>(MaxOverrun) * 8;
   int32_t path[MaxDepth];
   path[0] = root;
@@ -272,26 +352,23 @@ std::size_t DecodeToMemory(TMemoryBitReader& in, uint8_t* dst, uint32_t length, 
     // Codes are rarely longer than 32 bits: walk them from a copy of the bits, the top levels
     // in one step when the table serves, then take what was used.
     uint64_t bits = in.Peek32();
-    int depth = 1;
-    int c = son[root];
-    if (h.TopReady()) {
-      const THuffman::TTopEntry& top = h.Top[bits >> (64 - THuffman::TopBits)];
-      std::memcpy(path + 1, top.Node, sizeof top.Node);
-      depth += top.Levels;
-      bits <<= top.Levels;
-      c = son[top.Node[top.Levels - 1]];
-    }
+    h.RefreshTop();
+    const THuffman::TTopEntry& top = h.Top[bits >> (64 - THuffman::TopBits)];
+    std::memcpy(path + 1, top.Node, sizeof top.Node);
+    int depth = 1 + top.Levels;
+    bits <<= top.Levels;
+    int c = nodes[top.Last].Son;
     while (c < t && depth <= 32) {
       const int node = c + static_cast<int>(bits >> 63);
       bits <<= 1;
       path[depth++] = node;
-      c = son[node];
+      c = nodes[node].Son;
     }
     in.Skip(depth - 1);
     while (c < t && depth < MaxDepth) {
       const int node = c + in.Bit();
       path[depth++] = node;
-      c = son[node];
+      c = nodes[node].Son;
     }
     if (c < t)
       break; // deeper than any tree the model can build
@@ -300,11 +377,13 @@ std::size_t DecodeToMemory(TMemoryBitReader& in, uint8_t* dst, uint32_t length, 
     if (c < 256) {
       dst[done++] = static_cast<uint8_t>(c);
     } else {
-      int i = in.Bits(8);
-      const std::size_t upper = static_cast<std::size_t>(pt.DCode[i]) << 6;
-      const int extra = pt.DLen[i] - 2;
-      i = (i << extra) | in.Bits(extra);
-      const std::size_t distance = upper | (static_cast<std::size_t>(i) & 0x3F);
+      // The position: a code of 3 to 8 bits for the upper six bits, then the lower six.
+      const uint64_t next = in.Peek32();
+      const unsigned prefix = static_cast<unsigned>(next >> 56);
+      const int codeLength = pt.DLen[prefix];
+      const std::size_t distance = (static_cast<std::size_t>(pt.DCode[prefix]) << 6) |
+                                   static_cast<std::size_t>((next << codeLength) >> 58);
+      in.Skip(codeLength + 6);
       const std::size_t back = (distance & mask) + 1;
       // A damaged block may announce more than is left; never produce past its length.
       const std::size_t count =

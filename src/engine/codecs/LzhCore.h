@@ -39,8 +39,13 @@ const TPositionTables& PositionTables();
 // the root's count stays at or below MaxFreq.
 constexpr int MaxDepth = 64;
 
+// Large (about 130 KB): keep it on the heap.
 class THuffman {
 public:
+  THuffman() = default;
+  THuffman(const THuffman&) = delete; // large: keep it in one place
+  THuffman& operator=(const THuffman&) = delete;
+
   // nChar symbols: 256 literals and the match lengths 3..F.
   void Start(int nChar);
   void Update(int c);
@@ -50,7 +55,7 @@ public:
   // path instead of chasing parent links, until the first swap changes it.
   inline void UpdateAlong(int c, const int32_t* path, int count)
   {
-    if (Freq[R] == MaxFreq) {
+    if (N[R].Freq == MaxFreq) {
       Update(c);
       return;
     }
@@ -58,10 +63,29 @@ public:
       const int node = path[i];
       const int at = Count(node);
       if (at != node) {
-        for (int k = Prnt[at]; k != 0; k = Prnt[k])
-          k = Count(k);
+        CountAbove(at);
         return;
       }
+    }
+  }
+
+  // Counts the ancestors of the node at x up to the root. The parent and the grandparent are
+  // fetched at once, so the walk waits for one load every two levels.
+  inline void CountAbove(int x)
+  {
+    for (;;) {
+      const int p1 = N[x].Prnt;
+      const int p2 = N[x].Prnt2;
+      if (p1 == 0)
+        return;
+      const int at = Count(p1);
+      if (at != p1) {
+        x = at;
+        continue;
+      }
+      if (p2 == 0)
+        return;
+      x = Count(p2);
     }
   }
 
@@ -72,12 +96,12 @@ public:
   {
     uint32_t bits = 0;
     int n = 0;
-    int k = Prnt[c + T];
+    int k = N[c + T].Prnt;
     do {
       bits |= static_cast<uint32_t>(k & 1) << n;
       ++n;
       path[MaxDepth - n] = k;
-      k = Prnt[k];
+      k = N[k].Prnt;
     } while (k != R && n < MaxDepth - 1);
     path[MaxDepth - n - 1] = R;
     code = bits;
@@ -87,69 +111,104 @@ public:
   int NChar = 0;
   int T = 0;
   int R = 0;
-  std::vector<uint32_t> Freq; // T, then a sentinel
-  std::vector<int32_t> Prnt;  // T + NChar: parents of nodes, then the nodes of the leaves
-  std::vector<int32_t> Son;   // T
+  // The most symbols a block format allows: 256 literals and match lengths up to 2048.
+  static constexpr int MaxChar = 256 + 2048 - Threshold;
+  static constexpr int MaxNodes = 2 * MaxChar - 1 + MaxChar;
+
+  // Nodes 0..T - 1, then one entry per leaf. All the model's arrays sit inside the object, so
+  // that its walks reach every one of them from one address.
+  struct TNode {
+    uint16_t Freq;  // count of a node; at T a sentinel above every count
+    uint16_t Prnt;  // parent of a node; for entry T + c the node holding leaf c
+    uint16_t Prnt2; // the parent's parent, 0 above the root's children
+    uint16_t Son;   // first child of a node, or T + c for the node holding leaf c
+  };
+  TNode N[MaxNodes];
 
   // The top of the tree as a table: for every value v of the first TopBits bits of a code,
-  // the nodes they lead to from the root (Node[0] at depth 1), ending early at a leaf. Swaps
-  // below the top leave it alone, so it is rebuilt seldom, when TopStale says so.
+  // the nodes they lead to from the root (Node[0] at depth 1), ending early at a leaf. A swap
+  // changes only the entries that pass through its two nodes, and only those are walked again.
   static constexpr int TopBits = 7;
-  struct TTopEntry {
+  static constexpr int TopSize = 1 << TopBits;
+  static constexpr int TopWords = TopSize / 64; // of the dirty-entry bits
+  static_assert(TopBits >= 6 && TopBits <= 9, "dirty words and 8-bit prefixes");
+  struct alignas(64) TTopEntry {
     int32_t Node[TopBits];
     int32_t Levels;
+    int32_t Last; // Node[Levels - 1], at hand without waiting for Levels
   };
-  std::vector<TTopEntry> Top;
+  TTopEntry Top[TopSize];
 
-  // Whether Top is up to date, rebuilding it first when that is worth it: a table that keeps
-  // going out of date soon after it was built is rebuilt less and less often.
-  inline bool TopReady()
+  // Brings the entries that swaps have changed up to date.
+  inline void RefreshTop()
   {
-    if (!TopStale) {
-      TopServed += TopServed < 64;
-      return true;
-    }
-    if (TopWait > 0) {
-      --TopWait;
-      return false;
-    }
-    return RefreshTop();
+    if (TopAnyDirty)
+      RewalkTop();
   }
 
 private:
   void Rebuild();
   void FindRunEnds();
-  void BuildTop();
-  bool RefreshTop();
+  void RewalkTop();
+  void SwapInTop(int c, int l);
+  // Whether the table confirms x's marks (never for the root, which does not swap).
+  bool InTop(int x) const;
+  // Marks the nodes entry v passes below depth `from`, and its leaf stop.
+  void MarkPassed(int v, int from);
+  void WalkTop(int v);
 
-  // InTop[x]: the table passes through node x, so it depends on Son[x]. (Where it stops at a
-  // leaf, the decoder reads on from the node's Son itself.)
-  std::vector<uint8_t> InTop;
-  bool TopStale = true;
-  int TopServed = 0; // symbols coded through the table since it was built (up to 64), -1 once
-                     // out of date
-  int TopBackOff = 0;
-  int TopWait = 0;
+  // For the nodes the table passes through (it depends on their Son) and the leaves where an
+  // entry stops early: 1 + their depth, and the bits leading to them, so that a swap knows
+  // which entries it changes. Nodes that have left the table may keep stale marks until a swap
+  // finds them out.
+  uint8_t TopDepth[MaxNodes];
+  uint8_t TopPrefix[MaxNodes];
+  uint64_t TopDirty[TopWords] = {}; // entries to walk again
+  bool TopAnyDirty = false;
+
+  inline void MarkTopDirty(int x)
+  {
+    const int d = TopDepth[x] - 1;
+    if (d < 0)
+      return;
+    const int span = 1 << (TopBits - d);
+    const int first = TopPrefix[x] << (TopBits - d);
+    if (span >= 64) {
+      for (int w = first / 64; w < (first + span) / 64; ++w)
+        TopDirty[w] = ~uint64_t{0};
+    } else {
+      TopDirty[first / 64] |= ((uint64_t{1} << span) - 1) << (first % 64);
+    }
+    TopAnyDirty = true;
+  }
+  void MarkAllTopDirty()
+  {
+    std::fill_n(TopDirty, TopWords, ~uint64_t{0});
+    TopAnyDirty = true;
+  }
 
   // Counts one more at node c and moves it up past the nodes of smaller count; returns where
   // the node now sits.
   inline int Count(int c)
   {
-    const uint32_t k = ++Freq[c];
-    if (k <= Freq[c + 1]) {
+    const uint32_t k = ++N[c].Freq;
+    if (k <= N[c + 1].Freq) {
       // c ended the run of k - 1 and now ends or starts the run of k.
       RunEnd[k - 1] = static_cast<int16_t>(c - 1);
-      RunEnd[k != Freq[c + 1] ? k : Unused] = static_cast<int16_t>(c);
+      RunEnd[k != N[c + 1].Freq ? k : Unused] = static_cast<int16_t>(c);
       return c;
     }
     return Swap(c, k);
   }
   int Swap(int c, uint32_t k);
+  // The children i (and i + 1 unless i is a leaf) now hang from node at, whose parent is up.
+  inline __attribute__((always_inline)) void Adopt(int i, int at, int up);
+  void FindGrandparents();
 
   // For every count that some node holds, the last node holding it (counts are sorted, so the
   // nodes of one count form a run). Entries of counts no node holds are stale and never read.
   // The entry past the counts takes stores that are not needed.
-  std::vector<int16_t> RunEnd;
+  int16_t RunEnd[MaxFreq + 2];
   static constexpr uint32_t Unused = MaxFreq + 1;
 };
 

@@ -4,6 +4,7 @@
 #include "engine/codecs/Lzw.h"
 
 #include <algorithm>
+#include <memory>
 #include <new>
 #include <vector>
 
@@ -217,7 +218,8 @@ void Encode(const uint8_t* source, int32_t length, TBitWriter& out, const int N,
       ring[pos + N] = b;
   };
 
-  THuffman huff;
+  const auto model = std::make_unique<THuffman>();
+  THuffman& huff = *model;
   huff.Start(F + 256 - Threshold);
   TMatchFinder finder;
   finder.Reset(N, F, ring.data());
