@@ -8,6 +8,7 @@
 #include "platform/Text.h"
 
 #include <array>
+#include <cstring>
 #include <memory>
 #include <vector>
 
@@ -86,19 +87,18 @@ alignas(32) constexpr std::array<int8_t, 256> SignedWeights = MakeSignedWeights(
 
 // 32 bytes a step. The products of a step sum in pairs into 16-bit lanes, exactly (at most
 // 2 x 255 x 64); the lanes wrap, which is the modulo 65536 the sum wants. The byte sums of the
-// two halves (for the 64 and 192 parts) and of the last bytes come from sums of absolute
-// differences.
+// two halves (for the 64 and 192 parts) come from sums of absolute differences; the last bytes
+// are summed by the integer side, which leaves the vector multiply unit to the rest.
 __attribute__((target("avx2"))) uint16_t WeightedRunsAvx2(const uint8_t* p, std::size_t runs,
                                                           uint8_t& xorOut)
 {
   const __m256i zero = _mm256_setzero_si256();
   const auto* w = reinterpret_cast<const __m256i*>(SignedWeights.data());
-  const __m256i lastByte = _mm256_setr_epi64x(0, 0, 0, static_cast<int64_t>(0xFF00000000000000ull));
   __m256i products = zero;
   __m256i low = zero;  // 64-bit lanes: byte sums of first halves
   __m256i high = zero; // ... of second halves
-  __m256i last = zero; // ... of last bytes
   __m256i x = zero;
+  uint64_t last = 0; // sum of the last bytes
   for (std::size_t r = 0; r < runs; ++r, p += 256) {
     const auto* q = reinterpret_cast<const __m256i*>(p);
     const __m256i v0 = _mm256_loadu_si256(q), v1 = _mm256_loadu_si256(q + 1);
@@ -124,21 +124,21 @@ __attribute__((target("avx2"))) uint16_t WeightedRunsAvx2(const uint8_t* p, std:
     const __m256i s3 = _mm256_add_epi64(_mm256_sad_epu8(v6, zero), _mm256_sad_epu8(v7, zero));
     low = _mm256_add_epi64(low, _mm256_add_epi64(s0, s1));
     high = _mm256_add_epi64(high, _mm256_add_epi64(s2, s3));
-    last = _mm256_add_epi64(last, _mm256_sad_epu8(_mm256_and_si256(v7, lastByte), zero));
+    last += p[255];
   }
   alignas(32) uint16_t p16[16];
-  alignas(32) uint64_t l64[4], h64[4], z64[4];
+  alignas(32) uint64_t l64[4], h64[4];
   alignas(32) uint8_t bytes[32];
   _mm256_store_si256(reinterpret_cast<__m256i*>(p16), products);
   _mm256_store_si256(reinterpret_cast<__m256i*>(l64), low);
   _mm256_store_si256(reinterpret_cast<__m256i*>(h64), high);
-  _mm256_store_si256(reinterpret_cast<__m256i*>(z64), last);
   _mm256_store_si256(reinterpret_cast<__m256i*>(bytes), x);
   uint64_t sum = 0;
   for (uint16_t v : p16)
     sum += v;
   for (int i = 0; i < 4; ++i)
-    sum += 64 * l64[i] + 192 * h64[i] - 256 * z64[i];
+    sum += 64 * l64[i] + 192 * h64[i];
+  sum -= 256 * last;
   uint8_t xr = 0;
   for (uint8_t b : bytes)
     xr ^= b;
@@ -178,9 +178,13 @@ uint32_t Checksum(TRunsProc runsProc, const void* buffer, uint16_t length)
   const std::size_t runs = length / 256u;
   uint8_t x = 0;
   uint16_t sum = runsProc(p, runs, x);
-  for (std::size_t k = 0, i = runs * 256; i + k < length; ++k) {
-    sum = static_cast<uint16_t>(sum + p[i + k] * Weights[k]);
-    x ^= p[i + k];
+  if (const std::size_t rest = length - runs * 256; rest > 0) {
+    // The partial last run as a whole one padded with zeros, which add nothing to either part.
+    alignas(32) uint8_t last[256] = {};
+    std::memcpy(last, p + runs * 256, rest);
+    uint8_t lastX = 0;
+    sum = static_cast<uint16_t>(sum + runsProc(last, 1, lastX));
+    x ^= lastX;
   }
   return (static_cast<uint32_t>(x) << 16) | sum;
 }
