@@ -230,6 +230,14 @@ void TVistamorScene::Tick()
     }
   }
 
+  // Nothing below moves a sprite before it is drawn, or after (the drawing itself may hide
+  // it, which lets go of its area).
+  struct THold {
+    uint64_t& Hold;
+    ~THold() { Hold = 0; }
+  } hold{ScreenRectHold};
+  ScreenRectHold = ++HoldsGiven;
+
   // Dirty rectangles: where each changed sprite was and where it goes.
   std::vector<TRect> rects;
   std::vector<const TSprite*> redrawn;
