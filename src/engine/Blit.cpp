@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
+#include <utility>
 #include <vector>
 
 namespace vm {
@@ -128,6 +129,26 @@ TKeyedRowProc BestKeyedRow()
   return best;
 }
 
+thread_local TBlitBatch* OpenBatch = nullptr;
+
+// The batch a copy into target from source may join (both 32-bit, source not the target);
+// otherwise null, after doing what a batch open on either of them put off.
+TBlitBatch* BatchFor(TBitmap& target, const TBitmap& source, bool joinable)
+{
+  TBlitBatch* batch = OpenBatch;
+  if (batch == nullptr)
+    return nullptr;
+  if (&batch->Target == &target && joinable && &source != &target)
+    return batch;
+  if (&batch->Target == &target || &batch->Target == &source)
+    batch->Finish();
+  return nullptr;
+}
+
+// Rows of a band and more put off together: about what the first-level cache holds of a
+// picture as wide as the screen.
+constexpr int BatchBandRows = 16;
+
 // Canvas way for targets in formats the row copies do not handle.
 void CanvasDraw(TBitmap& target, const TRect& dest, const TBitmap& source, const TRect& from,
                 bool keyed, TColor key, bool stretch)
@@ -176,6 +197,12 @@ void CopyArea(TBitmap& target, int x, int y, const TBitmap& source, const TRect&
 
   const int tb = FastBytes(target);
   const int sb = FastBytes(source);
+  if (TBlitBatch* batch = BatchFor(target, source, tb == 4 && sb == 4)) {
+    batch->Copies.push_back(
+        {&source, src.Left, src.Top, x, y, src.Width(), src.Height(), false, 0});
+    target.Modified = true;
+    return;
+  }
   if (tb == 0) {
     TBitmap part(src.Width(), src.Height(), pf32bit);
     CopyArea(part, 0, 0, source, src);
@@ -183,7 +210,11 @@ void CopyArea(TBitmap& target, int x, int y, const TBitmap& source, const TRect&
     return;
   }
   if (sb == 0) {
-    CopyArea(target, x, y, Converted(source), src);
+    // The converted copy lives only for this call: it cannot join a batch.
+    const TBitmap converted = Converted(source);
+    TBlitBatch* const open = std::exchange(OpenBatch, nullptr);
+    CopyArea(target, x, y, converted, src);
+    OpenBatch = open;
     return;
   }
   const int w = src.Width();
@@ -214,13 +245,18 @@ void DrawKeyed(TBitmap& target, int x, int y, const TBitmap& source, bool keyed,
   const int sb = FastBytes(source);
   if (source.Empty() || target.Empty())
     return;
-  if (tb == 0) {
-    CanvasDraw(target, Rect(x, y, x + source.Width(), y + source.Height()), source,
-               Rect(0, 0, source.Width(), source.Height()), true, key, false);
-    return;
-  }
-  if (sb == 0) {
-    DrawKeyed(target, x, y, Converted(source), true, key);
+  if (tb == 0 || sb == 0) {
+    // The canvas and the converted copy cannot wait: done at once, after what is put off.
+    BatchFor(target, source, false);
+    if (tb == 0)
+      CanvasDraw(target, Rect(x, y, x + source.Width(), y + source.Height()), source,
+                 Rect(0, 0, source.Width(), source.Height()), true, key, false);
+    else {
+      const TBitmap converted = Converted(source);
+      TBlitBatch* const open = std::exchange(OpenBatch, nullptr);
+      DrawKeyed(target, x, y, converted, true, key);
+      OpenBatch = open;
+    }
     return;
   }
   const int x0 = std::max(0, -x);
@@ -230,6 +266,12 @@ void DrawKeyed(TBitmap& target, int x, int y, const TBitmap& source, bool keyed,
   if (x0 >= x1 || y0 >= y1)
     return;
   const TKey k = KeyOf(key);
+  if (TBlitBatch* batch = BatchFor(target, source, tb == 4 && sb == 4)) {
+    batch->Copies.push_back(
+        {&source, x0, y0, x + x0, y + y0, x1 - x0, y1 - y0, true, k.RowValue()});
+    target.Modified = true;
+    return;
+  }
   const uint8_t* s = source.ScanLine(y0) + x0 * sb;
   uint8_t* d = target.ScanLine(y + y0) + (x + x0) * tb;
   const std::ptrdiff_t sStride = source.BytesPerLine();
@@ -258,6 +300,7 @@ void StretchKeyed(TBitmap& target, const TRect& dest, const TBitmap& source, boo
   const int sh = source.Height();
   if (dw <= 0 || dh <= 0 || sw <= 0 || sh <= 0 || target.Empty())
     return;
+  BatchFor(target, source, false);
   const int tb = FastBytes(target);
   const int sb = FastBytes(source);
   if (tb == 0) {
@@ -291,6 +334,52 @@ void StretchKeyed(TBitmap& target, const TRect& dest, const TBitmap& source, boo
     }
   }
   target.Modified = true;
+}
+
+TBlitBatch::TBlitBatch(TBitmap& target) : Target(target), Outer(OpenBatch)
+{
+  if (Outer)
+    Outer->Finish();
+  OpenBatch = this;
+}
+
+TBlitBatch::~TBlitBatch()
+{
+  Finish();
+  OpenBatch = Outer;
+}
+
+void TBlitBatch::Finish()
+{
+  if (Copies.empty())
+    return;
+  int top = Copies.front().Y, bottom = top;
+  for (const TCopy& c : Copies) {
+    top = std::min(top, c.Y);
+    bottom = std::max(bottom, c.Y + c.Height);
+  }
+  const TKeyedRowProc keyedRow = BestKeyedRow();
+  uint8_t* const targetTop = Target.ScanLine(top);
+  const std::ptrdiff_t dStride = Target.BytesPerLine();
+  for (int band = top; band < bottom; band += BatchBandRows) {
+    const int bandEnd = std::min(bottom, band + BatchBandRows);
+    for (const TCopy& c : Copies) {
+      const int from = std::max(band, c.Y);
+      const int to = std::min(bandEnd, c.Y + c.Height);
+      if (from >= to)
+        continue;
+      const std::ptrdiff_t sStride = c.Source->BytesPerLine();
+      const uint8_t* s = c.Source->ScanLine(c.SourceY + (from - c.Y)) + c.SourceX * 4;
+      uint8_t* d = targetTop + (from - top) * dStride + c.X * 4;
+      for (int row = from; row < to; ++row, s += sStride, d += dStride) {
+        if (c.Keyed)
+          keyedRow(d, s, c.Width, c.Key);
+        else
+          std::memcpy(d, s, static_cast<std::size_t>(c.Width) * 4);
+      }
+    }
+  }
+  Copies.clear();
 }
 
 bool BlitPathAvailable(TBlitPath path)
