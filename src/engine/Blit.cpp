@@ -79,7 +79,8 @@ void KeyedRowSse2(uint8_t* d, const uint8_t* s, int count, uint32_t key)
     _mm_storeu_si128(
         at, _mm_or_si128(_mm_and_si128(keyed, _mm_loadu_si128(at)), _mm_andnot_si128(keyed, src)));
   }
-  KeyedRowPlain(d + 4 * i, s + 4 * i, count - i, key);
+  if (i < count)
+    KeyedRowPlain(d + 4 * i, s + 4 * i, count - i, key);
 }
 #endif
 
@@ -98,7 +99,8 @@ __attribute__((target("avx2"))) void KeyedRowAvx2(uint8_t* d, const uint8_t* s, 
     __m256i* at = reinterpret_cast<__m256i*>(d + 4 * i);
     _mm256_storeu_si256(at, _mm256_blendv_epi8(src, _mm256_loadu_si256(at), keyed));
   }
-  KeyedRowSse2(d + 4 * i, s + 4 * i, count - i, key);
+  if (i < count)
+    KeyedRowSse2(d + 4 * i, s + 4 * i, count - i, key);
 }
 #endif
 
@@ -353,30 +355,40 @@ void TBlitBatch::Finish()
 {
   if (Copies.empty())
     return;
+  // Each copy's first rows, found once: the bands only step along them.
+  struct TRows {
+    const uint8_t* Source;
+    std::ptrdiff_t SourceStride;
+    uint8_t* Target;
+  };
+  std::vector<TRows> rows(Copies.size());
   int top = Copies.front().Y, bottom = top;
-  for (const TCopy& c : Copies) {
+  const std::ptrdiff_t dStride = Target.BytesPerLine();
+  for (std::size_t i = 0; i < Copies.size(); ++i) {
+    const TCopy& c = Copies[i];
     top = std::min(top, c.Y);
     bottom = std::max(bottom, c.Y + c.Height);
+    rows[i] = {c.Source->ScanLine(c.SourceY) + c.SourceX * 4, c.Source->BytesPerLine(),
+               Target.ScanLine(c.Y) + c.X * 4};
   }
   const TKeyedRowProc keyedRow = BestKeyedRow();
-  uint8_t* const targetTop = Target.ScanLine(top);
-  const std::ptrdiff_t dStride = Target.BytesPerLine();
   for (int band = top; band < bottom; band += BatchBandRows) {
     const int bandEnd = std::min(bottom, band + BatchBandRows);
-    for (const TCopy& c : Copies) {
+    for (std::size_t i = 0; i < Copies.size(); ++i) {
+      const TCopy& c = Copies[i];
       const int from = std::max(band, c.Y);
       const int to = std::min(bandEnd, c.Y + c.Height);
       if (from >= to)
         continue;
-      const std::ptrdiff_t sStride = c.Source->BytesPerLine();
-      const uint8_t* s = c.Source->ScanLine(c.SourceY + (from - c.Y)) + c.SourceX * 4;
-      uint8_t* d = targetTop + (from - top) * dStride + c.X * 4;
-      for (int row = from; row < to; ++row, s += sStride, d += dStride) {
-        if (c.Keyed)
+      const std::ptrdiff_t sStride = rows[i].SourceStride;
+      const uint8_t* s = rows[i].Source + (from - c.Y) * sStride;
+      uint8_t* d = rows[i].Target + (from - c.Y) * dStride;
+      if (c.Keyed)
+        for (int row = from; row < to; ++row, s += sStride, d += dStride)
           keyedRow(d, s, c.Width, c.Key);
-        else
+      else
+        for (int row = from; row < to; ++row, s += sStride, d += dStride)
           std::memcpy(d, s, static_cast<std::size_t>(c.Width) * 4);
-      }
     }
   }
   Copies.clear();
