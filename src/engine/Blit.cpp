@@ -355,7 +355,7 @@ void TBlitBatch::Finish()
 {
   if (Copies.empty())
     return;
-  // Each copy's first rows, found once: the bands only step along them.
+  // Each copy's first rows, found once, and the copies that reach into each band, in order.
   struct TRows {
     const uint8_t* Source;
     std::ptrdiff_t SourceStride;
@@ -371,23 +371,38 @@ void TBlitBatch::Finish()
     rows[i] = {c.Source->ScanLine(c.SourceY) + c.SourceX * 4, c.Source->BytesPerLine(),
                Target.ScanLine(c.Y) + c.X * 4};
   }
+  const int bands = (bottom - top + BatchBandRows - 1) / BatchBandRows;
+  std::vector<uint32_t> starts(static_cast<std::size_t>(bands) + 1, 0);
+  for (const TCopy& c : Copies)
+    for (int b = (c.Y - top) / BatchBandRows; b <= (c.Y + c.Height - 1 - top) / BatchBandRows; ++b)
+      ++starts[static_cast<std::size_t>(b) + 1];
+  for (std::size_t b = 1; b < starts.size(); ++b)
+    starts[b] += starts[b - 1];
+  std::vector<uint32_t> listed(starts.back());
+  std::vector<uint32_t> fill(starts.begin(), starts.end() - 1);
+  for (std::size_t i = 0; i < Copies.size(); ++i) {
+    const TCopy& c = Copies[i];
+    for (int b = (c.Y - top) / BatchBandRows; b <= (c.Y + c.Height - 1 - top) / BatchBandRows; ++b)
+      listed[fill[static_cast<std::size_t>(b)]++] = static_cast<uint32_t>(i);
+  }
+
   const TKeyedRowProc keyedRow = BestKeyedRow();
-  for (int band = top; band < bottom; band += BatchBandRows) {
+  for (int b = 0; b < bands; ++b) {
+    const int band = top + b * BatchBandRows;
     const int bandEnd = std::min(bottom, band + BatchBandRows);
-    for (std::size_t i = 0; i < Copies.size(); ++i) {
-      const TCopy& c = Copies[i];
+    for (uint32_t k = starts[static_cast<std::size_t>(b)];
+         k < starts[static_cast<std::size_t>(b) + 1]; ++k) {
+      const TCopy& c = Copies[listed[k]];
+      const TRows& r = rows[listed[k]];
       const int from = std::max(band, c.Y);
       const int to = std::min(bandEnd, c.Y + c.Height);
-      if (from >= to)
-        continue;
-      const std::ptrdiff_t sStride = rows[i].SourceStride;
-      const uint8_t* s = rows[i].Source + (from - c.Y) * sStride;
-      uint8_t* d = rows[i].Target + (from - c.Y) * dStride;
+      const uint8_t* s = r.Source + (from - c.Y) * r.SourceStride;
+      uint8_t* d = r.Target + (from - c.Y) * dStride;
       if (c.Keyed)
-        for (int row = from; row < to; ++row, s += sStride, d += dStride)
+        for (int row = from; row < to; ++row, s += r.SourceStride, d += dStride)
           keyedRow(d, s, c.Width, c.Key);
       else
-        for (int row = from; row < to; ++row, s += sStride, d += dStride)
+        for (int row = from; row < to; ++row, s += r.SourceStride, d += dStride)
           std::memcpy(d, s, static_cast<std::size_t>(c.Width) * 4);
     }
   }
