@@ -86,8 +86,8 @@ void KeyedRowSse2(uint8_t* d, const uint8_t* s, int count, uint32_t key)
 
 #if defined(__SSE2__) && defined(VM_RUNTIME_AVX2)
 // The same, eight pixels at a time.
-__attribute__((target("avx2"))) void KeyedRowAvx2(uint8_t* d, const uint8_t* s, int count,
-                                                  uint32_t key)
+__attribute__((target("avx2"), always_inline)) inline void
+KeyedRowAvx2(uint8_t* d, const uint8_t* s, int count, uint32_t key)
 {
   const __m256i keys = _mm256_set1_epi32(static_cast<int>(key));
   const __m256i colour = _mm256_set1_epi32(0x00FFFFFF);
@@ -128,6 +128,46 @@ TKeyedRowProc KeyedRowProc(TBlitPath path)
 TKeyedRowProc BestKeyedRow()
 {
   static const TKeyedRowProc best = BestSimdProc(KeyedRowProc);
+  return best;
+}
+
+// A rectangle of keyed rows by one way, its row copy inlined into the loop.
+using TKeyedRowsProc = void (*)(uint8_t* d, std::ptrdiff_t dStride, const uint8_t* s,
+                                std::ptrdiff_t sStride, int count, int rows, uint32_t key);
+
+template <TKeyedRowProc Row>
+void KeyedRows(uint8_t* d, std::ptrdiff_t dStride, const uint8_t* s, std::ptrdiff_t sStride,
+               int count, int rows, uint32_t key)
+{
+  for (; rows > 0; --rows, d += dStride, s += sStride)
+    Row(d, s, count, key);
+}
+
+#if defined(__SSE2__) && defined(VM_RUNTIME_AVX2)
+__attribute__((target("avx2"))) void KeyedRowsAvx2(uint8_t* d, std::ptrdiff_t dStride,
+                                                   const uint8_t* s, std::ptrdiff_t sStride,
+                                                   int count, int rows, uint32_t key)
+{
+  for (; rows > 0; --rows, d += dStride, s += sStride)
+    KeyedRowAvx2(d, s, count, key);
+}
+#endif
+
+// The rows of the way BestKeyedRow chose.
+TKeyedRowsProc BestKeyedRows()
+{
+  static const TKeyedRowsProc best = []() -> TKeyedRowsProc {
+    const TKeyedRowProc row = BestKeyedRow();
+#if defined(__SSE2__) && defined(VM_RUNTIME_AVX2)
+    if (row == KeyedRowAvx2)
+      return KeyedRowsAvx2;
+#endif
+#if defined(__SSE2__)
+    if (row == KeyedRowSse2)
+      return KeyedRows<KeyedRowSse2>;
+#endif
+    return KeyedRows<KeyedRowPlain>;
+  }();
   return best;
 }
 
@@ -279,9 +319,7 @@ void DrawKeyed(TBitmap& target, int x, int y, const TBitmap& source, bool keyed,
   const std::ptrdiff_t sStride = source.BytesPerLine();
   const std::ptrdiff_t dStride = target.BytesPerLine();
   if (tb == 4 && sb == 4) {
-    const TKeyedRowProc keyedRow = BestKeyedRow();
-    for (int row = y0; row < y1; ++row, s += sStride, d += dStride)
-      keyedRow(d, s, x1 - x0, k.RowValue());
+    BestKeyedRows()(d, dStride, s, sStride, x1 - x0, y1 - y0, k.RowValue());
   } else {
     for (int row = y0; row < y1; ++row, s += sStride, d += dStride) {
       const uint8_t* sp = s;
@@ -386,7 +424,7 @@ void TBlitBatch::Finish()
       listed[fill[static_cast<std::size_t>(b)]++] = static_cast<uint32_t>(i);
   }
 
-  const TKeyedRowProc keyedRow = BestKeyedRow();
+  const TKeyedRowsProc keyedRows = BestKeyedRows();
   for (int b = 0; b < bands; ++b) {
     const int band = top + b * BatchBandRows;
     const int bandEnd = std::min(bottom, band + BatchBandRows);
@@ -399,8 +437,7 @@ void TBlitBatch::Finish()
       const uint8_t* s = r.Source + (from - c.Y) * r.SourceStride;
       uint8_t* d = r.Target + (from - c.Y) * dStride;
       if (c.Keyed)
-        for (int row = from; row < to; ++row, s += r.SourceStride, d += dStride)
-          keyedRow(d, s, c.Width, c.Key);
+        keyedRows(d, dStride, s, r.SourceStride, c.Width, to - from, c.Key);
       else
         for (int row = from; row < to; ++row, s += r.SourceStride, d += dStride)
           std::memcpy(d, s, static_cast<std::size_t>(c.Width) * 4);
