@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
+#include <new>
 #include <utility>
 #include <vector>
 
@@ -174,16 +175,22 @@ TKeyedRowsProc BestKeyedRows()
 thread_local TBlitBatch* OpenBatch = nullptr;
 
 // The batch a copy into target from source may join (both 32-bit, source not the target);
-// otherwise null, after doing what a batch open on either of them put off.
+// otherwise null, after doing what the open batch put off when the copy reads its target or
+// writes one of its sources.
 TBlitBatch* BatchFor(TBitmap& target, const TBitmap& source, bool joinable)
 {
   TBlitBatch* batch = OpenBatch;
   if (batch == nullptr)
     return nullptr;
-  if (&batch->Target == &target && joinable && &source != &target)
-    return batch;
-  if (&batch->Target == &target || &batch->Target == &source)
+  if (&batch->Target == &target) {
+    if (joinable && &source != &target)
+      return batch;
     batch->Finish();
+  } else if (&batch->Target == &source ||
+             std::any_of(batch->Copies.begin(), batch->Copies.end(),
+                         [&target](const TBlitBatch::TCopy& c) { return c.Source == &target; })) {
+    batch->Finish();
+  }
   return nullptr;
 }
 
@@ -385,7 +392,11 @@ TBlitBatch::TBlitBatch(TBitmap& target) : Target(target), Outer(OpenBatch)
 
 TBlitBatch::~TBlitBatch()
 {
-  Finish();
+  try {
+    Finish();
+  } catch (...) {
+    // Only a source changed against the rules can fail here; what it left is not drawn.
+  }
   OpenBatch = Outer;
 }
 
@@ -393,6 +404,33 @@ void TBlitBatch::Finish()
 {
   if (Copies.empty())
     return;
+  try {
+    FinishInBands();
+  } catch (const std::bad_alloc&) {
+    // Without memory for the band lists: one copy after the other, as if never put off.
+    FinishInOrder();
+  }
+  Copies.clear();
+}
+
+void TBlitBatch::FinishInOrder()
+{
+  const TKeyedRowsProc keyedRows = BestKeyedRows();
+  const std::ptrdiff_t dStride = Target.BytesPerLine();
+  for (const TCopy& c : Copies) {
+    const std::ptrdiff_t sStride = c.Source->BytesPerLine();
+    const uint8_t* s = c.Source->ScanLine(c.SourceY) + c.SourceX * 4;
+    uint8_t* d = Target.ScanLine(c.Y) + c.X * 4;
+    if (c.Keyed)
+      keyedRows(d, dStride, s, sStride, c.Width, c.Height, c.Key);
+    else
+      for (int row = 0; row < c.Height; ++row, s += sStride, d += dStride)
+        std::memcpy(d, s, static_cast<std::size_t>(c.Width) * 4);
+  }
+}
+
+void TBlitBatch::FinishInBands()
+{
   // Each copy's first rows, found once, and the copies that reach into each band, in order.
   struct TRows {
     const uint8_t* Source;
@@ -443,7 +481,6 @@ void TBlitBatch::Finish()
           std::memcpy(d, s, static_cast<std::size_t>(c.Width) * 4);
     }
   }
-  Copies.clear();
 }
 
 bool BlitPathAvailable(TBlitPath path)

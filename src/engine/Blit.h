@@ -27,9 +27,9 @@ void StretchKeyed(TBitmap& target, const TRect& dest, const TBitmap& source, boo
 // copy in the order given while its rows are in the cache: the same pixels as doing them one
 // by one, without writing the whole area out to memory and reading it back for each copy.
 // While a batch is open, CopyArea and DrawKeyed from 32-bit bitmaps into its 32-bit target
-// join it; any other call of these functions that touches the target does what is put off
-// first. The sources must not change until the batch is finished (or closed). One batch at a
-// time per thread.
+// join it; any other call of these functions that reads the target or writes a source does
+// what is put off first. Sources must not change in other ways until the batch is finished
+// (or closed). One batch at a time per thread: opening one finishes the one before.
 class TBlitBatch {
 public:
   explicit TBlitBatch(TBitmap& target);
@@ -50,6 +50,8 @@ public:
   std::vector<TCopy> Copies;
 
 private:
+  void FinishInBands();
+  void FinishInOrder();
   TBlitBatch* Outer;
 };
 
