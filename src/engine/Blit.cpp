@@ -174,6 +174,19 @@ TKeyedRowsProc BestKeyedRows()
 
 thread_local TBlitBatch* OpenBatch = nullptr;
 
+// What a batch finds of its copies: their first rows, and the copies of each band.
+struct TBatchRows {
+  const uint8_t* Source;
+  std::ptrdiff_t SourceStride;
+  uint8_t* Target;
+};
+struct TBatchLists {
+  std::vector<TBatchRows> Rows;
+  std::vector<uint32_t> Starts, Listed, Fill;
+  std::vector<TBlitBatch::TCopy> Copies; // given to the next batch
+};
+thread_local TBatchLists KeptLists;
+
 // The batch a copy into target from source may join (both 32-bit, source not the target);
 // otherwise null, after doing what the open batch put off when the copy reads its target or
 // writes one of its sources.
@@ -387,6 +400,7 @@ TBlitBatch::TBlitBatch(TBitmap& target) : Target(target), Outer(OpenBatch)
 {
   if (Outer)
     Outer->Finish();
+  Copies.swap(KeptLists.Copies);
   OpenBatch = this;
 }
 
@@ -397,6 +411,8 @@ TBlitBatch::~TBlitBatch()
   } catch (...) {
     // Only a source changed against the rules can fail here; what it left is not drawn.
   }
+  Copies.clear();
+  Copies.swap(KeptLists.Copies);
   OpenBatch = Outer;
 }
 
@@ -431,13 +447,11 @@ void TBlitBatch::FinishInOrder()
 
 void TBlitBatch::FinishInBands()
 {
-  // Each copy's first rows, found once, and the copies that reach into each band, in order.
-  struct TRows {
-    const uint8_t* Source;
-    std::ptrdiff_t SourceStride;
-    uint8_t* Target;
-  };
-  std::vector<TRows> rows(Copies.size());
+  // Each copy's first rows, found once, and the copies that reach into each band, in order;
+  // in lists kept for the next batch of this thread.
+  TBatchLists& lists = KeptLists;
+  std::vector<TBatchRows>& rows = lists.Rows;
+  rows.resize(Copies.size());
   int top = Copies.front().Y, bottom = top;
   const std::ptrdiff_t dStride = Target.BytesPerLine();
   for (std::size_t i = 0; i < Copies.size(); ++i) {
@@ -448,14 +462,17 @@ void TBlitBatch::FinishInBands()
                Target.ScanLine(c.Y) + c.X * 4};
   }
   const int bands = (bottom - top + BatchBandRows - 1) / BatchBandRows;
-  std::vector<uint32_t> starts(static_cast<std::size_t>(bands) + 1, 0);
+  std::vector<uint32_t>& starts = lists.Starts;
+  starts.assign(static_cast<std::size_t>(bands) + 1, 0);
   for (const TCopy& c : Copies)
     for (int b = (c.Y - top) / BatchBandRows; b <= (c.Y + c.Height - 1 - top) / BatchBandRows; ++b)
       ++starts[static_cast<std::size_t>(b) + 1];
   for (std::size_t b = 1; b < starts.size(); ++b)
     starts[b] += starts[b - 1];
-  std::vector<uint32_t> listed(starts.back());
-  std::vector<uint32_t> fill(starts.begin(), starts.end() - 1);
+  std::vector<uint32_t>& listed = lists.Listed;
+  listed.resize(starts.back());
+  std::vector<uint32_t>& fill = lists.Fill;
+  fill.assign(starts.begin(), starts.end() - 1);
   for (std::size_t i = 0; i < Copies.size(); ++i) {
     const TCopy& c = Copies[i];
     for (int b = (c.Y - top) / BatchBandRows; b <= (c.Y + c.Height - 1 - top) / BatchBandRows; ++b)
@@ -469,7 +486,7 @@ void TBlitBatch::FinishInBands()
     for (uint32_t k = starts[static_cast<std::size_t>(b)];
          k < starts[static_cast<std::size_t>(b) + 1]; ++k) {
       const TCopy& c = Copies[listed[k]];
-      const TRows& r = rows[listed[k]];
+      const TBatchRows& r = rows[listed[k]];
       const int from = std::max(band, c.Y);
       const int to = std::min(bandEnd, c.Y + c.Height);
       const uint8_t* s = r.Source + (from - c.Y) * r.SourceStride;
