@@ -27,6 +27,14 @@ TBitmap Square(TColor colour)
   return Picture(8, 8, [colour](int x, int y) { return x == 0 && y == 0 ? clLime : colour; });
 }
 
+// The square as a sprite moving right along row y, 4 pixels a step.
+TSprite* AddMovingSquare(TVistamorScene& scene, TBitmap& square, int y)
+{
+  TSprite* s = AddPictureSprite(scene, square, 1, clLime);
+  s->Motion->AddStepWithParams(LinearFrom(0, y, 56, y, 4), s);
+  return s;
+}
+
 // What the scene should show: the background with each (picture, drawn rectangle) painted in
 // order.
 TBitmap Expected(int w, int h, const std::vector<std::pair<TBitmap*, TRect>>& sprites)
@@ -45,8 +53,7 @@ TEST(Scene, SpriteMovingOverAPictureRepaintsWhereItWas)
   TBitmap output;
   PrepareScene(scene, 64, 32, output);
   TBitmap square = Square(clRed);
-  TSprite* s = AddPictureSprite(scene, square, 1, clLime);
-  s->Motion->AddStepWithParams(LinearFrom(0, 10, 56, 10, 4), s);
+  TSprite* s = AddMovingSquare(scene, square, 10);
 
   int lastLeft = -100;
   for (int tick = 0; tick < 6; ++tick) {
@@ -97,8 +104,7 @@ TEST(Scene, ScreenAreasFollowEditsBetweenTicks)
   TBitmap output;
   PrepareScene(scene, 64, 32, output);
   TBitmap square = Square(clRed);
-  TSprite* s = AddPictureSprite(scene, square, 1, clLime);
-  s->Motion->AddStepWithParams(LinearFrom(0, 10, 56, 10, 4), s);
+  TSprite* s = AddMovingSquare(scene, square, 10);
   scene.TimerTick(nullptr);
   scene.TimerTick(nullptr);
   ASSERT_EQ(s->GetScreenRect(), Rect(12, 10, 20, 18)); // where the next step puts it
@@ -147,8 +153,7 @@ TEST(Scene, DrawOnlyRedrawsWithoutAdvancing)
   TBitmap output;
   PrepareScene(scene, 64, 32, output);
   TBitmap square = Square(clRed);
-  TSprite* s = AddPictureSprite(scene, square, 1, clLime);
-  s->Motion->AddStepWithParams(LinearFrom(0, 4, 56, 4, 4), s);
+  TSprite* s = AddMovingSquare(scene, square, 4);
   scene.TimerTick(nullptr);
   scene.TimerTick(nullptr);
   const TRect drawn = s->GetDrawnRect();
