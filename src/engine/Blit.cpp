@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
+#include <new>
+#include <utility>
 #include <vector>
 
 namespace vm {
@@ -78,14 +80,15 @@ void KeyedRowSse2(uint8_t* d, const uint8_t* s, int count, uint32_t key)
     _mm_storeu_si128(
         at, _mm_or_si128(_mm_and_si128(keyed, _mm_loadu_si128(at)), _mm_andnot_si128(keyed, src)));
   }
-  KeyedRowPlain(d + 4 * i, s + 4 * i, count - i, key);
+  if (i < count)
+    KeyedRowPlain(d + 4 * i, s + 4 * i, count - i, key);
 }
 #endif
 
 #if defined(__SSE2__) && defined(VM_RUNTIME_AVX2)
 // The same, eight pixels at a time.
-__attribute__((target("avx2"))) void KeyedRowAvx2(uint8_t* d, const uint8_t* s, int count,
-                                                  uint32_t key)
+__attribute__((target("avx2"), always_inline)) inline void
+KeyedRowAvx2(uint8_t* d, const uint8_t* s, int count, uint32_t key)
 {
   const __m256i keys = _mm256_set1_epi32(static_cast<int>(key));
   const __m256i colour = _mm256_set1_epi32(0x00FFFFFF);
@@ -97,7 +100,8 @@ __attribute__((target("avx2"))) void KeyedRowAvx2(uint8_t* d, const uint8_t* s, 
     __m256i* at = reinterpret_cast<__m256i*>(d + 4 * i);
     _mm256_storeu_si256(at, _mm256_blendv_epi8(src, _mm256_loadu_si256(at), keyed));
   }
-  KeyedRowSse2(d + 4 * i, s + 4 * i, count - i, key);
+  if (i < count)
+    KeyedRowSse2(d + 4 * i, s + 4 * i, count - i, key);
 }
 #endif
 
@@ -127,6 +131,85 @@ TKeyedRowProc BestKeyedRow()
   static const TKeyedRowProc best = BestSimdProc(KeyedRowProc);
   return best;
 }
+
+// A rectangle of keyed rows by one way, its row copy inlined into the loop.
+using TKeyedRowsProc = void (*)(uint8_t* d, std::ptrdiff_t dStride, const uint8_t* s,
+                                std::ptrdiff_t sStride, int count, int rows, uint32_t key);
+
+template <TKeyedRowProc Row>
+void KeyedRows(uint8_t* d, std::ptrdiff_t dStride, const uint8_t* s, std::ptrdiff_t sStride,
+               int count, int rows, uint32_t key)
+{
+  for (; rows > 0; --rows, d += dStride, s += sStride)
+    Row(d, s, count, key);
+}
+
+#if defined(__SSE2__) && defined(VM_RUNTIME_AVX2)
+__attribute__((target("avx2"))) void KeyedRowsAvx2(uint8_t* d, std::ptrdiff_t dStride,
+                                                   const uint8_t* s, std::ptrdiff_t sStride,
+                                                   int count, int rows, uint32_t key)
+{
+  for (; rows > 0; --rows, d += dStride, s += sStride)
+    KeyedRowAvx2(d, s, count, key);
+}
+#endif
+
+// The rows of the way BestKeyedRow chose.
+TKeyedRowsProc BestKeyedRows()
+{
+  static const TKeyedRowsProc best = []() -> TKeyedRowsProc {
+    const TKeyedRowProc row = BestKeyedRow();
+#if defined(__SSE2__) && defined(VM_RUNTIME_AVX2)
+    if (row == KeyedRowAvx2)
+      return KeyedRowsAvx2;
+#endif
+#if defined(__SSE2__)
+    if (row == KeyedRowSse2)
+      return KeyedRows<KeyedRowSse2>;
+#endif
+    return KeyedRows<KeyedRowPlain>;
+  }();
+  return best;
+}
+
+thread_local TBlitBatch* OpenBatch = nullptr;
+
+// What a batch finds of its copies: their first rows, and the copies of each band.
+struct TBatchRows {
+  const uint8_t* Source;
+  std::ptrdiff_t SourceStride;
+  uint8_t* Target;
+};
+struct TBatchLists {
+  std::vector<TBatchRows> Rows;
+  std::vector<uint32_t> Starts, Listed, Fill;
+  std::vector<TBlitBatch::TCopy> Copies; // given to the next batch
+};
+thread_local TBatchLists KeptLists;
+
+// The batch a copy into target from source may join (both 32-bit, source not the target);
+// otherwise null, after doing what the open batch put off when the copy reads its target or
+// writes one of its sources.
+TBlitBatch* BatchFor(TBitmap& target, const TBitmap& source, bool joinable)
+{
+  TBlitBatch* batch = OpenBatch;
+  if (batch == nullptr)
+    return nullptr;
+  if (&batch->Target == &target) {
+    if (joinable && &source != &target)
+      return batch;
+    batch->Finish();
+  } else if (&batch->Target == &source ||
+             std::any_of(batch->Copies.begin(), batch->Copies.end(),
+                         [&target](const TBlitBatch::TCopy& c) { return c.Source == &target; })) {
+    batch->Finish();
+  }
+  return nullptr;
+}
+
+// Rows of a band and more put off together: about what the first-level cache holds of a
+// picture as wide as the screen.
+constexpr int BatchBandRows = 16;
 
 // Canvas way for targets in formats the row copies do not handle.
 void CanvasDraw(TBitmap& target, const TRect& dest, const TBitmap& source, const TRect& from,
@@ -176,6 +259,12 @@ void CopyArea(TBitmap& target, int x, int y, const TBitmap& source, const TRect&
 
   const int tb = FastBytes(target);
   const int sb = FastBytes(source);
+  if (TBlitBatch* batch = BatchFor(target, source, tb == 4 && sb == 4)) {
+    batch->Copies.push_back(
+        {&source, src.Left, src.Top, x, y, src.Width(), src.Height(), false, 0});
+    target.Modified = true;
+    return;
+  }
   if (tb == 0) {
     TBitmap part(src.Width(), src.Height(), pf32bit);
     CopyArea(part, 0, 0, source, src);
@@ -183,7 +272,11 @@ void CopyArea(TBitmap& target, int x, int y, const TBitmap& source, const TRect&
     return;
   }
   if (sb == 0) {
-    CopyArea(target, x, y, Converted(source), src);
+    // The converted copy lives only for this call: it cannot join a batch.
+    const TBitmap converted = Converted(source);
+    TBlitBatch* const open = std::exchange(OpenBatch, nullptr);
+    CopyArea(target, x, y, converted, src);
+    OpenBatch = open;
     return;
   }
   const int w = src.Width();
@@ -214,13 +307,18 @@ void DrawKeyed(TBitmap& target, int x, int y, const TBitmap& source, bool keyed,
   const int sb = FastBytes(source);
   if (source.Empty() || target.Empty())
     return;
-  if (tb == 0) {
-    CanvasDraw(target, Rect(x, y, x + source.Width(), y + source.Height()), source,
-               Rect(0, 0, source.Width(), source.Height()), true, key, false);
-    return;
-  }
-  if (sb == 0) {
-    DrawKeyed(target, x, y, Converted(source), true, key);
+  if (tb == 0 || sb == 0) {
+    // The canvas and the converted copy cannot wait: done at once, after what is put off.
+    BatchFor(target, source, false);
+    if (tb == 0)
+      CanvasDraw(target, Rect(x, y, x + source.Width(), y + source.Height()), source,
+                 Rect(0, 0, source.Width(), source.Height()), true, key, false);
+    else {
+      const TBitmap converted = Converted(source);
+      TBlitBatch* const open = std::exchange(OpenBatch, nullptr);
+      DrawKeyed(target, x, y, converted, true, key);
+      OpenBatch = open;
+    }
     return;
   }
   const int x0 = std::max(0, -x);
@@ -230,14 +328,18 @@ void DrawKeyed(TBitmap& target, int x, int y, const TBitmap& source, bool keyed,
   if (x0 >= x1 || y0 >= y1)
     return;
   const TKey k = KeyOf(key);
+  if (TBlitBatch* batch = BatchFor(target, source, tb == 4 && sb == 4)) {
+    batch->Copies.push_back(
+        {&source, x0, y0, x + x0, y + y0, x1 - x0, y1 - y0, true, k.RowValue()});
+    target.Modified = true;
+    return;
+  }
   const uint8_t* s = source.ScanLine(y0) + x0 * sb;
   uint8_t* d = target.ScanLine(y + y0) + (x + x0) * tb;
   const std::ptrdiff_t sStride = source.BytesPerLine();
   const std::ptrdiff_t dStride = target.BytesPerLine();
   if (tb == 4 && sb == 4) {
-    const TKeyedRowProc keyedRow = BestKeyedRow();
-    for (int row = y0; row < y1; ++row, s += sStride, d += dStride)
-      keyedRow(d, s, x1 - x0, k.RowValue());
+    BestKeyedRows()(d, dStride, s, sStride, x1 - x0, y1 - y0, k.RowValue());
   } else {
     for (int row = y0; row < y1; ++row, s += sStride, d += dStride) {
       const uint8_t* sp = s;
@@ -258,6 +360,7 @@ void StretchKeyed(TBitmap& target, const TRect& dest, const TBitmap& source, boo
   const int sh = source.Height();
   if (dw <= 0 || dh <= 0 || sw <= 0 || sh <= 0 || target.Empty())
     return;
+  BatchFor(target, source, false);
   const int tb = FastBytes(target);
   const int sb = FastBytes(source);
   if (tb == 0) {
@@ -291,6 +394,110 @@ void StretchKeyed(TBitmap& target, const TRect& dest, const TBitmap& source, boo
     }
   }
   target.Modified = true;
+}
+
+TBlitBatch::TBlitBatch(TBitmap& target) : Target(target), Outer(OpenBatch)
+{
+  if (Outer)
+    Outer->Finish();
+  Copies.swap(KeptLists.Copies);
+  OpenBatch = this;
+}
+
+TBlitBatch::~TBlitBatch()
+{
+  try {
+    Finish();
+  } catch (...) {
+    // Only a source changed against the rules can fail here; what it left is not drawn.
+  }
+  Copies.clear();
+  Copies.swap(KeptLists.Copies);
+  OpenBatch = Outer;
+}
+
+void TBlitBatch::Finish()
+{
+  if (Copies.empty())
+    return;
+  try {
+    FinishInBands();
+  } catch (const std::bad_alloc&) {
+    // Without memory for the band lists: one copy after the other, as if never put off.
+    FinishInOrder();
+  }
+  Copies.clear();
+}
+
+void TBlitBatch::FinishInOrder()
+{
+  const TKeyedRowsProc keyedRows = BestKeyedRows();
+  const std::ptrdiff_t dStride = Target.BytesPerLine();
+  for (const TCopy& c : Copies) {
+    const std::ptrdiff_t sStride = c.Source->BytesPerLine();
+    const uint8_t* s = c.Source->ScanLine(c.SourceY) + c.SourceX * 4;
+    uint8_t* d = Target.ScanLine(c.Y) + c.X * 4;
+    if (c.Keyed)
+      keyedRows(d, dStride, s, sStride, c.Width, c.Height, c.Key);
+    else
+      for (int row = 0; row < c.Height; ++row, s += sStride, d += dStride)
+        std::memcpy(d, s, static_cast<std::size_t>(c.Width) * 4);
+  }
+}
+
+void TBlitBatch::FinishInBands()
+{
+  // Each copy's first rows, found once, and the copies that reach into each band, in order;
+  // in lists kept for the next batch of this thread.
+  TBatchLists& lists = KeptLists;
+  std::vector<TBatchRows>& rows = lists.Rows;
+  rows.resize(Copies.size());
+  int top = Copies.front().Y, bottom = top;
+  const std::ptrdiff_t dStride = Target.BytesPerLine();
+  for (std::size_t i = 0; i < Copies.size(); ++i) {
+    const TCopy& c = Copies[i];
+    top = std::min(top, c.Y);
+    bottom = std::max(bottom, c.Y + c.Height);
+    rows[i] = {c.Source->ScanLine(c.SourceY) + c.SourceX * 4, c.Source->BytesPerLine(),
+               Target.ScanLine(c.Y) + c.X * 4};
+  }
+  const int bands = (bottom - top + BatchBandRows - 1) / BatchBandRows;
+  std::vector<uint32_t>& starts = lists.Starts;
+  starts.assign(static_cast<std::size_t>(bands) + 1, 0);
+  for (const TCopy& c : Copies)
+    for (int b = (c.Y - top) / BatchBandRows; b <= (c.Y + c.Height - 1 - top) / BatchBandRows; ++b)
+      ++starts[static_cast<std::size_t>(b) + 1];
+  for (std::size_t b = 1; b < starts.size(); ++b)
+    starts[b] += starts[b - 1];
+  std::vector<uint32_t>& listed = lists.Listed;
+  listed.resize(starts.back());
+  std::vector<uint32_t>& fill = lists.Fill;
+  fill.assign(starts.begin(), starts.end() - 1);
+  for (std::size_t i = 0; i < Copies.size(); ++i) {
+    const TCopy& c = Copies[i];
+    for (int b = (c.Y - top) / BatchBandRows; b <= (c.Y + c.Height - 1 - top) / BatchBandRows; ++b)
+      listed[fill[static_cast<std::size_t>(b)]++] = static_cast<uint32_t>(i);
+  }
+
+  const TKeyedRowsProc keyedRows = BestKeyedRows();
+  for (int b = 0; b < bands; ++b) {
+    const int band = top + b * BatchBandRows;
+    const int bandEnd = std::min(bottom, band + BatchBandRows);
+    for (uint32_t k = starts[static_cast<std::size_t>(b)];
+         k < starts[static_cast<std::size_t>(b) + 1]; ++k) {
+      const TCopy& c = Copies[listed[k]];
+      const TBatchRows& r = rows[listed[k]];
+      const int from = std::max(band, c.Y);
+      const int to = std::min(bandEnd, c.Y + c.Height);
+      const uint8_t* s = r.Source + (from - c.Y) * r.SourceStride;
+      uint8_t* d = r.Target + (from - c.Y) * dStride;
+      if (c.Keyed)
+        keyedRows(d, dStride, s, r.SourceStride, c.Width, to - from, c.Key);
+      else
+        for (int row = from; row < to; ++row, s += r.SourceStride, d += dStride)
+          std::memcpy(d, s, static_cast<std::size_t>(c.Width) * 4);
+    }
+  }
 }
 
 bool BlitPathAvailable(TBlitPath path)

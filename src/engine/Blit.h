@@ -7,6 +7,9 @@
 #include "engine/utils/SimdPath.h"
 #include "platform/Graphics.h"
 
+#include <cstdint>
+#include <vector>
+
 namespace vm {
 
 // Copies the area `from` of source to (x, y) of target, clipped to both bitmaps.
@@ -19,6 +22,38 @@ void DrawKeyed(TBitmap& target, int x, int y, const TBitmap& source, bool keyed,
 // when keyed, source pixels of the key colour are left out.
 void StretchKeyed(TBitmap& target, const TRect& dest, const TBitmap& source, bool keyed,
                   TColor key);
+
+// Copies into one bitmap put off and then done band by band of rows, each band taking every
+// copy in the order given while its rows are in the cache: the same pixels as doing them one
+// by one, without writing the whole area out to memory and reading it back for each copy.
+// While a batch is open, CopyArea and DrawKeyed from 32-bit bitmaps into its 32-bit target
+// join it; any other call of these functions that reads the target or writes a source does
+// what is put off first. Sources must not change in other ways until the batch is finished
+// (or closed). One batch at a time per thread: opening one finishes the one before.
+class TBlitBatch {
+public:
+  explicit TBlitBatch(TBitmap& target);
+  ~TBlitBatch();
+  TBlitBatch(const TBlitBatch&) = delete;
+  TBlitBatch& operator=(const TBlitBatch&) = delete;
+  // Does what is put off; the batch stays open.
+  void Finish();
+
+  struct TCopy {
+    const TBitmap* Source;
+    int SourceX, SourceY;
+    int X, Y, Width, Height; // in the target
+    bool Keyed;
+    uint32_t Key; // the key as the low three bytes of a pixel
+  };
+  TBitmap& Target;
+  std::vector<TCopy> Copies;
+
+private:
+  void FinishInBands();
+  void FinishInOrder();
+  TBlitBatch* Outer;
+};
 
 // The ways a keyed row of 32-bit pixels is copied: all give the same pixels; DrawKeyed takes
 // the fastest this machine has, tests compare them.

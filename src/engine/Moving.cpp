@@ -180,23 +180,49 @@ void TMoving::InterpolateScales(const TMovingStep& s, double f)
   ScaleY = s.StartScaleY + (s.FinishScaleY - s.StartScaleY) * f;
 }
 
+double TMoving::Diagonal(TMovingStep& s)
+{
+  TMovingStep::TDiagonal& kept = s.DiagonalKept;
+  const TPixelArea& a = s.PixelArea;
+  if (!kept.Known || !(kept.Of == a)) {
+    kept.Of = a;
+    kept.Length = std::hypot(double(a.X2) - a.X1, double(a.Y2) - a.Y1);
+    kept.Known = true;
+  }
+  return kept.Length;
+}
+
+const TMovingStep::TSlope& TMoving::Slope(TMovingStep& s)
+{
+  TMovingStep::TSlope& kept = s.SlopeKept;
+  if (!kept.Known || kept.Of != s.Angle) {
+    const double t = std::tan(DegToRad(s.Angle));
+    kept.Of = s.Angle;
+    kept.Tangent = t;
+    kept.AlongX = t * t + 1.0;
+    kept.AlongY = 1.0 / (t * t) + 1.0;
+    kept.Known = true;
+  }
+  return kept;
+}
+
 TPoint TMoving::BouncePosition(TMovingStep& s, bool advance)
 {
   const TPixelArea& a = s.PixelArea;
-  const double d = std::hypot(double(a.X2) - a.X1, double(a.Y2) - a.Y1);
+  const double d = Diagonal(s);
   if (d == 0.0)
     return {a.X1, a.Y1};
   const double f = Travelled / d;
   const double v = StepDistance(s, f);
   InterpolateScales(s, f);
   const double travelled = Travelled + v;
-  const double t = std::tan(DegToRad(s.Angle));
+  const TMovingStep::TSlope& t = Slope(s);
   int32_t x = ClampInt(int64_t{s.StartPosX} +
-                       RoundInt(s.DirX * std::sqrt(travelled * travelled / (t * t + 1.0))));
+                       RoundInt(s.DirX * std::sqrt(travelled * travelled / t.AlongX)));
   int32_t y = s.StartPosY;
-  if (t != 0.0)
+  if (t.Tangent != 0.0)
     y = ClampInt(int64_t{s.StartPosY} +
-                 RoundInt(s.DirY * std::sqrt(travelled * travelled / (1.0 / (t * t) + 1.0))));
+                 RoundInt(s.DirY * std::sqrt(travelled * travelled / t.AlongY)));
   Changed = 1;
   if (advance) {
     bool hit = false;
@@ -238,7 +264,7 @@ TPoint TMoving::LinearPosition(TMovingStep& s, bool advance)
   const TPixelArea& a = s.PixelArea;
   s.DirX = a.X1 < s.StartPosX ? -1 : 1;
   s.DirY = a.Y1 < s.StartPosY ? -1 : 1;
-  const double d = std::hypot(double(a.X2) - a.X1, double(a.Y2) - a.Y1);
+  const double d = Diagonal(s);
   NewStep = 1;
   if (d == 0.0) {
     Changed = 1;

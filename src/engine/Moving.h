@@ -98,6 +98,10 @@ private:
   TPoint FixedPosition(TMovingStep& s, bool advance);
   TPoint RandomPosition(TMovingStep& s, bool advance);
   void DrawRandomTarget(TMovingStep& s);
+  // The length of the step's area diagonal, and the tangent of its angle with the two
+  // divisors a Bounce takes from it: worked out again only when area or angle change.
+  static double Diagonal(TMovingStep& s);
+  static const TMovingStep::TSlope& Slope(TMovingStep& s);
   double StepDistance(const TMovingStep& s, double f);
   void InterpolateScales(const TMovingStep& s, double f);
   void ApplySprite(TPoint& pos, bool advance);

@@ -60,6 +60,7 @@ struct TPixelArea {
   int32_t Y1 = 0;
   int32_t X2 = 0;
   int32_t Y2 = 0;
+  bool operator==(const TPixelArea&) const = default;
 };
 
 // One step of a sprite's motion. Prepare turns the stored parameters into working values and,
@@ -99,6 +100,21 @@ public:
   int32_t TargetY = 0;
   std::vector<std::unique_ptr<TEffectSprite>> EffectSprites;
   TMoving* Motion;
+
+  // What the position queries work out from the area and the angle, kept for as long as
+  // those stay as they were (TMoving::Diagonal, TMoving::Slope).
+  struct TDiagonal {
+    TPixelArea Of;
+    double Length = 0.0;
+    bool Known = false;
+  } DiagonalKept;
+  struct TSlope {
+    int32_t Of = 0;
+    double Tangent = 0.0;
+    double AlongX = 1.0; // tan^2 + 1
+    double AlongY = 1.0; // 1 / tan^2 + 1
+    bool Known = false;
+  } SlopeKept;
 
   // The most sub-sprites one motion builds, whatever its steps ask for: a damaged or hostile
   // file must not make a few bytes into millions of objects. The editor offers 100 per step.

@@ -51,6 +51,15 @@ bool WhollyInside(const TRect& inner, const TRect& outer)
   return Union(inner, outer) == outer;
 }
 
+// Frames played from a GIF or AVI source change their pictures while the scene plays.
+bool HasAnimatedFrames(const TSprite& sprite)
+{
+  for (const auto& f : sprite.Frames())
+    if (f->HasSource)
+      return true;
+  return false;
+}
+
 } // namespace
 
 TVistamorScene::TVistamorScene(HWND ownerWindow)
@@ -230,6 +239,14 @@ void TVistamorScene::Tick()
     }
   }
 
+  // Nothing below moves a sprite before it is drawn, or after (the drawing itself may hide
+  // it, which lets go of its area).
+  struct THold {
+    uint64_t& Hold;
+    ~THold() { Hold = 0; }
+  } hold{ScreenRectHold};
+  ScreenRectHold = ++HoldsGiven;
+
   // Dirty rectangles: where each changed sprite was and where it goes.
   std::vector<TRect> rects;
   std::vector<const TSprite*> redrawn;
@@ -369,21 +386,29 @@ void TVistamorScene::ComposeRect(const TRect& rect, TBitmap& work, TBitmap* targ
   const bool drawOnly = DrawOnly != 0;
   TRect clip;
   const bool overlaps = IntersectRect(clip, rect, Rect(0, 0, Width, Height));
-  if (overlaps) {
-    if (PaletteDisplay && !BackgroundBitmap.Palette().empty() &&
-        work.Palette() != BackgroundBitmap.Palette())
-      work.SetPalette(BackgroundBitmap.Palette());
-    CopyArea(work, clip.Left, clip.Top, BackgroundBitmap, clip);
-  }
-  for (int32_t index : candidates) {
-    const TPlaceable& p = Placeables[static_cast<std::size_t>(index)];
-    TSprite& s = *p.Sprite;
-    if (s.Hidden)
-      continue;
-    if (!s.Drawn && WhollyInside(p.UseDrawn ? s.GetDrawnRect() : p.Screen, rect))
-      s.DrawStep(work, drawOnly);
-    if (!s.Placed && WhollyInside(s.GetDrawnRect(), rect))
-      s.SetVisible(true);
+  if (overlaps && PaletteDisplay && !BackgroundBitmap.Palette().empty() &&
+      work.Palette() != BackgroundBitmap.Palette())
+    work.SetPalette(BackgroundBitmap.Palette());
+  {
+    // The background and the sprites go into work band by band. A sprite with animated
+    // frames may redraw them when it is drawn (a shared frame another sprite already put in
+    // the batch): what waits is done first.
+    TBlitBatch batch(work);
+    if (overlaps)
+      CopyArea(work, clip.Left, clip.Top, BackgroundBitmap, clip);
+    for (int32_t index : candidates) {
+      const TPlaceable& p = Placeables[static_cast<std::size_t>(index)];
+      TSprite& s = *p.Sprite;
+      if (s.Hidden)
+        continue;
+      if (!s.Drawn && WhollyInside(p.UseDrawn ? s.GetDrawnRect() : p.Screen, rect)) {
+        if (HasAnimatedFrames(s))
+          batch.Finish();
+        s.DrawStep(work, drawOnly);
+      }
+      if (!s.Placed && WhollyInside(s.GetDrawnRect(), rect))
+        s.SetVisible(true);
+    }
   }
   if (overlaps && target)
     CopyArea(*target, clip.Left, clip.Top, work, clip);

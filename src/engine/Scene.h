@@ -168,6 +168,10 @@ public:
   // they live as long as the scene.
   TCollection<TSprite> RetiredSprites;
 
+  // Non-zero while a tick, its motions advanced, asks its sprites for their screen areas:
+  // each sprite then works its area out once (TSprite::GetScreenRect). A new value per tick.
+  uint64_t ScreenRectHold = 0;
+
 protected:
   // The window of the owner control.
   HWND Owner;
@@ -186,6 +190,7 @@ private:
     bool UseDrawn;
   };
   std::vector<TPlaceable> Placeables;
+  uint64_t HoldsGiven = 0;
 
   void Tick();
   void PlayAudio();

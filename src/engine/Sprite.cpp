@@ -497,6 +497,7 @@ void TSprite::SetMoveWhileHidden(uint8_t value)
 
 void TSprite::InvalidateLastPosition()
 {
+  HeldIn = 0;
   Motion->PositionX = ClampInt(int64_t{Motion->PositionX} + 1);
   Motion->Changed = 1;
 }
@@ -526,6 +527,7 @@ bool TSprite::IsHiddenAtStep()
         f->AdvanceSource(1);
   }
   if (hidden && MoveWhileHidden == 0) {
+    HeldIn = 0;
     Motion->ResetProgress();
     TicksShown = 0;
     CurrentFrame = 0;
@@ -548,12 +550,32 @@ bool TSprite::IsHiddenAtStep()
 
 TRect TSprite::GetScreenRect()
 {
+  const uint64_t hold = Scene ? Scene->ScreenRectHold : 0;
+  if (hold != 0 && HeldIn == hold) {
+    // What the query would do again: a query that does not advance sets these two marks
+    // and nothing else that has changed since the first.
+    Motion->Changed = HeldChanged;
+    if (HeldChanged != 0)
+      Motion->Redraw = 1;
+    return HeldRect;
+  }
+  const uint8_t newStep = Motion->NewStep;
   const TPoint p = Motion->GetPosition(false);
-  if (FrameCount() == 0)
-    return Rect(p.X, p.Y, ClampInt(int64_t{p.X} + 1), ClampInt(int64_t{p.Y} + 1));
-  const TFrameMetrics m = FrameMetrics(GetCurrentFrame());
-  return Rect(p.X, p.Y, ClampInt(int64_t{p.X} + RoundInt(m.Width * Motion->ScaleX)),
-              ClampInt(int64_t{p.Y} + RoundInt(m.Height * Motion->ScaleY)));
+  TRect r;
+  if (FrameCount() == 0) {
+    r = Rect(p.X, p.Y, ClampInt(int64_t{p.X} + 1), ClampInt(int64_t{p.Y} + 1));
+  } else {
+    const TFrameMetrics m = FrameMetrics(GetCurrentFrame());
+    r = Rect(p.X, p.Y, ClampInt(int64_t{p.X} + RoundInt(m.Width * Motion->ScaleX)),
+             ClampInt(int64_t{p.Y} + RoundInt(m.Height * Motion->ScaleY)));
+  }
+  // A Random step that drew its position at this query marks a change that the next query
+  // does not: that one is asked again.
+  const bool drewTarget = newStep != 0 && Motion->NewStep == 0;
+  HeldIn = drewTarget ? 0 : hold;
+  HeldRect = r;
+  HeldChanged = Motion->Changed;
+  return r;
 }
 
 void TSprite::SetVisible(bool flag)

@@ -91,6 +91,10 @@ public:
 
   // Per tick, for the player.
   bool IsHiddenAtStep();
+  // Asks the motion where the sprite is now (GetPosition(false)) and gives the area of the
+  // shown frame there. While the scene holds the screen areas of a tick (ScreenRectHold),
+  // nothing moves the sprite between its queries: the first answer is kept and the later
+  // ones repeat it, with the same effect on the motion's marks.
   TRect GetScreenRect();
   TRect GetDrawnRect() const { return DrawnRect; }
   void KeepDrawnRect() { DrawnRect = NewRect; }
@@ -156,6 +160,12 @@ private:
   int32_t AddGifFrames(const std::string& fileName, bool keepSource, int32_t count, int32_t first);
   int32_t AddAviFrames(const std::string& fileName, uint8_t transparent, bool keepSource,
                        int32_t count, int32_t first, TColor transparentColor);
+
+  // The screen area kept under the scene's hold HeldIn (0: none) and the motion's Changed
+  // mark that came with it.
+  uint64_t HeldIn = 0;
+  TRect HeldRect;
+  uint8_t HeldChanged = 0;
 
   std::unique_ptr<TCollection<TFrame>> OwnFrames;
   std::unique_ptr<TCollection<TStartAndFinish>> OwnAppearances;

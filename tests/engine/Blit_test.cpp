@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <optional>
 #include <random>
 #include <vector>
 
@@ -99,4 +100,65 @@ TEST(Blit, DrawKeyedClipsToTheTarget)
                   0)
             << "row " << ty;
     }
+}
+
+namespace {
+
+TBitmap RandomPicture(std::mt19937& random, int w, int h)
+{
+  TBitmap b(w, h, pf32bit);
+  for (int y = 0; y < h; ++y) {
+    const std::vector<uint32_t> row = SpriteRow(random, w);
+    std::memcpy(b.ScanLine(y), row.data(), row.size() * 4);
+  }
+  return b;
+}
+
+// The pictures after a run of copies into a 70 x 50 target, through a batch or one by one:
+// keyed and plain copies that overlap across bands of rows and edges, a copy out of the
+// target between them and a copy into a picture that earlier copies read.
+struct TBatchRun {
+  TBitmap Target, Seen;
+};
+
+TBatchRun RunCopies(bool batched)
+{
+  std::mt19937 random(5);
+  TBitmap background = RandomPicture(random, 64, 48);
+  std::vector<TBitmap> pictures;
+  for (int i = 0; i < 5; ++i)
+    pictures.push_back(RandomPicture(random, 9 + 7 * i, 5 + 9 * i));
+  TBatchRun run{TBitmap(70, 50, pf32bit), TBitmap(70, 50, pf32bit)};
+  std::optional<TBlitBatch> batch;
+  if (batched)
+    batch.emplace(run.Target);
+  CopyArea(run.Target, 3, 2, background, Rect(-2, 0, 64, 48));
+  DrawKeyed(run.Target, 10, 12, pictures[4], true, Key); // rows 12 to 52: four bands
+  DrawKeyed(run.Target, -4, 14, pictures[1], true, Key);
+  DrawKeyed(run.Target, 50, 31, pictures[2], false, 0);
+  CopyArea(run.Seen, 0, 0, run.Target, Rect(0, 0, 70, 50));
+  DrawKeyed(run.Target, 20, -3, pictures[3], true, Key);
+  DrawKeyed(pictures[3], 0, 0, pictures[0], false, 0); // a picture the batch still reads
+  DrawKeyed(run.Target, 30, 15, pictures[3], true, Key);
+  CopyArea(run.Target, 60, 40, pictures[0], Rect(0, 0, 9, 5));
+  batch.reset();
+  return run;
+}
+
+bool SameRows(const TBitmap& a, const TBitmap& b)
+{
+  for (int y = 0; y < a.Height(); ++y)
+    if (std::memcmp(a.ScanLine(y), b.ScanLine(y), static_cast<std::size_t>(a.Width()) * 4) != 0)
+      return false;
+  return true;
+}
+
+} // namespace
+
+TEST(Blit, BatchDrawsWhatTheCopiesOneByOneDraw)
+{
+  const TBatchRun plain = RunCopies(false);
+  const TBatchRun batched = RunCopies(true);
+  EXPECT_TRUE(SameRows(batched.Seen, plain.Seen));
+  EXPECT_TRUE(SameRows(batched.Target, plain.Target));
 }

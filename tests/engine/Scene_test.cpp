@@ -14,6 +14,8 @@
 #include <QElapsedTimer>
 #include <gtest/gtest.h>
 
+#include <functional>
+
 using namespace vm;
 using namespace vmtest;
 
@@ -23,6 +25,14 @@ namespace {
 TBitmap Square(TColor colour)
 {
   return Picture(8, 8, [colour](int x, int y) { return x == 0 && y == 0 ? clLime : colour; });
+}
+
+// The square as a sprite moving right along row y, 4 pixels a step.
+TSprite* AddMovingSquare(TVistamorScene& scene, TBitmap& square, int y)
+{
+  TSprite* s = AddPictureSprite(scene, square, 1, clLime);
+  s->Motion->AddStepWithParams(LinearFrom(0, y, 56, y, 4), s);
+  return s;
 }
 
 // What the scene should show: the background with each (picture, drawn rectangle) painted in
@@ -43,8 +53,7 @@ TEST(Scene, SpriteMovingOverAPictureRepaintsWhereItWas)
   TBitmap output;
   PrepareScene(scene, 64, 32, output);
   TBitmap square = Square(clRed);
-  TSprite* s = AddPictureSprite(scene, square, 1, clLime);
-  s->Motion->AddStepWithParams(LinearFrom(0, 10, 56, 10, 4), s);
+  TSprite* s = AddMovingSquare(scene, square, 10);
 
   int lastLeft = -100;
   for (int tick = 0; tick < 6; ++tick) {
@@ -87,6 +96,55 @@ TEST(Scene, OverlappingSpritesAreDrawnInListOrder)
   EXPECT_EQ(output.Pixel(15, 13), clRed);
 }
 
+// A tick works each sprite's screen area out once; edits between ticks must still show in
+// the areas asked for afterwards and in the next tick's drawing.
+TEST(Scene, ScreenAreasFollowEditsBetweenTicks)
+{
+  TVistamorScene scene;
+  TBitmap output;
+  PrepareScene(scene, 64, 32, output);
+  TBitmap square = Square(clRed);
+  TSprite* s = AddMovingSquare(scene, square, 10);
+  scene.TimerTick(nullptr);
+  scene.TimerTick(nullptr);
+  ASSERT_EQ(s->GetScreenRect(), Rect(12, 10, 20, 18)); // where the next step puts it
+
+  struct TEdit {
+    const char* Name;
+    std::function<void()> Apply;
+    TRect Area;
+    TBitmap* Shown; // unscaled: the picture the output shows there
+  };
+  const TEdit edits[] = {
+      {"another step", [&] { s->Motion->ChangeStep(0, FixedAt(30, 12), s); }, Rect(30, 12, 38, 20),
+       &square},
+      {"a relative point in pixels",
+       [&] {
+         s->Motion->SetRelativeUnits(0);
+         s->Motion->SetRelativeX(3);
+       },
+       Rect(27, 12, 35, 20), &square},
+      {"a step that doubles the size",
+       [&] {
+         TMovingStepParams p = FixedAt(40, 2);
+         p.StartScaleX = p.FinishScaleX = p.StartScaleY = p.FinishScaleY = 2.0;
+         s->Motion->ChangeStep(0, p, s);
+       },
+       Rect(37, 2, 53, 18), nullptr},
+  };
+  for (const TEdit& edit : edits) {
+    SCOPED_TRACE(edit.Name);
+    edit.Apply();
+    EXPECT_EQ(s->GetScreenRect(), edit.Area);
+    s->InvalidateLastPosition(); // as for any edit the player is to show at once
+    scene.TimerTick(nullptr);
+    EXPECT_EQ(s->GetDrawnRect(), edit.Area);
+    if (edit.Shown) {
+      EXPECT_TRUE(SamePixels(output, Expected(64, 32, {{edit.Shown, edit.Area}})));
+    }
+  }
+}
+
 TEST(Scene, DrawOnlyRedrawsWithoutAdvancing)
 {
   TVistamorScene scene;
@@ -95,8 +153,7 @@ TEST(Scene, DrawOnlyRedrawsWithoutAdvancing)
   TBitmap output;
   PrepareScene(scene, 64, 32, output);
   TBitmap square = Square(clRed);
-  TSprite* s = AddPictureSprite(scene, square, 1, clLime);
-  s->Motion->AddStepWithParams(LinearFrom(0, 4, 56, 4, 4), s);
+  TSprite* s = AddMovingSquare(scene, square, 4);
   scene.TimerTick(nullptr);
   scene.TimerTick(nullptr);
   const TRect drawn = s->GetDrawnRect();
