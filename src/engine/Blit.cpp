@@ -107,31 +107,6 @@ KeyedRowAvx2(uint8_t* d, const uint8_t* s, int count, uint32_t key)
 
 using TKeyedRowProc = void (*)(uint8_t*, const uint8_t*, int, uint32_t);
 
-TKeyedRowProc KeyedRowProc(TBlitPath path)
-{
-  switch (path) {
-  case TBlitPath::Plain:
-    return KeyedRowPlain;
-#if defined(__SSE2__)
-  case TBlitPath::Sse2:
-    return KeyedRowSse2;
-#endif
-#if defined(__SSE2__) && defined(VM_RUNTIME_AVX2)
-  case TBlitPath::Avx2:
-    return CpuHasAvx2() ? KeyedRowAvx2 : nullptr;
-#endif
-  default:
-    return nullptr;
-  }
-}
-
-// The fastest way this machine has, chosen once.
-TKeyedRowProc BestKeyedRow()
-{
-  static const TKeyedRowProc best = BestSimdProc(KeyedRowProc);
-  return best;
-}
-
 // A rectangle of keyed rows by one way, its row copy inlined into the loop.
 using TKeyedRowsProc = void (*)(uint8_t* d, std::ptrdiff_t dStride, const uint8_t* s,
                                 std::ptrdiff_t sStride, int count, int rows, uint32_t key);
@@ -154,21 +129,28 @@ __attribute__((target("avx2"))) void KeyedRowsAvx2(uint8_t* d, std::ptrdiff_t dS
 }
 #endif
 
-// The rows of the way BestKeyedRow chose.
+TKeyedRowsProc KeyedRowsProc(TBlitPath path)
+{
+  switch (path) {
+  case TBlitPath::Plain:
+    return KeyedRows<KeyedRowPlain>;
+#if defined(__SSE2__)
+  case TBlitPath::Sse2:
+    return KeyedRows<KeyedRowSse2>;
+#endif
+#if defined(__SSE2__) && defined(VM_RUNTIME_AVX2)
+  case TBlitPath::Avx2:
+    return CpuHasAvx2() ? KeyedRowsAvx2 : nullptr;
+#endif
+  default:
+    return nullptr;
+  }
+}
+
+// The fastest way this machine has, chosen once.
 TKeyedRowsProc BestKeyedRows()
 {
-  static const TKeyedRowsProc best = []() -> TKeyedRowsProc {
-    const TKeyedRowProc row = BestKeyedRow();
-#if defined(__SSE2__) && defined(VM_RUNTIME_AVX2)
-    if (row == KeyedRowAvx2)
-      return KeyedRowsAvx2;
-#endif
-#if defined(__SSE2__)
-    if (row == KeyedRowSse2)
-      return KeyedRows<KeyedRowSse2>;
-#endif
-    return KeyedRows<KeyedRowPlain>;
-  }();
+  static const TKeyedRowsProc best = BestSimdProc(KeyedRowsProc);
   return best;
 }
 
@@ -429,6 +411,21 @@ void TBlitBatch::Finish()
   Copies.clear();
 }
 
+namespace {
+
+// Rows of one put-off copy, from its rows at s and d on.
+void CopyRows(const TBlitBatch::TCopy& c, uint8_t* d, std::ptrdiff_t dStride, const uint8_t* s,
+              std::ptrdiff_t sStride, int rows, TKeyedRowsProc keyedRows)
+{
+  if (c.Keyed)
+    keyedRows(d, dStride, s, sStride, c.Width, rows, c.Key);
+  else
+    for (; rows > 0; --rows, s += sStride, d += dStride)
+      std::memcpy(d, s, static_cast<std::size_t>(c.Width) * 4);
+}
+
+} // namespace
+
 void TBlitBatch::FinishInOrder()
 {
   const TKeyedRowsProc keyedRows = BestKeyedRows();
@@ -437,11 +434,7 @@ void TBlitBatch::FinishInOrder()
     const std::ptrdiff_t sStride = c.Source->BytesPerLine();
     const uint8_t* s = c.Source->ScanLine(c.SourceY) + c.SourceX * 4;
     uint8_t* d = Target.ScanLine(c.Y) + c.X * 4;
-    if (c.Keyed)
-      keyedRows(d, dStride, s, sStride, c.Width, c.Height, c.Key);
-    else
-      for (int row = 0; row < c.Height; ++row, s += sStride, d += dStride)
-        std::memcpy(d, s, static_cast<std::size_t>(c.Width) * 4);
+    CopyRows(c, d, dStride, s, sStride, c.Height, keyedRows);
   }
 }
 
@@ -491,24 +484,20 @@ void TBlitBatch::FinishInBands()
       const int to = std::min(bandEnd, c.Y + c.Height);
       const uint8_t* s = r.Source + (from - c.Y) * r.SourceStride;
       uint8_t* d = r.Target + (from - c.Y) * dStride;
-      if (c.Keyed)
-        keyedRows(d, dStride, s, r.SourceStride, c.Width, to - from, c.Key);
-      else
-        for (int row = from; row < to; ++row, s += r.SourceStride, d += dStride)
-          std::memcpy(d, s, static_cast<std::size_t>(c.Width) * 4);
+      CopyRows(c, d, dStride, s, r.SourceStride, to - from, keyedRows);
     }
   }
 }
 
 bool BlitPathAvailable(TBlitPath path)
 {
-  return KeyedRowProc(path) != nullptr;
+  return KeyedRowsProc(path) != nullptr;
 }
 
 void KeyedRowBy(TBlitPath path, uint8_t* d, const uint8_t* s, int count, TColor key)
 {
-  if (const TKeyedRowProc proc = KeyedRowProc(path))
-    proc(d, s, count, KeyOf(key).RowValue());
+  if (const TKeyedRowsProc proc = KeyedRowsProc(path))
+    proc(d, 0, s, 0, count, 1, KeyOf(key).RowValue());
 }
 
 } // namespace vm

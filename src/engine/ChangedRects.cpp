@@ -75,7 +75,7 @@ struct TRectColumns {
 // One pass, area by area: each rectangle that an area intersects becomes their union. Both
 // are not empty, so they intersect when each starts before the other ends. The rectangles
 // grow independently of each other, so a run of them is taken through all areas at once.
-[[maybe_unused]] void GrowAllPlain(TRectColumns& c, const std::vector<TRect>& areas)
+void GrowAllPlain(TRectColumns& c, const std::vector<TRect>& areas)
 {
   for (std::size_t i = 0; i < c.Left.size(); ++i) {
     int32_t l = c.Left[i], t = c.Top[i], r = c.Right[i], b = c.Bottom[i];
@@ -190,20 +190,28 @@ __attribute__((target("avx2"))) void GrowAllAvx2(TRectColumns& c, const std::vec
 
 using TGrowAllProc = void (*)(TRectColumns&, const std::vector<TRect>&);
 
+TGrowAllProc GrowAllProc(TSimdPath path)
+{
+  switch (path) {
+  case TSimdPath::Plain:
+    return GrowAllPlain;
+#if defined(__SSE2__)
+  case TSimdPath::Sse2:
+    return GrowAllSse2;
+#endif
+#if defined(VM_RUNTIME_AVX2)
+  case TSimdPath::Avx2:
+    return CpuHasAvx2() ? GrowAllAvx2 : nullptr;
+#endif
+  default:
+    return nullptr;
+  }
+}
+
 // The fastest way this machine has, chosen once.
 TGrowAllProc BestGrowAll()
 {
-  static const TGrowAllProc best = [] {
-#if defined(VM_RUNTIME_AVX2)
-    if (CpuHasAvx2())
-      return GrowAllAvx2;
-#endif
-#if defined(__SSE2__)
-    return GrowAllSse2;
-#else
-    return GrowAllPlain;
-#endif
-  }();
+  static const TGrowAllProc best = BestSimdProc(GrowAllProc);
   return best;
 }
 
@@ -312,7 +320,7 @@ private:
 constexpr std::size_t PlainPairWork = std::size_t{1} << 16;
 
 // The first place in c whose rectangle intersects r (not empty); -1: none.
-[[maybe_unused]] int32_t FirstMeetingPlain(const TRectColumns& c, const TRect& r)
+int32_t FirstMeetingPlain(const TRectColumns& c, const TRect& r)
 {
   for (std::size_t k = 0; k < c.Left.size(); ++k)
     if (c.Left[k] < r.Right && r.Left < c.Right[k] && c.Top[k] < r.Bottom && r.Top < c.Bottom[k])
@@ -353,19 +361,27 @@ __attribute__((target("avx2"))) int32_t FirstMeetingAvx2(const TRectColumns& c, 
 
 using TFirstMeetingProc = int32_t (*)(const TRectColumns&, const TRect&);
 
+TFirstMeetingProc FirstMeetingProc(TSimdPath path)
+{
+  switch (path) {
+  case TSimdPath::Plain:
+    return FirstMeetingPlain;
+#if defined(__SSE2__)
+  case TSimdPath::Sse2:
+    return FirstMeetingSse2;
+#endif
+#if defined(VM_RUNTIME_AVX2)
+  case TSimdPath::Avx2:
+    return CpuHasAvx2() ? FirstMeetingAvx2 : nullptr;
+#endif
+  default:
+    return nullptr;
+  }
+}
+
 TFirstMeetingProc BestFirstMeeting()
 {
-  static const TFirstMeetingProc best = [] {
-#if defined(VM_RUNTIME_AVX2)
-    if (CpuHasAvx2())
-      return FirstMeetingAvx2;
-#endif
-#if defined(__SSE2__)
-    return FirstMeetingSse2;
-#else
-    return FirstMeetingPlain;
-#endif
-  }();
+  static const TFirstMeetingProc best = BestSimdProc(FirstMeetingProc);
   return best;
 }
 

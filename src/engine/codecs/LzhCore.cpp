@@ -72,8 +72,7 @@ void THuffman::WalkTop(int v)
   int x = R;
   int m = 0;
   for (;;) {
-    TopDepth[x] = static_cast<uint8_t>(m + 1);
-    TopPrefix[x] = static_cast<uint8_t>(v >> (TopBits - m));
+    MarkTop(x, m, v >> (TopBits - m));
     const int n = N[x].Son + ((v >> (TopBits - 1 - m)) & 1);
     e.Node[m++] = n;
     if (m == TopBits)
@@ -81,8 +80,7 @@ void THuffman::WalkTop(int v)
     if (N[n].Son >= T) {
       // A leaf above the last level is marked too: when a swap gives it a subtree, the entry
       // takes that in.
-      TopDepth[n] = static_cast<uint8_t>(m + 1);
-      TopPrefix[n] = static_cast<uint8_t>(v >> (TopBits - m));
+      MarkTop(n, m, v >> (TopBits - m));
       break;
     }
     x = n;
@@ -240,10 +238,8 @@ void THuffman::MarkPassed(int v, int from)
 {
   const TTopEntry& e = Top[v];
   const int last = e.Levels < TopBits ? e.Levels : TopBits - 1; // with a leaf stop
-  for (int m = from; m < last; ++m) {
-    TopDepth[e.Node[m]] = static_cast<uint8_t>(m + 2);
-    TopPrefix[e.Node[m]] = static_cast<uint8_t>(v >> (TopBits - 1 - m));
-  }
+  for (int m = from; m < last; ++m)
+    MarkTop(e.Node[m], m + 1, v >> (TopBits - 1 - m));
 }
 
 void THuffman::FindGrandparents()
@@ -350,7 +346,7 @@ std::size_t DecodeToMemory(TMemoryBitReader& in, uint8_t* dst, uint32_t length, 
     if (cancel && *cancel)
       break;
     // Codes are rarely longer than 32 bits: walk them from a copy of the bits, the top levels
-    // in one step when the table serves, then take what was used.
+    // in one step from the table, then take what was used.
     uint64_t bits = in.Peek32();
     h.RefreshTop();
     const THuffman::TTopEntry& top = h.Top[bits >> (64 - THuffman::TopBits)];

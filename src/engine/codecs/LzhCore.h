@@ -43,7 +43,7 @@ constexpr int MaxDepth = 64;
 class THuffman {
 public:
   THuffman() = default;
-  THuffman(const THuffman&) = delete; // large: keep it in one place
+  THuffman(const THuffman&) = delete;
   THuffman& operator=(const THuffman&) = delete;
 
   // nChar symbols: 256 literals and the match lengths 3..F.
@@ -163,6 +163,12 @@ private:
   // finds them out.
   uint8_t TopDepth[MaxNodes];
   uint8_t TopPrefix[MaxNodes];
+  // Node x sits at `depth` below the root, reached by the bits `prefix`.
+  void MarkTop(int x, int depth, int prefix)
+  {
+    TopDepth[x] = static_cast<uint8_t>(depth + 1);
+    TopPrefix[x] = static_cast<uint8_t>(prefix);
+  }
   uint64_t TopDirty[TopWords] = {}; // entries to walk again
   bool TopAnyDirty = false;
 
