@@ -2,7 +2,7 @@
 
 #include "editor/MainForm.h"
 
-#include "editor/controls/MsgDialog.h"
+#include "controls/MsgDialog.h"
 #include "engine/Scene.h"
 #include "output/ExportFrm.h"
 

@@ -1,7 +1,7 @@
 #include "editor/MainFormUndo.h"
 
 #include "editor/MainForm.h"
-#include "editor/controls/BusyCursor.h"
+#include "controls/BusyCursor.h"
 
 #include <QAction>
 #include <QApplication>

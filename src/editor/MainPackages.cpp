@@ -3,7 +3,7 @@
 // list and the packages' properties.
 
 #include "editor/MainForm.h"
-#include "editor/controls/BusyCursor.h"
+#include "controls/BusyCursor.h"
 #include "engine/Scene.h"
 #include "engine/utils/Utils.h"
 #include "output/PackageBuilder.h"

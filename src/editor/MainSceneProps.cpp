@@ -3,7 +3,7 @@
 
 #include "editor/MainForm.h"
 #include "editor/PictureBackground.h"
-#include "editor/controls/BusyCursor.h"
+#include "controls/BusyCursor.h"
 #include "editor/dialogs/FramesIntervalForm.h"
 #include "editor/dialogs/SetBackgroundFrm.h"
 #include "editor/dialogs/SizeRules.h"

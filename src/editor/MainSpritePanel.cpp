@@ -5,8 +5,8 @@
 #include "editor/MainForm.h"
 
 #include "editor/PicturesGrid.h"
-#include "editor/controls/BusyCursor.h"
-#include "editor/controls/DigitalDisplay.h"
+#include "controls/BusyCursor.h"
+#include "controls/DigitalDisplay.h"
 #include "editor/sprite/EditPictureFrm.h"
 #include "engine/Scene.h"
 #include "engine/Sprite.h"

@@ -2,7 +2,7 @@
 
 #include "editor/MainForm.h"
 #include "editor/SoundFrm.h"
-#include "editor/controls/MsgDialog.h"
+#include "controls/MsgDialog.h"
 #include "editor/sprite/EditPictureFrm.h"
 #include "engine/utils/Utils.h"
 #include "platform/Display.h"

@@ -2,7 +2,7 @@
 
 #include "editor/MainForm.h"
 #include "editor/RecordingOff.h"
-#include "editor/controls/ToolButton.h"
+#include "controls/ToolButton.h"
 #include "engine/AudioFile.h"
 #include "engine/Scene.h"
 #include "engine/Undo.h"

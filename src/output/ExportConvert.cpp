@@ -2,7 +2,7 @@
 
 #include "output/ExportFrm.h"
 
-#include "editor/controls/BusyCursor.h"
+#include "controls/BusyCursor.h"
 #include "editor/dialogs/ConvertToPalettedForm.h"
 #include "editor/dialogs/EditPaletteForm.h"
 #include "engine/codecs/Cancel.h"

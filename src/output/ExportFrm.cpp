@@ -1,6 +1,6 @@
 #include "output/ExportFrm.h"
 
-#include "editor/controls/MsgDialog.h"
+#include "controls/MsgDialog.h"
 #include "engine/MotionMath.h"
 #include "engine/codecs/GifFile.h"
 #include "engine/utils/Utils.h"

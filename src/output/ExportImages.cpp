@@ -3,7 +3,7 @@
 
 #include "output/ExportFrm.h"
 
-#include "editor/controls/OpenGraphicDialog.h"
+#include "controls/OpenGraphicDialog.h"
 #include "engine/Frame.h"
 #include "engine/Scene.h"
 #include "engine/Sprite.h"

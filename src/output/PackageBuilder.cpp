@@ -1,6 +1,6 @@
 #include "output/PackageBuilder.h"
 
-#include "editor/controls/BusyCursor.h"
+#include "controls/BusyCursor.h"
 #include "engine/Scene.h"
 #include "engine/codecs/Cancel.h"
 #include "engine/utils/Checksum.h"

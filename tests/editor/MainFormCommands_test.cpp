@@ -1,7 +1,7 @@
 #include "editor/MainForm.h"
 
 #include "editor/MainFormFixture_support.h"
-#include "editor/controls/OpenGraphicDialog.h"
+#include "controls/OpenGraphicDialog.h"
 
 #include <QAction>
 #include <QFile>

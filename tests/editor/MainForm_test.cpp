@@ -3,7 +3,7 @@
 
 #include "editor/PicturesGrid.h"
 #include "editor/ProgramEntry.h"
-#include "editor/controls/MsgDialog.h"
+#include "controls/MsgDialog.h"
 #include "engine/Frame.h"
 #include "engine/Scene.h"
 #include "engine/Sprite.h"

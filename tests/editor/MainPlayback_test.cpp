@@ -2,7 +2,7 @@
 
 #include "editor/MainFormUndo.h"
 #include "editor/PreviewFrm.h"
-#include "editor/controls/TimelineSlider.h"
+#include "controls/TimelineSlider.h"
 #include "editor/dialogs/SetStepFrm.h"
 #include "editor/sprite/EditPictureFrm.h"
 #include "engine/MotionMath.h"

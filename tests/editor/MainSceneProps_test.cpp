@@ -4,7 +4,7 @@
 #include "editor/MainFormFixture_support.h"
 #include "editor/MainFormUndo.h"
 #include "editor/PictureBackground.h"
-#include "editor/controls/ColorPicker.h"
+#include "controls/ColorPicker.h"
 #include "editor/dialogs/FramesIntervalForm.h"
 #include "editor/dialogs/Modal_support.h"
 #include "editor/dialogs/SetBackgroundFrm.h"

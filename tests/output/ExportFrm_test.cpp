@@ -1,6 +1,6 @@
 #include "output/ExportFrm.h"
 
-#include "editor/controls/MsgDialog.h"
+#include "controls/MsgDialog.h"
 #include "editor/dialogs/FramesIntervalForm.h"
 #include "editor/dialogs/Modal_support.h"
 #include "editor/dialogs/StretchForm.h"

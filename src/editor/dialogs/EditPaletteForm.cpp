@@ -1,7 +1,7 @@
 #include "editor/dialogs/EditPaletteForm.h"
 
-#include "editor/controls/BusyCursor.h"
-#include "editor/controls/OpenGraphicDialog.h"
+#include "controls/BusyCursor.h"
+#include "controls/OpenGraphicDialog.h"
 #include "platform/DataFolders.h"
 #include "platform/MessageBox.h"
 #include "platform/Streams.h"

@@ -1,9 +1,9 @@
 #include "editor/dialogs/EditTextFrm.h"
 
-#include "editor/controls/BitmapButton.h"
-#include "editor/controls/ColorPicker.h"
-#include "editor/controls/Knob.h"
-#include "editor/controls/WPopOutFntCBox.h"
+#include "controls/BitmapButton.h"
+#include "controls/ColorPicker.h"
+#include "controls/Knob.h"
+#include "controls/WPopOutFntCBox.h"
 #include "editor/dialogs/TextExtrusion.h"
 #include "engine/Frame.h"
 #include "engine/utils/Utils.h"

@@ -1,6 +1,6 @@
 #include "editor/dialogs/FramesIntervalForm.h"
 
-#include "editor/controls/BusyCursor.h"
+#include "controls/BusyCursor.h"
 #include "engine/Scene.h"
 #include "engine/codecs/AviAccess.h"
 #include "platform/Exceptions.h"

@@ -1,6 +1,6 @@
 #include "editor/dialogs/RotationForm.h"
 
-#include "editor/controls/BitmapButton.h"
+#include "controls/BitmapButton.h"
 #include "editor/dialogs/EffectsForm.h"
 
 #include <QCheckBox>

@@ -1,8 +1,8 @@
 #include "editor/dialogs/SetBackgroundFrm.h"
 
-#include "editor/controls/ColorPicker.h"
-#include "editor/controls/Knob.h"
-#include "editor/controls/OpenGraphicDialog.h"
+#include "controls/ColorPicker.h"
+#include "controls/Knob.h"
+#include "controls/OpenGraphicDialog.h"
 #include "engine/Scene.h"
 #include "platform/Help.h"
 #include "platform/MessageBox.h"

@@ -5,8 +5,8 @@
 
 #include "editor/MainForm.h"
 #include "editor/RecordingOff.h"
-#include "editor/controls/BusyCursor.h"
-#include "editor/controls/OpenGraphicDialog.h"
+#include "controls/BusyCursor.h"
+#include "controls/OpenGraphicDialog.h"
 #include "editor/dialogs/EffectsForm.h"
 #include "editor/dialogs/FramesIntervalForm.h"
 #include "editor/sprite/NativeImageFrm.h"

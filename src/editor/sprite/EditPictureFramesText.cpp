@@ -4,9 +4,9 @@
 
 #include "editor/MainForm.h"
 #include "editor/RecordingOff.h"
-#include "editor/controls/BitmapButton.h"
-#include "editor/controls/BusyCursor.h"
-#include "editor/controls/WPopOutFntCBox.h"
+#include "controls/BitmapButton.h"
+#include "controls/BusyCursor.h"
+#include "controls/WPopOutFntCBox.h"
 #include "editor/dialogs/EditTextFrm.h"
 #include "engine/Sprite.h"
 

@@ -2,9 +2,9 @@
 
 #include "editor/BuilderSettings.h"
 #include "editor/MainForm.h"
-#include "editor/controls/BitmapButton.h"
-#include "editor/controls/DigitalDisplay.h"
-#include "editor/controls/ToolButton.h"
+#include "controls/BitmapButton.h"
+#include "controls/DigitalDisplay.h"
+#include "controls/ToolButton.h"
 #include "editor/dialogs/EffectsForm.h"
 #include "engine/Sprite.h"
 #include "platform/Help.h"

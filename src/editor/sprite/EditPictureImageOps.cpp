@@ -5,8 +5,8 @@
 #include "editor/sprite/EditPictureFrm.h"
 
 #include "editor/MainForm.h"
-#include "editor/controls/BitmapButton.h"
-#include "editor/controls/BusyCursor.h"
+#include "controls/BitmapButton.h"
+#include "controls/BusyCursor.h"
 #include "editor/dialogs/RotationForm.h"
 #include "editor/dialogs/StretchForm.h"
 #include "engine/Sprite.h"

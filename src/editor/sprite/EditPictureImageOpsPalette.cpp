@@ -3,7 +3,7 @@
 #include "editor/sprite/EditPictureFrm.h"
 
 #include "editor/MainForm.h"
-#include "editor/controls/BusyCursor.h"
+#include "controls/BusyCursor.h"
 #include "editor/dialogs/ConvertToPalettedForm.h"
 #include "engine/Sprite.h"
 #include "engine/Undo.h"

@@ -3,7 +3,7 @@
 
 #include "editor/sprite/EditPictureFrm.h"
 
-#include "editor/controls/DigitalDisplay.h"
+#include "controls/DigitalDisplay.h"
 #include "editor/dialogs/EffectsForm.h"
 #include "engine/Sprite.h"
 #include "engine/utils/Utils.h"

@@ -4,8 +4,8 @@
 #include "editor/sprite/EditPictureFrm.h"
 
 #include "editor/MainForm.h"
-#include "editor/controls/BusyCursor.h"
-#include "editor/controls/Knob.h"
+#include "controls/BusyCursor.h"
+#include "controls/Knob.h"
 #include "editor/dialogs/EffectsForm.h"
 #include "editor/sprite/FormMoving.h"
 #include "engine/Scene.h"

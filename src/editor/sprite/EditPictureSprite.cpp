@@ -5,9 +5,9 @@
 
 #include "editor/MainForm.h"
 #include "editor/PicturesGrid.h"
-#include "editor/controls/BitmapButton.h"
-#include "editor/controls/BusyCursor.h"
-#include "editor/controls/TimelineSlider.h"
+#include "controls/BitmapButton.h"
+#include "controls/BusyCursor.h"
+#include "controls/TimelineSlider.h"
 #include "editor/dialogs/EffectsForm.h"
 #include "engine/Scene.h"
 #include "engine/Sprite.h"

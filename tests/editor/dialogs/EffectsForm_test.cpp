@@ -1,7 +1,7 @@
 #include "editor/dialogs/EffectsForm.h"
 
-#include "editor/controls/BitmapButton.h"
-#include "editor/controls/DigitalDisplay.h"
+#include "controls/BitmapButton.h"
+#include "controls/DigitalDisplay.h"
 #include "engine/Scene.h"
 #include "engine/Sprite.h"
 #include "engine/Undo.h"

@@ -1,6 +1,6 @@
 #include "editor/dialogs/SetBackgroundFrm.h"
 
-#include "editor/controls/Knob.h"
+#include "controls/Knob.h"
 #include "engine/Scene.h"
 
 #include <QCheckBox>

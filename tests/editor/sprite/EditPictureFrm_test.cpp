@@ -5,7 +5,7 @@
 #include "editor/MainFormFixture_support.h"
 #include "editor/MainFormUndo.h"
 #include "editor/PicturesGrid.h"
-#include "editor/controls/DigitalDisplay.h"
+#include "controls/DigitalDisplay.h"
 #include "editor/dialogs/EffectsForm.h"
 #include "engine/SceneFixtures_support.h"
 #include "engine/codecs/Cancel.h"

@@ -1,8 +1,8 @@
 #include "editor/sprite/Frames_support.h"
 
-#include "editor/controls/BitmapButton.h"
-#include "editor/controls/DigitalDisplay.h"
-#include "editor/controls/OpenGraphicDialog.h"
+#include "controls/BitmapButton.h"
+#include "controls/DigitalDisplay.h"
+#include "controls/OpenGraphicDialog.h"
 #include "editor/dialogs/EditTextFrm.h"
 #include "editor/dialogs/EffectsForm.h"
 #include "editor/dialogs/FramesIntervalForm.h"

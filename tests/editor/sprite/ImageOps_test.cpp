@@ -1,6 +1,6 @@
 #include "editor/sprite/Frames_support.h"
 
-#include "editor/controls/BitmapButton.h"
+#include "controls/BitmapButton.h"
 #include "editor/dialogs/ConvertToPalettedForm.h"
 #include "editor/dialogs/EffectsForm.h"
 #include "editor/dialogs/RotationForm.h"

@@ -1,6 +1,6 @@
 #include "editor/sprite/FormMoving.h"
 
-#include "editor/controls/Movie.h"
+#include "controls/Movie.h"
 #include "engine/MovingStep.h"
 
 #include <QLabel>

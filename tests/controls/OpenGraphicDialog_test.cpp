@@ -1,0 +1,220 @@
+#include "controls/OpenGraphicDialog.h"
+
+#include "engine/Scene.h"
+#include "engine/SceneFixtures_support.h"
+#include "engine/codecs/AviAccess.h"
+#include "engine/codecs/GifFile.h"
+#include "platform/AviFile.h"
+#include "platform/Graphics.h"
+#include "platform/MessageBox.h"
+#include "platform/Streams.h"
+
+#include <QAbstractItemView>
+#include <QCheckBox>
+#include <QDir>
+#include <QFile>
+#include <QLabel>
+#include <QScreen>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QToolButton>
+#include <cstdlib>
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+namespace vm {
+namespace {
+
+using vmtest::AddPictureSprite;
+using vmtest::Solid;
+
+class OpenGraphicDialogTest : public testing::Test {
+protected:
+  void SetUp() override { SetMessageBoxHandler(&Boxes); }
+  void TearDown() override { SetMessageBoxHandler(nullptr); }
+  std::string Path(const std::string& name) const { return Dir.path().toStdString() + "/" + name; }
+  std::string Label(const std::string& name)
+  {
+    Dlg.DoSelectionChange(QString::fromStdString(Path(name)));
+    return Dlg.PictureLabel->text().toStdString();
+  }
+  // Clicks a file in the shown dialog's list once its folder has been listed; true when the
+  // label then reads as expected.
+  bool SelectInDialog(const char* name, const char* label)
+  {
+    auto* view = Dlg.findChild<QAbstractItemView*>(QStringLiteral("listView"));
+    if (!view)
+      return false;
+    return QTest::qWaitFor(
+        [&] {
+          const QAbstractItemModel* model = view->model();
+          for (int row = 0; row < model->rowCount(view->rootIndex()); ++row) {
+            const QModelIndex index = model->index(row, 0, view->rootIndex());
+            if (index.data().toString() == QString::fromUtf8(name)) {
+              view->scrollTo(index);
+              QTest::mouseClick(view->viewport(), Qt::LeftButton, {},
+                                view->visualRect(index).center());
+            }
+          }
+          return Dlg.PictureLabel->text() == QString::fromUtf8(label);
+        },
+        10000);
+  }
+  void WriteAvi(const std::string& name, TPixelFormat pf)
+  {
+    TRecordingAviSaveOptions raw;
+    IAviSaveOptionsHandler* previous = GetAviSaveOptionsHandler();
+    SetAviSaveOptionsHandler(&raw);
+    TBitmap b(32, 24, pf);
+    TAVIObject avi;
+    const PAVIFILE file = avi.CreateFile(Path(name), 10);
+    const PAVISTREAM s = avi.CreateVideoStream(file, b);
+    for (int i = 0; i < 3; ++i)
+      avi.WriteFrame(file, s, AVIIF_KEYFRAME, i, b);
+    avi.ReleaseStream(s);
+    avi.CloseFile(file);
+    SetAviSaveOptionsHandler(previous);
+  }
+  void WriteScene(const std::string& name, bool preview)
+  {
+    TVistamorScene_VM scene;
+    scene.Width = 120;
+    scene.Height = 90;
+    scene.StepsPerPass = 40;
+    scene.WritePreview = preview ? 1 : 0;
+    TBitmap picture = Solid(20, 10, RGB(200, 10, 10));
+    AddPictureSprite(scene, picture, 0, 0);
+    TFileStream file(Path(name), fmCreate);
+    scene.SaveToStream(file, 0, 65000);
+    ASSERT_FALSE(scene.Failed);
+  }
+
+  QTemporaryDir Dir;
+  TRecordingMessageBox Boxes;
+  TOpenGraphicDialog Dlg;
+};
+
+TEST_F(OpenGraphicDialogTest, LabelsDescribeThePreviewedFile)
+{
+  TBitmap bmp(640, 480, pf8bit);
+  bmp.SaveToFile(Path("X.BMP"));
+  {
+    TGifFile gif;
+    for (int i = 0; i < 12; ++i) {
+      TBitmap frame(100, 50, pf8bit);
+      gif.AddGraphic(frame);
+    }
+    gif.SaveToFile(Path("twelve.gif"));
+  }
+  WriteAvi("paletted.avi", pf8bit);
+  WriteAvi("true.avi", pf24bit);
+  WriteScene("stored.vmd", true);
+  WriteScene("drawn.VMD", false);
+  QFile damaged(QString::fromStdString(Path("damaged.bmp")));
+  ASSERT_TRUE(damaged.open(QIODevice::WriteOnly));
+  damaged.write("BM\x10\x00");
+  damaged.close();
+
+  struct Case {
+    const char* File;
+    const char* Label;
+  };
+  for (const Case& c :
+       {Case{"X.BMP", " (640x480),256 col."}, Case{"twelve.gif", " (100x50),12 fr.,256 col."},
+        Case{"paletted.avi", " (32x24),3 fr.,256 col."},
+        Case{"true.avi", " (32x24),3 fr.,16 mil. col."},
+        Case{"drawn.VMD", " (120x90),40 fr.,RGB col."}, Case{"damaged.bmp", "Picture:"},
+        Case{"missing.bmp", "Picture:"}}) {
+    SCOPED_TRACE(c.File);
+    EXPECT_EQ(Label(c.File), c.Label);
+    EXPECT_EQ(Dlg.PreviewButton->isEnabled(), std::string(c.Label) != "Picture:");
+  }
+  // The stored preview picture, in its own colours.
+  EXPECT_EQ(Label("stored.vmd").substr(0, 10), " (120x90),");
+  EXPECT_FALSE(Dlg.Picture->Empty());
+
+  // Unticking the box clears the preview.
+  Label("X.BMP");
+  Dlg.PreviewBox->setChecked(false);
+  EXPECT_EQ(Dlg.PictureLabel->text().toStdString(), "Picture:");
+  EXPECT_TRUE(Dlg.Picture->Empty());
+  EXPECT_FALSE(Dlg.PreviewButton->isEnabled());
+}
+
+// The project's AVI writer stores 15- and 16-bit pictures as 24-bit frames; the frame header's
+// bit counts map as the table says.
+TEST(OpenGraphicDialog, AviBitCountsGiveTheirColourTexts)
+{
+  const std::pair<int, const char*> cases[] = {{1, "2"},         {4, "16"},   {8, "256"},
+                                               {15, "32K"},      {16, "RGB"}, {24, "16 mil."},
+                                               {32, "4.3 bil."}, {12, "RGB"}};
+  for (const auto& [bits, text] : cases)
+    EXPECT_EQ(ColorText(PixelFormatCodeOfBits(bits)), text) << bits;
+}
+
+TEST_F(OpenGraphicDialogTest, SpecialFilesAreNotPreviewed)
+{
+  ASSERT_EQ(mkfifo(Path("pipe.bmp").c_str(), 0600), 0);
+  EXPECT_EQ(Label("pipe.bmp"), "Picture:");
+}
+
+TEST_F(OpenGraphicDialogTest, LargePicturesShrinkFromTheTopLeft)
+{
+  EXPECT_EQ(PreviewPlacement(300, 100, 150, 150), QRect(0, 0, 150, 50));
+  EXPECT_EQ(PreviewPlacement(100, 300, 150, 150), QRect(0, 0, 50, 150));
+  EXPECT_EQ(PreviewPlacement(100, 50, 150, 150), QRect(25, 50, 100, 50));
+
+  // As painted.
+  Dlg.PaintBox->resize(150, 150);
+  *Dlg.Picture = Solid(300, 100, RGB(255, 0, 0));
+  const QImage shown = Dlg.PaintBox->grab().toImage();
+  EXPECT_EQ(shown.pixelColor(149, 49), QColor(255, 0, 0));
+  EXPECT_NE(shown.pixelColor(149, 50), QColor(255, 0, 0));
+}
+
+// The real dialog: the name filter finds an upper-case extension and a selection previews it.
+TEST_F(OpenGraphicDialogTest, SelectingInTheDialogPreviews)
+{
+  TBitmap bmp(64, 32, pf8bit);
+  bmp.SaveToFile(Path("SHOT.BMP"));
+  EXPECT_EQ(Dlg.nameFilters().front().toStdString(),
+            "All Supported Formats (*.bmp *.gif *.jpg *.avi)");
+  Dlg.setDirectory(Dir.path());
+  Dlg.show();
+  EXPECT_TRUE(SelectInDialog("SHOT.BMP", " (64x32),256 col."));
+  Dlg.hide();
+}
+
+// Under a real X server (VM_SCREENSHOT_DIR set): the dialog previewing a GIF, kept as a picture.
+TEST_F(OpenGraphicDialogTest, ScreenshotOfAGifPreview)
+{
+  const char* artefacts = std::getenv("VM_SCREENSHOT_DIR");
+  if (!artefacts || !*artefacts)
+    GTEST_SKIP() << "only under the virtual display";
+  {
+    TGifFile gif;
+    for (int i = 0; i < 4; ++i) {
+      TBitmap frame = Solid(120, 80, RGB(40 * i, 120, 200));
+      frame.SetPixelFormat(pf8bit);
+      gif.AddGraphic(frame);
+    }
+    gif.SaveToFile(Path("clip.gif"));
+  }
+  Dlg.setDirectory(Dir.path());
+  Dlg.resize(760, 420);
+  Dlg.show();
+  ASSERT_TRUE(SelectInDialog("clip.gif", " (120x80),4 fr.,256 col."));
+  QTest::qWait(500);
+  QDir().mkpath(QString::fromUtf8(artefacts));
+  const QPixmap shot = Dlg.screen()->grabWindow(0);
+  ASSERT_TRUE(shot.save(QString::fromUtf8(artefacts) + QStringLiteral("/open-dialog-preview.png")));
+  // The first image's colour is on the screen, in the middle of the preview.
+  const QImage image = shot.toImage();
+  const QPoint inBox = Dlg.PaintBox->mapToGlobal(Dlg.PaintBox->rect().center());
+  const TColor c = Dlg.Picture->Pixel(60, 40);
+  EXPECT_EQ(image.pixelColor(inBox), QColor(c & 0xFF, (c >> 8) & 0xFF, (c >> 16) & 0xFF));
+  Dlg.hide();
+}
+
+} // namespace
+} // namespace vm
