@@ -7,7 +7,7 @@
 #include "editor/PreviewFrm.h"
 #include "controls/DigitalDisplay.h"
 #include "controls/TimelineSlider.h"
-#include "editor/dialogs/SetStepFrm.h"
+#include "dialogs/SetStepFrm.h"
 #include "editor/sprite/EditPictureFrm.h"
 #include "engine/MotionMath.h"
 #include "engine/Scene.h"

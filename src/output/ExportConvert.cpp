@@ -3,8 +3,8 @@
 #include "output/ExportFrm.h"
 
 #include "controls/BusyCursor.h"
-#include "editor/dialogs/ConvertToPalettedForm.h"
-#include "editor/dialogs/EditPaletteForm.h"
+#include "dialogs/ConvertToPalettedForm.h"
+#include "dialogs/EditPaletteForm.h"
 #include "engine/codecs/Cancel.h"
 #include "engine/codecs/ColorTable.h"
 #include "engine/codecs/GifFile.h"

@@ -7,7 +7,7 @@
 // and hidden by the main window's export commands. What it needs of the main window comes
 // through IExportHost.
 
-#include "editor/dialogs/ConvertToPalettedForm.h"
+#include "dialogs/ConvertToPalettedForm.h"
 #include "engine/imaging/CreatePalette.h"
 #include "output/ExportHost.h"
 #include "platform/Graphics.h"

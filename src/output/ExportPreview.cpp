@@ -3,7 +3,7 @@
 
 #include "output/ExportFrm.h"
 
-#include "editor/dialogs/EditPaletteForm.h"
+#include "dialogs/EditPaletteForm.h"
 #include "platform/Display.h"
 
 #include <QApplication>

@@ -3,8 +3,8 @@
 
 #include "output/ExportFrm.h"
 
-#include "editor/dialogs/FramesIntervalForm.h"
-#include "editor/dialogs/StretchForm.h"
+#include "dialogs/FramesIntervalForm.h"
+#include "dialogs/StretchForm.h"
 #include "engine/Scene.h"
 
 #include <QGroupBox>

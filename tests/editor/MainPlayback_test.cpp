@@ -3,7 +3,7 @@
 #include "editor/MainFormUndo.h"
 #include "editor/PreviewFrm.h"
 #include "controls/TimelineSlider.h"
-#include "editor/dialogs/SetStepFrm.h"
+#include "dialogs/SetStepFrm.h"
 #include "editor/sprite/EditPictureFrm.h"
 #include "engine/MotionMath.h"
 #include "engine/Moving.h"

@@ -1,9 +1,9 @@
 #include "output/ExportFrm.h"
 
 #include "controls/MsgDialog.h"
-#include "editor/dialogs/FramesIntervalForm.h"
-#include "editor/dialogs/Modal_support.h"
-#include "editor/dialogs/StretchForm.h"
+#include "dialogs/FramesIntervalForm.h"
+#include "dialogs/Modal_support.h"
+#include "dialogs/StretchForm.h"
 
 #include "engine/Frame.h"
 #include "engine/Scene.h"

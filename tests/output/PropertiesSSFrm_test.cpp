@@ -1,6 +1,6 @@
 #include "output/PropertiesSSFrm.h"
 
-#include "editor/dialogs/Modal_support.h"
+#include "dialogs/Modal_support.h"
 #include "engine/Scene.h"
 #include "engine/Undo.h"
 #include "output/Package_support.h"

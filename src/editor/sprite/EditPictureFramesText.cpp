@@ -7,7 +7,7 @@
 #include "controls/BitmapButton.h"
 #include "controls/BusyCursor.h"
 #include "controls/WPopOutFntCBox.h"
-#include "editor/dialogs/EditTextFrm.h"
+#include "dialogs/EditTextFrm.h"
 #include "engine/Sprite.h"
 
 #include <QCheckBox>

@@ -5,7 +5,7 @@
 #include "controls/BitmapButton.h"
 #include "controls/DigitalDisplay.h"
 #include "controls/ToolButton.h"
-#include "editor/dialogs/EffectsForm.h"
+#include "dialogs/EffectsForm.h"
 #include "engine/Sprite.h"
 #include "platform/Help.h"
 

@@ -4,7 +4,7 @@
 
 #include "editor/MainForm.h"
 #include "controls/BusyCursor.h"
-#include "editor/dialogs/ConvertToPalettedForm.h"
+#include "dialogs/ConvertToPalettedForm.h"
 #include "engine/Sprite.h"
 #include "engine/Undo.h"
 #include "engine/imaging/CreatePalette.h"

@@ -4,7 +4,7 @@
 #include "editor/sprite/EditPictureFrm.h"
 
 #include "controls/DigitalDisplay.h"
-#include "editor/dialogs/EffectsForm.h"
+#include "dialogs/EffectsForm.h"
 #include "engine/Sprite.h"
 #include "engine/utils/Utils.h"
 

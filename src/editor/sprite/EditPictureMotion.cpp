@@ -6,7 +6,7 @@
 #include "editor/MainForm.h"
 #include "controls/BusyCursor.h"
 #include "controls/Knob.h"
-#include "editor/dialogs/EffectsForm.h"
+#include "dialogs/EffectsForm.h"
 #include "editor/sprite/FormMoving.h"
 #include "engine/Scene.h"
 #include "engine/Sprite.h"

@@ -4,7 +4,7 @@
 
 #include "editor/MainForm.h"
 
-#include "editor/dialogs/EffectsForm.h"
+#include "dialogs/EffectsForm.h"
 #include "engine/Scene.h"
 #include "engine/Sprite.h"
 #include "engine/utils/Utils.h"

@@ -8,7 +8,7 @@
 #include "controls/BitmapButton.h"
 #include "controls/BusyCursor.h"
 #include "controls/TimelineSlider.h"
-#include "editor/dialogs/EffectsForm.h"
+#include "dialogs/EffectsForm.h"
 #include "engine/Scene.h"
 #include "engine/Sprite.h"
 #include "engine/Undo.h"

@@ -6,7 +6,7 @@
 #include "editor/MainFormUndo.h"
 #include "editor/PicturesGrid.h"
 #include "controls/DigitalDisplay.h"
-#include "editor/dialogs/EffectsForm.h"
+#include "dialogs/EffectsForm.h"
 #include "engine/SceneFixtures_support.h"
 #include "engine/codecs/Cancel.h"
 #include "engine/utils/Utils.h"

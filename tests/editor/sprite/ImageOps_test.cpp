@@ -1,10 +1,10 @@
 #include "editor/sprite/Frames_support.h"
 
 #include "controls/BitmapButton.h"
-#include "editor/dialogs/ConvertToPalettedForm.h"
-#include "editor/dialogs/EffectsForm.h"
-#include "editor/dialogs/RotationForm.h"
-#include "editor/dialogs/StretchForm.h"
+#include "dialogs/ConvertToPalettedForm.h"
+#include "dialogs/EffectsForm.h"
+#include "dialogs/RotationForm.h"
+#include "dialogs/StretchForm.h"
 #include "platform/Help.h"
 
 #include <QCheckBox>

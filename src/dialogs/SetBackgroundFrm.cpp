@@ -1,4 +1,4 @@
-#include "editor/dialogs/SetBackgroundFrm.h"
+#include "dialogs/SetBackgroundFrm.h"
 
 #include "controls/ColorPicker.h"
 #include "controls/Knob.h"

@@ -1,4 +1,4 @@
-#include "editor/dialogs/EditPaletteForm.h"
+#include "dialogs/EditPaletteForm.h"
 
 #include "Modal_support.h"
 #include "TestSupport.h"

@@ -11,7 +11,7 @@
 // a scene the steps the export captures, SeekStep(FirstStep) and one tick for each image, so
 // the render indices are FirstStep (2 at least) and that + number - 1.
 
-#include "editor/dialogs/SizeRules.h"
+#include "dialogs/SizeRules.h"
 #include "platform/Timer.h"
 
 #include <QDialog>

@@ -1,4 +1,4 @@
-#include "editor/dialogs/SetStepFrm.h"
+#include "dialogs/SetStepFrm.h"
 
 #include <QLabel>
 #include <QSlider>

@@ -1,4 +1,4 @@
-#include "editor/dialogs/EffectsForm.h"
+#include "dialogs/EffectsForm.h"
 
 #include "controls/BitmapButton.h"
 #include "controls/DigitalDisplay.h"

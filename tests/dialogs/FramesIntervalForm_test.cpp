@@ -1,4 +1,4 @@
-#include "editor/dialogs/FramesIntervalForm.h"
+#include "dialogs/FramesIntervalForm.h"
 
 #include "Modal_support.h"
 #include "SolidAvi_support.h"

@@ -1,8 +1,8 @@
-#include "editor/dialogs/ConvertToPalettedForm.h"
+#include "dialogs/ConvertToPalettedForm.h"
 
 #include "Modal_support.h"
 #include "TestSupport.h"
-#include "editor/dialogs/EditPaletteForm.h"
+#include "dialogs/EditPaletteForm.h"
 
 #include <QCheckBox>
 #include <QFileDialog>

@@ -1,10 +1,10 @@
-#include "editor/dialogs/EditTextFrm.h"
+#include "dialogs/EditTextFrm.h"
 
 #include "controls/BitmapButton.h"
 #include "controls/ColorPicker.h"
 #include "controls/Knob.h"
 #include "controls/WPopOutFntCBox.h"
-#include "editor/dialogs/TextExtrusion.h"
+#include "dialogs/TextExtrusion.h"
 #include "engine/Frame.h"
 #include "engine/utils/Utils.h"
 #include "platform/Help.h"

@@ -1,4 +1,4 @@
-#include "editor/dialogs/SizeRules.h"
+#include "dialogs/SizeRules.h"
 
 #include "platform/PictureBudget.h"
 

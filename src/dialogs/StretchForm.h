@@ -5,7 +5,7 @@
 // with), BaseWidth and BaseHeight (100 %), optionally shows TypeOfResizeRadio, runs exec() and
 // on OK reads ResultWidth, ResultHeight and the radio index.
 
-#include "editor/dialogs/SizeRules.h"
+#include "dialogs/SizeRules.h"
 
 #include <QDialog>
 #include <cstdint>

@@ -1,4 +1,4 @@
-#include "editor/dialogs/InfoForm.h"
+#include "dialogs/InfoForm.h"
 
 #include <QTest>
 #include <gtest/gtest.h>

@@ -1,4 +1,4 @@
-#include "editor/dialogs/FramesIntervalForm.h"
+#include "dialogs/FramesIntervalForm.h"
 
 #include "controls/BusyCursor.h"
 #include "engine/Scene.h"

@@ -1,6 +1,6 @@
-#include "editor/dialogs/ConvertToPalettedForm.h"
+#include "dialogs/ConvertToPalettedForm.h"
 
-#include "editor/dialogs/EditPaletteForm.h"
+#include "dialogs/EditPaletteForm.h"
 
 #include <QFileDialog>
 #include <QGridLayout>

@@ -1,4 +1,4 @@
-#include "editor/dialogs/EditPaletteForm.h"
+#include "dialogs/EditPaletteForm.h"
 
 #include "controls/BusyCursor.h"
 #include "controls/OpenGraphicDialog.h"

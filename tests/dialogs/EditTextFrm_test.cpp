@@ -1,11 +1,11 @@
-#include "editor/dialogs/EditTextFrm.h"
+#include "dialogs/EditTextFrm.h"
 
 #include "Modal_support.h"
 #include "controls/BitmapButton.h"
 #include "controls/ColorPicker.h"
 #include "controls/Knob.h"
 #include "controls/WPopOutFntCBox.h"
-#include "editor/dialogs/TextExtrusion.h"
+#include "dialogs/TextExtrusion.h"
 #include "engine/Frame.h"
 #include "platform/Help.h"
 

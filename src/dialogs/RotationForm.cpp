@@ -1,7 +1,7 @@
-#include "editor/dialogs/RotationForm.h"
+#include "dialogs/RotationForm.h"
 
 #include "controls/BitmapButton.h"
-#include "editor/dialogs/EffectsForm.h"
+#include "dialogs/EffectsForm.h"
 
 #include <QCheckBox>
 #include <QColorDialog>

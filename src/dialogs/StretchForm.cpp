@@ -1,4 +1,4 @@
-#include "editor/dialogs/StretchForm.h"
+#include "dialogs/StretchForm.h"
 
 #include <QButtonGroup>
 #include <QCheckBox>

@@ -1,4 +1,4 @@
-#include "editor/dialogs/TextExtrusion.h"
+#include "dialogs/TextExtrusion.h"
 
 #include <cmath>
 

@@ -5,8 +5,8 @@
 // the animation's name, the repetitions and the greeting's close option. The dialog only
 // holds the values; the main window applies them to the scene on OK and through OnApply.
 
-#include "editor/dialogs/EditPaletteForm.h"
-#include "editor/dialogs/SizeRules.h"
+#include "dialogs/EditPaletteForm.h"
+#include "dialogs/SizeRules.h"
 #include "platform/Graphics.h"
 
 #include <QDialog>
