@@ -5,11 +5,11 @@
 // Last, a packed save and load of a 50 MB body (the fixed LZH corpus) with its blocks coded on
 // the calling thread alone (threads:1) and on every core (threads:0), timed by the wall clock.
 #include "engine/Scene.h"
-#include "engine/SceneFile.h"
-#include "engine/SceneVersion.h"
 #include "engine/codecs/GifFile.h"
 #include "engine/codecs/JpgImg.h"
 #include "engine/codecs/LzhBlocks.h"
+#include "engine/scenefile/SceneFile.h"
+#include "engine/scenefile/SceneVersion.h"
 #include "platform/MessageBox.h"
 #include "platform/Streams.h"
 

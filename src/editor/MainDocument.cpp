@@ -4,15 +4,15 @@
 
 #include "editor/MainForm.h"
 
+#include "controls/BusyCursor.h"
+#include "controls/OpenGraphicDialog.h"
 #include "editor/MainFormUndo.h"
 #include "editor/PictureBackground.h"
 #include "editor/SoundFrm.h"
-#include "controls/BusyCursor.h"
-#include "controls/OpenGraphicDialog.h"
 #include "engine/FrameSource.h"
 #include "engine/Scene.h"
-#include "engine/SceneVersion.h"
 #include "engine/codecs/Cancel.h"
+#include "engine/scenefile/SceneVersion.h"
 #include "engine/utils/Checksum.h"
 #include "engine/utils/Utils.h"
 #include "output/ExportFrm.h"

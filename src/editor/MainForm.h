@@ -1,7 +1,7 @@
 #pragma once
 
 #include "editor/BuilderSettings.h"
-#include "engine/Text3DRecords.h"
+#include "engine/scenefile/Text3DRecords.h"
 #include "platform/Messages.h"
 #include "platform/Timer.h"
 

@@ -1,7 +1,7 @@
 #include "editor/MainFormUndo.h"
 
-#include "editor/MainForm.h"
 #include "controls/BusyCursor.h"
+#include "editor/MainForm.h"
 
 #include <QAction>
 #include <QApplication>

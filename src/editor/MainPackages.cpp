@@ -2,8 +2,8 @@
 // packages from the current scene, the previews that start them, the per-user screensaver
 // list and the packages' properties.
 
-#include "editor/MainForm.h"
 #include "controls/BusyCursor.h"
+#include "editor/MainForm.h"
 #include "engine/Scene.h"
 #include "engine/utils/Utils.h"
 #include "output/PackageBuilder.h"

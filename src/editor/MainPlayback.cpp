@@ -1,13 +1,13 @@
 // The main window's playback: the transport, the step counter, the measured rate and the
 // timeline in the status bar, the scene's step, speed and repeat controls with undo, Mute, the
 // status bar's progress page, and the full-screen preview.
+#include "controls/DigitalDisplay.h"
+#include "controls/TimelineSlider.h"
+#include "dialogs/SetStepFrm.h"
 #include "editor/MainForm.h"
 #include "editor/MainFormUndo.h"
 #include "editor/PictureBackground.h"
 #include "editor/PreviewFrm.h"
-#include "controls/DigitalDisplay.h"
-#include "controls/TimelineSlider.h"
-#include "dialogs/SetStepFrm.h"
 #include "editor/sprite/EditPictureFrm.h"
 #include "engine/MotionMath.h"
 #include "engine/Scene.h"

@@ -1,12 +1,12 @@
 // The main window's scene-wide settings: the "Animation Properties" dialog and its apply, the
 // size of the animation area and its standard sizes.
 
-#include "editor/MainForm.h"
-#include "editor/PictureBackground.h"
 #include "controls/BusyCursor.h"
 #include "dialogs/FramesIntervalForm.h"
 #include "dialogs/SetBackgroundFrm.h"
 #include "dialogs/SizeRules.h"
+#include "editor/MainForm.h"
+#include "editor/PictureBackground.h"
 #include "engine/Scene.h"
 #include "engine/Undo.h"
 #include "platform/MessageBox.h"

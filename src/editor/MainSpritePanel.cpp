@@ -4,9 +4,9 @@
 
 #include "editor/MainForm.h"
 
-#include "editor/PicturesGrid.h"
 #include "controls/BusyCursor.h"
 #include "controls/DigitalDisplay.h"
+#include "editor/PicturesGrid.h"
 #include "editor/sprite/EditPictureFrm.h"
 #include "engine/Scene.h"
 #include "engine/Sprite.h"

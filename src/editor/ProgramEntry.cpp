@@ -1,8 +1,8 @@
 #include "editor/ProgramEntry.h"
 
+#include "controls/MsgDialog.h"
 #include "editor/MainForm.h"
 #include "editor/SoundFrm.h"
-#include "controls/MsgDialog.h"
 #include "editor/sprite/EditPictureFrm.h"
 #include "engine/utils/Utils.h"
 #include "platform/Display.h"

@@ -1,8 +1,8 @@
 #include "editor/SoundFrm.h"
 
+#include "controls/ToolButton.h"
 #include "editor/MainForm.h"
 #include "editor/RecordingOff.h"
-#include "controls/ToolButton.h"
 #include "engine/AudioFile.h"
 #include "engine/Scene.h"
 #include "engine/Undo.h"

@@ -1,9 +1,9 @@
 #include "engine/AudioFile.h"
 
 #include "engine/Random.h"
-#include "engine/SceneRecords.h"
-#include "engine/SceneVersion.h"
 #include "engine/Undo.h"
+#include "engine/scenefile/SceneRecords.h"
+#include "engine/scenefile/SceneVersion.h"
 #include "platform/Exceptions.h"
 #include "platform/MediaPlayer.h"
 #include "platform/Streams.h"

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "engine/FrameSource.h"
-#include "engine/Text3DRecords.h"
+#include "engine/scenefile/Text3DRecords.h"
 #include "engine/utils/MinGDIBitmap.h"
 #include "platform/Graphics.h"
 #include "platform/Streams.h"

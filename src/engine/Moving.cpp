@@ -4,8 +4,8 @@
 #include "engine/MotionScene.h"
 #include "engine/MotionSprite.h"
 #include "engine/Random.h"
-#include "engine/SceneVersion.h"
 #include "engine/Undo.h"
+#include "engine/scenefile/SceneVersion.h"
 #include "platform/Streams.h"
 
 #include <cmath>

@@ -5,8 +5,8 @@
 #include "engine/MotionScene.h"
 #include "engine/Moving.h"
 #include "engine/Random.h"
-#include "engine/Real48.h"
-#include "engine/SceneVersion.h"
+#include "engine/scenefile/Real48.h"
+#include "engine/scenefile/SceneVersion.h"
 #include "platform/Streams.h"
 
 #include <algorithm>

@@ -1,8 +1,8 @@
 #include "editor/MainDocumentFixture_support.h"
 
-#include "editor/SoundFrm.h"
 #include "dialogs/FramesIntervalForm.h"
 #include "dialogs/Modal_support.h"
+#include "editor/SoundFrm.h"
 #include "engine/codecs/AviAccess.h"
 #include "engine/codecs/GifFile.h"
 #include "output/ProgressFrm.h"

@@ -1,7 +1,7 @@
 #include "editor/MainDocumentFixture_support.h"
 
-#include "engine/SceneVersion.h"
 #include "engine/codecs/Cancel.h"
+#include "engine/scenefile/SceneVersion.h"
 #include "output/ProgressFrm.h"
 
 #include <QApplication>

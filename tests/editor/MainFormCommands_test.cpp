@@ -1,7 +1,7 @@
 #include "editor/MainForm.h"
 
-#include "editor/MainFormFixture_support.h"
 #include "controls/OpenGraphicDialog.h"
+#include "editor/MainFormFixture_support.h"
 
 #include <QAction>
 #include <QFile>

@@ -1,9 +1,9 @@
 #include "editor/MainForm.h"
 #include "editor/MainFormFixture_support.h"
 
+#include "controls/MsgDialog.h"
 #include "editor/PicturesGrid.h"
 #include "editor/ProgramEntry.h"
-#include "controls/MsgDialog.h"
 #include "engine/Frame.h"
 #include "engine/Scene.h"
 #include "engine/Sprite.h"

@@ -1,7 +1,7 @@
 #include "editor/MainForm.h"
 
-#include "editor/MainFormFixture_support.h"
 #include "dialogs/Modal_support.h"
+#include "editor/MainFormFixture_support.h"
 #include "engine/Scene.h"
 #include "engine/codecs/Lzw.h"
 #include "engine/utils/Checksum.h"

@@ -3,12 +3,12 @@
 // A main window playing a small scene: one red disc moving along a line, one pixel per step,
 // over a white background, with a recording media player.
 
+#include "controls/DigitalDisplay.h"
+#include "controls/MsgDialog.h"
 #include "editor/MainForm.h"
 #include "editor/MainFormFixture_support.h"
 #include "editor/MainFormUndo.h"
 #include "editor/PictureBackground.h"
-#include "controls/DigitalDisplay.h"
-#include "controls/MsgDialog.h"
 #include "engine/Frame.h"
 #include "engine/Moving.h"
 #include "engine/Scene.h"

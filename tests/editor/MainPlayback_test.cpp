@@ -1,9 +1,9 @@
 #include "editor/MainPlayback_support.h"
 
-#include "editor/MainFormUndo.h"
-#include "editor/PreviewFrm.h"
 #include "controls/TimelineSlider.h"
 #include "dialogs/SetStepFrm.h"
+#include "editor/MainFormUndo.h"
+#include "editor/PreviewFrm.h"
 #include "editor/sprite/EditPictureFrm.h"
 #include "engine/MotionMath.h"
 #include "engine/Moving.h"

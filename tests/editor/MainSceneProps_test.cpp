@@ -1,14 +1,14 @@
 #include "editor/MainForm.h"
 
 #include "TestSupport.h"
-#include "editor/MainFormFixture_support.h"
-#include "editor/MainFormUndo.h"
-#include "editor/PictureBackground.h"
 #include "controls/ColorPicker.h"
 #include "dialogs/FramesIntervalForm.h"
 #include "dialogs/Modal_support.h"
 #include "dialogs/SetBackgroundFrm.h"
 #include "dialogs/SolidAvi_support.h"
+#include "editor/MainFormFixture_support.h"
+#include "editor/MainFormUndo.h"
+#include "editor/PictureBackground.h"
 #include "engine/Scene.h"
 #include "platform/Help.h"
 

@@ -1,8 +1,8 @@
 #include "engine/AudioFile.h"
 
 #include "TestSupport.h"
-#include "engine/SceneRecords.h"
-#include "engine/SceneVersion.h"
+#include "engine/scenefile/SceneRecords.h"
+#include "engine/scenefile/SceneVersion.h"
 #include "platform/Exceptions.h"
 #include "platform/MediaPlayer.h"
 #include "platform/Streams.h"

@@ -2,7 +2,7 @@
 
 #include "MotionFakes_support.h"
 #include "TestSupport.h"
-#include "engine/SceneVersion.h"
+#include "engine/scenefile/SceneVersion.h"
 #include "platform/Exceptions.h"
 #include "platform/Streams.h"
 

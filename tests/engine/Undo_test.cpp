@@ -4,10 +4,10 @@
 #include "TestSupport.h"
 #include "engine/AudioFile.h"
 #include "engine/Scene.h"
-#include "engine/SceneVersion.h"
 #include "engine/Sprite.h"
 #include "engine/codecs/GifFile.h"
 #include "engine/codecs/JpgImg.h"
+#include "engine/scenefile/SceneVersion.h"
 #include "platform/Exceptions.h"
 #include "platform/SystemInfo.h"
 

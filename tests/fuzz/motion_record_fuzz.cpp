@@ -4,7 +4,7 @@
 #include "engine/MotionScene.h"
 #include "engine/MotionSprite.h"
 #include "engine/Moving.h"
-#include "engine/SceneVersion.h"
+#include "engine/scenefile/SceneVersion.h"
 #include "platform/Exceptions.h"
 #include "platform/Streams.h"
 

@@ -2,8 +2,8 @@
 // no sprites: the audio track list and a string list. A read must end as failed or as read,
 // never in a crash, a hang or a huge allocation.
 #include "engine/AudioFile.h"
-#include "engine/SceneFile.h"
-#include "engine/SceneRecords.h"
+#include "engine/scenefile/SceneFile.h"
+#include "engine/scenefile/SceneRecords.h"
 #include "platform/MessageBox.h"
 #include "platform/Streams.h"
 #include "platform/StringList.h"

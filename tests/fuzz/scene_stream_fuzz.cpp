@@ -3,8 +3,8 @@
 // that the packed path reaches the body too. A load must end as failed or as read, never in a
 // crash, a hang or a huge allocation.
 #include "engine/Scene.h"
-#include "engine/SceneFile.h"
-#include "engine/SceneVersion.h"
+#include "engine/scenefile/SceneFile.h"
+#include "engine/scenefile/SceneVersion.h"
 #include "platform/MessageBox.h"
 #include "platform/Streams.h"
 

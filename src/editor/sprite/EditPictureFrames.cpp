@@ -3,12 +3,12 @@
 
 #include "editor/sprite/EditPictureFrm.h"
 
-#include "editor/MainForm.h"
 #include "controls/BitmapButton.h"
 #include "controls/BusyCursor.h"
 #include "controls/DigitalDisplay.h"
 #include "controls/MsgDialog.h"
 #include "controls/OpenGraphicDialog.h"
+#include "editor/MainForm.h"
 #include "engine/AviFrameSource.h"
 #include "engine/Scene.h"
 #include "engine/Sprite.h"

@@ -3,12 +3,12 @@
 
 #include "editor/sprite/EditPictureFrm.h"
 
-#include "editor/MainForm.h"
-#include "editor/RecordingOff.h"
 #include "controls/BusyCursor.h"
 #include "controls/OpenGraphicDialog.h"
 #include "dialogs/EffectsForm.h"
 #include "dialogs/FramesIntervalForm.h"
+#include "editor/MainForm.h"
+#include "editor/RecordingOff.h"
 #include "editor/sprite/NativeImageFrm.h"
 #include "engine/Sprite.h"
 #include "engine/Undo.h"

@@ -2,12 +2,12 @@
 
 #include "editor/sprite/EditPictureFrm.h"
 
-#include "editor/MainForm.h"
-#include "editor/RecordingOff.h"
 #include "controls/BitmapButton.h"
 #include "controls/BusyCursor.h"
 #include "controls/WPopOutFntCBox.h"
 #include "dialogs/EditTextFrm.h"
+#include "editor/MainForm.h"
+#include "editor/RecordingOff.h"
 #include "engine/Sprite.h"
 
 #include <QCheckBox>

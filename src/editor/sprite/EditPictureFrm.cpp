@@ -1,11 +1,11 @@
 #include "editor/sprite/EditPictureFrm.h"
 
-#include "editor/BuilderSettings.h"
-#include "editor/MainForm.h"
 #include "controls/BitmapButton.h"
 #include "controls/DigitalDisplay.h"
 #include "controls/ToolButton.h"
 #include "dialogs/EffectsForm.h"
+#include "editor/BuilderSettings.h"
+#include "editor/MainForm.h"
 #include "engine/Sprite.h"
 #include "platform/Help.h"
 

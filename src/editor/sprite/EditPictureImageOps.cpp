@@ -4,11 +4,11 @@
 
 #include "editor/sprite/EditPictureFrm.h"
 
-#include "editor/MainForm.h"
 #include "controls/BitmapButton.h"
 #include "controls/BusyCursor.h"
 #include "dialogs/RotationForm.h"
 #include "dialogs/StretchForm.h"
+#include "editor/MainForm.h"
 #include "engine/Sprite.h"
 #include "engine/Undo.h"
 #include "engine/codecs/Cancel.h"

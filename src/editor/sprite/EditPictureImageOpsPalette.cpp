@@ -2,9 +2,9 @@
 
 #include "editor/sprite/EditPictureFrm.h"
 
-#include "editor/MainForm.h"
 #include "controls/BusyCursor.h"
 #include "dialogs/ConvertToPalettedForm.h"
+#include "editor/MainForm.h"
 #include "engine/Sprite.h"
 #include "engine/Undo.h"
 #include "engine/imaging/CreatePalette.h"

@@ -3,10 +3,10 @@
 
 #include "editor/sprite/EditPictureFrm.h"
 
-#include "editor/MainForm.h"
 #include "controls/BusyCursor.h"
 #include "controls/Knob.h"
 #include "dialogs/EffectsForm.h"
+#include "editor/MainForm.h"
 #include "editor/sprite/FormMoving.h"
 #include "engine/Scene.h"
 #include "engine/Sprite.h"

@@ -6,8 +6,8 @@
 #include "engine/Sprite.h"
 
 #include "engine/Scene.h"
-#include "engine/SceneRecords.h"
-#include "engine/SceneVersion.h"
+#include "engine/scenefile/SceneRecords.h"
+#include "engine/scenefile/SceneVersion.h"
 #include "platform/Streams.h"
 #include "platform/SystemInfo.h"
 

@@ -1,4 +1,4 @@
-#include "engine/Text3DRecords.h"
+#include "engine/scenefile/Text3DRecords.h"
 
 #include "platform/Text.h"
 

@@ -1,4 +1,4 @@
-#include "engine/SceneVersion.h"
+#include "engine/scenefile/SceneVersion.h"
 
 namespace vm {
 

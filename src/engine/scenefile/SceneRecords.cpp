@@ -1,4 +1,4 @@
-#include "engine/SceneRecords.h"
+#include "engine/scenefile/SceneRecords.h"
 
 #include "platform/Exceptions.h"
 #include "platform/Streams.h"

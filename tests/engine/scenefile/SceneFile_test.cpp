@@ -1,9 +1,9 @@
-#include "engine/SceneFile.h"
+#include "engine/scenefile/SceneFile.h"
 
 #include "TestSupport.h"
-#include "engine/SceneVersion.h"
 #include "engine/codecs/Cancel.h"
 #include "engine/codecs/Lzw_old.h"
+#include "engine/scenefile/SceneVersion.h"
 #include "platform/Exceptions.h"
 #include "platform/Graphics.h"
 #include "platform/MessageBox.h"

@@ -1,4 +1,4 @@
-#include "engine/Real48.h"
+#include "engine/scenefile/Real48.h"
 
 #include "TestSupport.h"
 #include "platform/Exceptions.h"

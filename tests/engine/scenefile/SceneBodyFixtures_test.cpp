@@ -1,7 +1,7 @@
 // Hand-built scene streams, one per group of versions (see tests/fixtures/scene/
 // make_fixtures.py for how each byte was laid down), read into the model they describe.
 #include "engine/Scene.h"
-#include "engine/SceneVersion.h"
+#include "engine/scenefile/SceneVersion.h"
 #include "platform/MessageBox.h"
 #include "platform/Streams.h"
 

@@ -3,10 +3,10 @@
 // damaged streams.
 #include "SceneStream_support.h"
 
-#include "codecs/AviTest_support.h"
+#include "engine/codecs/AviTest_support.h"
 
-#include "engine/SceneFile.h"
 #include "engine/codecs/Cancel.h"
+#include "engine/scenefile/SceneFile.h"
 #include "engine/utils/Utils.h"
 #include "platform/MediaPlayer.h"
 #include "platform/MessageBox.h"

@@ -2,7 +2,7 @@
 // and frames whose kept source is gone.
 #include "engine/Frame.h"
 #include "engine/FrameSource.h"
-#include "engine/SceneVersion.h"
+#include "engine/scenefile/SceneVersion.h"
 #include "platform/Exceptions.h"
 #include "platform/Streams.h"
 

@@ -18,9 +18,9 @@
 
 #include "engine/DrawingRoutines.h"
 #include "engine/MotionMath.h"
-#include "engine/SceneRecords.h"
-#include "engine/SceneVersion.h"
 #include "engine/codecs/JpgImg.h"
+#include "engine/scenefile/SceneRecords.h"
+#include "engine/scenefile/SceneVersion.h"
 #include "engine/utils/Utils.h"
 #include "platform/Exceptions.h"
 #include "platform/PictureBudget.h"

@@ -7,11 +7,11 @@
 #include "engine/Frame.h"
 #include "engine/FrameSource.h"
 #include "engine/Scene.h"
-#include "engine/SceneRecords.h"
-#include "engine/SceneVersion.h"
 #include "engine/Sprite.h"
 #include "engine/codecs/GifFile.h"
 #include "engine/codecs/JpgImg.h"
+#include "engine/scenefile/SceneRecords.h"
+#include "engine/scenefile/SceneVersion.h"
 #include "platform/Streams.h"
 #include "platform/Text.h"
 

@@ -29,10 +29,10 @@
 #include "engine/Scene.h"
 
 #include "engine/DrawingRoutines.h"
-#include "engine/SceneFile.h"
-#include "engine/SceneRecords.h"
-#include "engine/SceneVersion.h"
 #include "engine/codecs/Cancel.h"
+#include "engine/scenefile/SceneFile.h"
+#include "engine/scenefile/SceneRecords.h"
+#include "engine/scenefile/SceneVersion.h"
 #include "engine/utils/Utils.h"
 #include "platform/Exceptions.h"
 #include "platform/MessageBox.h"
