@@ -35,13 +35,38 @@ TBitmap Photo(int w, int h)
 void Rotate(benchmark::State& state)
 {
   TBitmap src = Photo(1024, 768);
-  TBitmap dst;
-  for (auto _ : state)
+  // A new destination each time, as the sprite editor and the effect frames turn pictures.
+  for (auto _ : state) {
+    TBitmap dst;
     RotateBitmap(src, dst, clBlack, static_cast<double>(state.range(0)));
+    benchmark::DoNotOptimize(dst.ScanLine(0));
+  }
   state.counters["Mpx/s"] =
       benchmark::Counter(1024.0 * 768 * state.iterations() / 1e6, benchmark::Counter::kIsRate);
 }
-BENCHMARK(Rotate)->Arg(30)->Arg(90)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(Rotate)
+    ->Arg(30)
+    ->Arg(90)
+    ->Arg(180)
+    ->Arg(270)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+
+// The sprite editor's flips work in place on the frame's own picture (24-bit here).
+void Flip(benchmark::State& state)
+{
+  TBitmap pic = Photo(1024, 768);
+  for (auto _ : state)
+    FlipBitmap(pic, state.range(0) != 0);
+  state.counters["Mpx/s"] =
+      benchmark::Counter(1024.0 * 768 * state.iterations() / 1e6, benchmark::Counter::kIsRate);
+}
+BENCHMARK(Flip)
+    ->ArgName("vertically")
+    ->Arg(0)
+    ->Arg(1)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 
 void Convolve5x5(benchmark::State& state)
 {

@@ -11,9 +11,9 @@ work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 "$bin" --save-inputs "$work"
 echo "cores: $(nproc)"
-ours=$("$bin" --benchmark_min_time=1 2>/dev/null | grep -E '^(Rotate|Convolve|Reduce)')
+ours=$("$bin" --benchmark_min_time=1 2>/dev/null | grep -E '^(Rotate|Flip|Convolve|Reduce)')
 
-runs=10
+runs=${RUNS:-10}
 # Mean wall time of a command over the runs, in seconds.
 timeit() {
   local start end
@@ -33,6 +33,10 @@ optime() {
 }
 im_rot30=$(optime "$work/photo1024.bmp" -background black -rotate 30)
 im_rot90=$(optime "$work/photo1024.bmp" -rotate 90)
+im_rot180=$(optime "$work/photo1024.bmp" -rotate 180)
+im_rot270=$(optime "$work/photo1024.bmp" -rotate 270)
+im_flop=$(optime "$work/photo1024.bmp" -flop)
+im_flip=$(optime "$work/photo1024.bmp" -flip)
 im_conv=$(optime "$work/photo1024.bmp" -define convolve:scale='!' -morphology Convolve '5x5:1,1,1,1,1 1,1,1,1,1 1,1,1,1,1 1,1,1,1,1 1,1,1,1,1')
 im_colors=$(optime "$work/photo640.bmp" +dither -colors 256)
 
@@ -40,5 +44,9 @@ mpx() { echo "scale=1; $1 / $2 / 1000000" | bc -l; }
 echo "$ours" | sed 's/^/ours   /'
 printf 'magick rotate 30 (1 thread, operation only)  %6.1f Mpx/s\n' "$(mpx 786432 "$im_rot30")"
 printf 'magick rotate 90                             %6.1f Mpx/s\n' "$(mpx 786432 "$im_rot90")"
+printf 'magick rotate 180                            %6.1f Mpx/s\n' "$(mpx 786432 "$im_rot180")"
+printf 'magick rotate 270                            %6.1f Mpx/s\n' "$(mpx 786432 "$im_rot270")"
+printf 'magick -flop (left to right)                 %6.1f Mpx/s\n' "$(mpx 786432 "$im_flop")"
+printf 'magick -flip (top to bottom)                 %6.1f Mpx/s\n' "$(mpx 786432 "$im_flip")"
 printf 'magick convolve 5x5                          %6.1f Mpx/s\n' "$(mpx 786432 "$im_conv")"
 printf 'magick +dither -colors 256                   %6.1f Mpx/s\n' "$(mpx 307200 "$im_colors")"

@@ -34,17 +34,6 @@ void RecordSpriteUndo(TSprite& sprite, const char* caption)
                 [&sprite](TStream& s) { sprite.WriteToStream(s); });
 }
 
-// Mirrors the picture in place, pixel by pixel.
-void Mirror(TBitmap& image, bool vertically)
-{
-  const TBitmap copy(image);
-  const int w = image.Width(), h = image.Height();
-  for (int y = 0; y < h; ++y)
-    for (int x = 0; x < w; ++x)
-      image.SetPixel(x, y, vertically ? copy.Pixel(x, h - 1 - y) : copy.Pixel(w - 1 - x, y));
-  image.Modified = true;
-}
-
 } // namespace
 
 void TEditPictureFrm::Horizontally1Click()
@@ -110,7 +99,7 @@ void TEditPictureFrm::FlipFrames(bool vertically)
   {
     TBusyCursor busy;
     ChangeEveryFrame([vertically](TFrame& f) {
-      Mirror(*f.Image, vertically);
+      FlipBitmap(*f.Image, vertically);
       f.RefreshDisplay();
     });
     PicturesGrid->viewport()->update();
