@@ -131,6 +131,8 @@ struct TDecodeJob {
   std::size_t Size;
   TBitmap Result;
   std::string Refusal; // a reason of ours to refuse the picture
+  TBitmap* Spare;      // memory to decode into when it has the picture's size and format
+  bool FromSpare = false;
 };
 
 // True when the bytes left after the frame and scan headers could hold the blocks the frame
@@ -191,7 +193,21 @@ bool RunDecode(TDecodeJob& job, jpeg_decompress_struct& cinfo, TJpegError& err,
   const int w = static_cast<int>(cinfo.output_width);
   const int h = static_cast<int>(cinfo.output_height);
   // Every pixel is written below, and a failure leaves the picture as it was.
-  job.Result = TBitmap::ForOverwrite(w, h, paletted ? pf8bit : pf24bit);
+  const TPixelFormat format = paletted ? pf8bit : pf24bit;
+  TBitmap& spare = *job.Spare;
+  if (!spare.Empty() && spare.Width() == w && spare.Height() == h &&
+      spare.PixelFormat() == format) {
+    job.Result = std::move(spare);
+    job.FromSpare = true;
+    // As a new picture: no palette and the default transparency.
+    job.Result.SetPalette({});
+    job.Result.SetTransparentColor(clNone);
+    job.Result.TransparentMode = tmAuto;
+    job.Result.Transparent = false;
+  } else {
+    spare.Clear();
+    job.Result = TBitmap::ForOverwrite(w, h, format);
+  }
 
   jpeg_start_decompress(&cinfo);
   if (cinfo.quantize_colors) {
@@ -405,9 +421,10 @@ void TCustomJPEGImage::DecodeToPicture()
   Data.SetPosition(0);
   if (Data.Size() == 0) {
     Picture.Clear();
+    Spare.Clear();
     return;
   }
-  TDecodeJob job{this, Data.Memory(), static_cast<std::size_t>(Data.Size()), TBitmap(), {}};
+  TDecodeJob job{this, Data.Memory(), static_cast<std::size_t>(Data.Size()), TBitmap(), {}, &Spare};
   jpeg_decompress_struct cinfo;
   std::memset(&cinfo, 0, sizeof cinfo);
   TJpegError err;
@@ -423,13 +440,21 @@ void TCustomJPEGImage::DecodeToPicture()
     throw;
   }
   jpeg_destroy_decompress(&cinfo);
-  if (!ok)
-    throw EJPEGException(err.Message);
-  if (!job.Refusal.empty())
-    throw EJPEGException(job.Refusal);
-  if (err.Warnings > 0)
+  if (!ok || !job.Refusal.empty() || err.Warnings > 0) {
+    if (job.FromSpare)
+      Spare = std::move(job.Result);
+    if (!ok)
+      throw EJPEGException(err.Message);
+    if (!job.Refusal.empty())
+      throw EJPEGException(job.Refusal);
     throw EJPEGException("There are warnings");
+  }
+  TBitmap old;
+  old = std::move(Picture);
   Picture = std::move(job.Result);
+  if (!old.Empty() && old.Width() == Picture.Width() && old.Height() == Picture.Height() &&
+      old.PixelFormat() == Picture.PixelFormat())
+    Spare = std::move(old);
 }
 
 std::vector<uint8_t> TCustomJPEGImage::EncodePicture()

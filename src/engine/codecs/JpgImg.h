@@ -80,6 +80,11 @@ protected:
 private:
   void Redecode();
 
+  // The pixels of the picture replaced by the last decoding when it had the new picture's size
+  // and format: a next picture alike is decoded into them instead of into fresh memory (the
+  // picture itself is not decoded into, as a failure must leave it as it was).
+  TBitmap Spare;
+
   TNumOfColors FNumOfColors = TNumOfColors::TrueColor;
   TDCTMethod FDCTMethod = TDCTMethod::Integ;
   TDither FDither = TDither::FS;

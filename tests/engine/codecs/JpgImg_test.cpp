@@ -1,6 +1,7 @@
 #include "engine/codecs/JpgImg.h"
 
 #include "TestSupport.h"
+#include "platform/PictureBudget.h"
 
 #include <QTemporaryDir>
 #include <cstdlib>
@@ -162,7 +163,8 @@ TEST(JpgImg, DecodingOptionsGiveTheirBitmaps)
   };
   const std::vector<Case> cases = {
       {"true colour", [](TJPEGImage&) {}, pf24bit, 0, false},
-      {"256 colours", [](TJPEGImage& i) { i.SetNumOfColors(TNumOfColors::_256); }, pf8bit, 256, false},
+      {"256 colours", [](TJPEGImage& i) { i.SetNumOfColors(TNumOfColors::_256); }, pf8bit, 256,
+       false},
       {"16 colours", [](TJPEGImage& i) { i.SetNumOfColors(TNumOfColors::_16); }, pf8bit, 16, false,
        40},
       {"16 one pass, ordered",
@@ -178,10 +180,12 @@ TEST(JpgImg, DecodingOptionsGiveTheirBitmaps)
          i.SetDither(TDither::None);
        },
        pf8bit, 256, false},
-      {"fast", [](TJPEGImage& i) {
+      {"fast",
+       [](TJPEGImage& i) {
          i.SetNumOfColors(TNumOfColors::_256);
          i.SetFastProcessing(true);
-       }, pf8bit, 256, false, 25},
+       },
+       pf8bit, 256, false, 25},
       {"grey", [](TJPEGImage& i) { i.SetGrayScale(true); }, pf8bit, 256, true},
       {"float, no smoothing",
        [](TJPEGImage& i) {
@@ -189,7 +193,8 @@ TEST(JpgImg, DecodingOptionsGiveTheirBitmaps)
          i.SetNoSmooth(true);
        },
        pf24bit, 0, false},
-      {"fast integer", [](TJPEGImage& i) { i.SetDCTMethod(TDCTMethod::FastInteg); }, pf24bit, 0, false},
+      {"fast integer", [](TJPEGImage& i) { i.SetDCTMethod(TDCTMethod::FastInteg); }, pf24bit, 0,
+       false},
   };
   const TBitmap original = TestPicture();
   for (const auto& c : cases) {
@@ -334,4 +339,60 @@ TEST(JpgImg, EmptyPictureDoesNotReplaceAFile)
   TJPEGImage empty;
   EXPECT_THROW(empty.SaveToFile(path), EJPEGException);
   EXPECT_EQ(ReadWholeFile(path), before);
+}
+
+TEST(JpgImg, PicturesAlikeAreDecodedIntoMemoryAlreadyHeld)
+{
+  // Two pictures of one size, one of another and a file cut short. Each load gives what a
+  // new image gives; a load whose size the last two pictures had charges no new memory.
+  TBitmap other = TestPicture(64, 48);
+  for (int y = 0; y < 48; ++y)
+    for (int x = 0; x < 64; ++x)
+      other.SetPixel(x, y, RGB(255 - x * 4, 90, y * 5));
+  const Bytes a = Encode(TestPicture(64, 48)), b = Encode(other), c = Encode(TestPicture(40, 30));
+  const Bytes cut(b.begin(), b.begin() + b.size() * 3 / 4);
+  struct Step {
+    const Bytes* File;
+    bool Charges;
+  };
+  const Step steps[] = {{&a, true},  {&b, true},    {&a, false},  {&b, false},
+                        {&c, true},  {&a, true},    {&cut, true}, {&b, true},
+                        {&a, false}, {&cut, false}, {&b, false},  {&a, false}};
+  TPictureBudgetScope budget;
+  TJPEGImage img;
+  const Bytes* shown = nullptr;
+  for (std::size_t i = 0; i < std::size(steps); ++i) {
+    // What a user did to the last picture does not reach the next.
+    if (!img.Picture.Empty()) {
+      img.Picture.SetTransparentColor(clRed);
+      img.Picture.Transparent = true;
+    }
+    const TBitmap last(img.Picture);
+    const int64_t before = budget.Used();
+    int64_t after = 0;
+    if (steps[i].File == &cut) {
+      try {
+        Load(img, cut);
+        ADD_FAILURE() << "a file cut short was accepted";
+      } catch (const EJPEGException& e) {
+        EXPECT_STREQ(e.what(), "There are warnings"); // failed while decoding rows
+      }
+      after = budget.Used();
+      EXPECT_EQ(MeanDifference(img.Picture, last), 0.0) << i;
+    } else {
+      Load(img, *steps[i].File);
+      after = budget.Used();
+      shown = steps[i].File;
+      TJPEGImage fresh;
+      Load(fresh, *shown);
+      ASSERT_EQ(img.Picture.Width(), fresh.Picture.Width()) << i;
+      ASSERT_EQ(img.Picture.Height(), fresh.Picture.Height()) << i;
+      EXPECT_EQ(img.Picture.PixelFormat(), pf24bit);
+      EXPECT_TRUE(img.Picture.Palette().empty());
+      EXPECT_EQ(MeanDifference(img.Picture, fresh.Picture), 0.0) << i;
+      EXPECT_FALSE(img.Picture.Transparent) << i;
+      EXPECT_EQ(img.Picture.TransparentMode, tmAuto) << i;
+    }
+    EXPECT_EQ(after > before + 1000, steps[i].Charges) << "load " << i;
+  }
 }
