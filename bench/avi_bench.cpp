@@ -5,7 +5,9 @@
 // frames per second and, as a counter, the ffmpeg program's frames per second for the same job:
 // the same pixel formats, the same fixed quantiser and conversion flags, and both sides on one
 // core (this process is pinned to the first core it may use, ffmpeg to the same core with one
-// thread). Both sides are timed in processor time, ffmpeg's including its start.
+// thread). Both sides are timed in processor time; ffmpeg's is what the program itself reports
+// for its work (-benchmark), from after its start-up, its options and the opening of the files
+// to the end of the job.
 #include "platform/AviFile.h"
 
 #include <benchmark/benchmark.h>
@@ -34,11 +36,26 @@ std::string& Core()
   return core;
 }
 
-// An ffmpeg command line on our core with one thread per codec.
-std::string Ffmpeg(const std::string& inputArgs, const std::string& outputArgs)
+// Runs an ffmpeg command line with -benchmark and returns the processor time (user and system)
+// the program reports for its work; -1 when the report is missing.
+double FfmpegWorkSeconds(const std::string& inputArgs, const std::string& outputArgs)
 {
-  return "taskset -c " + Core() + " ffmpeg -v error -y -threads 1 " + inputArgs + " -threads 1 " +
-         outputArgs;
+  const std::string cmd = "taskset -c " + Core() +
+                          " ffmpeg -hide_banner -nostats -benchmark -y -threads 1 " + inputArgs +
+                          " -threads 1 " + outputArgs + " 2>&1";
+  FILE* p = ::popen(cmd.c_str(), "r");
+  if (!p)
+    return -1;
+  double seconds = -1;
+  char line[512];
+  while (std::fgets(line, sizeof line, p)) {
+    double user = 0, system = 0;
+    if (std::sscanf(line, "bench: utime=%lfs stime=%lfs", &user, &system) == 2)
+      seconds = user + system;
+  }
+  if (::pclose(p) != 0)
+    std::fprintf(stderr, "failed: %s\n", cmd.c_str());
+  return seconds;
 }
 
 struct TWork {
@@ -101,7 +118,7 @@ void BM_DecodeMjpeg(benchmark::State& state)
     Decode(false);
   state.counters["fps"] =
       benchmark::Counter(kFrames, benchmark::Counter::kIsIterationInvariantRate);
-  const double t = TWork::Run(Ffmpeg("-i " + Work().Input, "-f rawvideo -pix_fmt bgr24 /dev/null"));
+  const double t = FfmpegWorkSeconds("-i " + Work().Input, "-f rawvideo -pix_fmt bgr24 /dev/null");
   state.counters["ffmpeg_fps"] = kFrames / t;
 }
 
@@ -144,9 +161,9 @@ void BM_Encode(benchmark::State& state, FOURCC handler, const char* ffmpegArgs)
   const std::string raw = Work().Dir + "/frames.bgr";
   TWork::Run("ffmpeg -v error -y -i " + Work().Input + " -f rawvideo -pix_fmt bgr24 " + raw);
   const double t =
-      TWork::Run(Ffmpeg("-f rawvideo -pix_fmt bgr24 -s 640x480 -r 25 -i " + raw,
+      FfmpegWorkSeconds("-f rawvideo -pix_fmt bgr24 -s 640x480 -r 25 -i " + raw,
                         std::string(ffmpegArgs) + " -q:v " + std::to_string(kQuantiser) +
-                            " -sws_flags bicubic+accurate_rnd " + Work().Dir + "/ff.avi"));
+                            " -sws_flags bicubic+accurate_rnd " + Work().Dir + "/ff.avi");
   state.counters["ffmpeg_fps"] = kFrames / t;
 }
 

@@ -3,7 +3,9 @@
 // the fixed coder, the classic LZHUF coder on the same blocks (which must come out the same,
 // else the benchmark fails); then the same blocks
 // through the block-sequence coder on the calling thread alone (threads:1) and on every core
-// (threads:0), timed by the wall clock.
+// (threads:0), timed by the wall clock. The classic and the fixed coder also run on three
+// corpora of one kind each (corpus: 0 mixed, 1 text, 2 BMP pictures, 3 random bytes, 4 MB each
+// but the mixed one).
 #include "engine/codecs/LzhBlocks.h"
 #include "engine/codecs/Lzw.h"
 #include "engine/codecs/Lzw_old.h"
@@ -20,17 +22,31 @@ namespace {
 constexpr std::size_t Part = 10u << 20;
 constexpr int32_t Block = 65000;
 
-const std::vector<uint8_t>& Data()
+constexpr std::size_t KindPart = 4u << 20;
+
+const std::vector<uint8_t>& Data(int corpus = 0)
 {
-  static const std::vector<uint8_t> d = lzhbench::MixedCorpus(Part);
-  return d;
+  static const std::vector<uint8_t> mixed = lzhbench::MixedCorpus(Part);
+  static const std::vector<uint8_t> text = lzhbench::TextCorpus(KindPart);
+  static const std::vector<uint8_t> pictures = lzhbench::PictureCorpus(KindPart);
+  static const std::vector<uint8_t> random = lzhbench::RandomCorpus(KindPart);
+  switch (corpus) {
+  case 1:
+    return text;
+  case 2:
+    return pictures;
+  case 3:
+    return random;
+  default:
+    return mixed;
+  }
 }
 
 using TPack = void (*)(const void*, void*, int32_t, int32_t&, int32_t);
 
-std::vector<std::vector<uint8_t>> PackAll(TPack pack)
+std::vector<std::vector<uint8_t>> PackAll(TPack pack, int corpus = 0)
 {
-  const auto& d = Data();
+  const auto& d = Data(corpus);
   std::vector<std::vector<uint8_t>> blocks;
   for (std::size_t at = 0; at < d.size(); at += Block) {
     const auto n = static_cast<int32_t>(std::min<std::size_t>(Block, d.size() - at));
@@ -49,22 +65,22 @@ void SetSettings(int n, int f)
   vm::LookAheadBufferSize = f;
 }
 
-void RunPack(benchmark::State& state, TPack pack)
+void RunPack(benchmark::State& state, TPack pack, int corpus = 0)
 {
   std::size_t packed = 0;
   for (auto _ : state) {
     packed = 0;
-    for (const auto& b : PackAll(pack))
+    for (const auto& b : PackAll(pack, corpus))
       packed += b.size();
   }
-  state.SetBytesProcessed(int64_t(state.iterations()) * Data().size());
+  state.SetBytesProcessed(int64_t(state.iterations()) * Data(corpus).size());
   state.counters["packed_MB"] = double(packed) / (1 << 20);
-  state.counters["ratio"] = double(packed) / Data().size();
+  state.counters["ratio"] = double(packed) / Data(corpus).size();
 }
 
-void RunUnpack(benchmark::State& state, TPack pack, TPack unpack)
+void RunUnpack(benchmark::State& state, TPack pack, TPack unpack, int corpus = 0)
 {
-  const auto blocks = PackAll(pack);
+  const auto blocks = PackAll(pack, corpus);
   std::vector<uint8_t> out(Block);
   for (auto _ : state) {
     for (const auto& b : blocks) {
@@ -73,16 +89,16 @@ void RunUnpack(benchmark::State& state, TPack pack, TPack unpack)
       benchmark::DoNotOptimize(out.data());
     }
   }
-  state.SetBytesProcessed(int64_t(state.iterations()) * Data().size());
+  state.SetBytesProcessed(int64_t(state.iterations()) * Data(corpus).size());
 }
 
 void BM_LzhPack(benchmark::State& state)
 {
-  RunPack(state, vm::LzhPackMemory);
+  RunPack(state, vm::LzhPackMemory, static_cast<int>(state.range(0)));
 }
 void BM_LzhUnpack(benchmark::State& state)
 {
-  RunUnpack(state, vm::LzhPackMemory, vm::LzhUnpackMemory);
+  RunUnpack(state, vm::LzhPackMemory, vm::LzhUnpackMemory, static_cast<int>(state.range(0)));
 }
 void BM_LzhOldPack_4096_60(benchmark::State& state)
 {
@@ -127,21 +143,21 @@ void LzhufUnpack(const void* source, void* destination, int32_t length, int32_t&
                    static_cast<uint8_t*>(destination), static_cast<std::size_t>(capacity)));
 }
 
-bool SameBlocksAsAnchor()
+bool SameBlocksAsAnchor(int corpus)
 {
-  static const bool same = PackAll(vm::LzhPackMemory) == PackAll(LzhufPack);
-  return same;
+  return PackAll(vm::LzhPackMemory, corpus) == PackAll(LzhufPack, corpus);
 }
 
 void BM_LzhufPack(benchmark::State& state)
 {
-  if (!SameBlocksAsAnchor())
+  const int corpus = static_cast<int>(state.range(0));
+  if (!SameBlocksAsAnchor(corpus))
     state.SkipWithError("the fixed coder's blocks differ from the classic coder's");
-  RunPack(state, LzhufPack);
+  RunPack(state, LzhufPack, corpus);
 }
 void BM_LzhufUnpack(benchmark::State& state)
 {
-  RunUnpack(state, LzhufPack, LzhufUnpack);
+  RunUnpack(state, LzhufPack, LzhufUnpack, static_cast<int>(state.range(0)));
 }
 
 int64_t BlockCount()
@@ -207,10 +223,10 @@ BENCHMARK(BM_LzhUnpackBlocks)
     ->Arg(0)
     ->UseRealTime()
     ->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_LzhufPack)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_LzhPack)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_LzhufUnpack)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_LzhUnpack)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LzhufPack)->ArgName("corpus")->DenseRange(0, 3)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LzhPack)->ArgName("corpus")->DenseRange(0, 3)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LzhufUnpack)->ArgName("corpus")->DenseRange(0, 3)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LzhUnpack)->ArgName("corpus")->DenseRange(0, 3)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_LzhOldPack_4096_60)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_LzhOldUnpack_4096_60)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_LzhOldPack_128_64)->Unit(benchmark::kMillisecond);
