@@ -17,6 +17,7 @@
 #include <QPixmap>
 #include <QScreen>
 #include <algorithm>
+#include <utility>
 
 namespace vm {
 
@@ -43,6 +44,23 @@ TRect Union(const TRect& a, const TRect& b)
   TRect r;
   UnionRect(r, a, b);
   return r;
+}
+
+// True when there are many changed rectangles and, cut to the picture, they add up to more
+// than twice its area.
+bool CoverMostOf(const std::vector<TRect>& rects, int width, int height)
+{
+  constexpr std::size_t Many = 64;
+  if (rects.size() < Many || width <= 0 || height <= 0)
+    return false;
+  const TRect picture = Rect(0, 0, width, height);
+  int64_t sum = 0;
+  for (const TRect& r : rects) {
+    TRect in;
+    if (IntersectRect(in, r, picture))
+      sum += int64_t{in.Width()} * in.Height();
+  }
+  return sum > 2 * int64_t{width} * height;
 }
 
 // The union of the two equals the composed rectangle.
@@ -250,10 +268,15 @@ void TVistamorScene::Tick()
   // Dirty rectangles: where each changed sprite was and where it goes.
   std::vector<TRect> rects;
   std::vector<const TSprite*> redrawn;
+  // Whether every sprite is a plain one that is shown and redrawn this step.
+  bool allRedrawn = true;
   for (const auto& s : Sprites) {
     const bool plain = !s->UsesEffectSprites();
-    if (!s->NeedsRedraw(drawOnly) || s->Hidden)
+    if (!s->NeedsRedraw(drawOnly) || s->Hidden) {
+      allRedrawn = false;
       continue;
+    }
+    allRedrawn = allRedrawn && plain;
     if (plain) {
       rects.push_back(s->GetDrawnRect());
       rects.push_back(s->GetScreenRect());
@@ -291,7 +314,20 @@ void TVistamorScene::Tick()
   };
   const std::vector<TRect> firstAreas = growAreas();
   const std::vector<TRect> areas = growAreas();
-  MergeChangedRects(rects, firstAreas, areas);
+  if (allRedrawn && CoverMostOf(rects, Width, Height)) {
+    // Every sprite is drawn again and the changed areas add up to more than the picture: one
+    // rectangle around all of them composes the same pixels (where no merged rectangle would
+    // reach, nothing was and nothing comes but the background) without the merge, whose
+    // cost grows faster than the number of sprites.
+    TRect all;
+    for (const std::vector<TRect>* list : {&std::as_const(rects), &firstAreas, &areas})
+      for (const TRect& r : *list)
+        if (!r.IsEmpty())
+          all = all.IsEmpty() ? r : Union(all, r);
+    rects.assign(all.IsEmpty() ? 0 : 1, all);
+  } else {
+    MergeChangedRects(rects, firstAreas, areas);
+  }
 
   // Draw.
   if (!DirectMode)

@@ -271,6 +271,44 @@ TEST(Scene, DrawStepToCopiesAFullRedraw)
   EXPECT_EQ(half.Pixel(10, 6), Pattern(21, 13));
 }
 
+TEST(Scene, CrowdsCoveringThePictureShowWhatAFullRedrawShows)
+{
+  // Crowds whose changed areas add up to several times the picture, moving on every tick or
+  // with one sprite standing still, over a few ticks that only draw.
+  struct Case {
+    int Sprites;
+    bool OneStill;
+  };
+  for (const Case c : {Case{12, false}, Case{150, false}, Case{150, true}}) {
+    SCOPED_TRACE(testing::Message() << c.Sprites << (c.OneStill ? " one still" : ""));
+    TVistamorScene scene;
+    TBitmap output;
+    PrepareScene(scene, 120, 90, output);
+    std::vector<TBitmap> pictures;
+    pictures.reserve(static_cast<std::size_t>(c.Sprites));
+    for (int i = 0; i < c.Sprites; ++i) {
+      pictures.push_back(Picture(16 + i % 7, 12 + i % 5, [i](int x, int y) {
+        return (x + y) % 5 == 0 ? clLime : RGB(static_cast<uint8_t>(i * 37), 90, 200);
+      }));
+      TSprite* s = AddPictureSprite(scene, pictures.back(), 1, clLime);
+      const int x = (i * 13) % 100, y = (i * 7) % 70;
+      s->Motion->AddStepWithParams(c.OneStill && i == c.Sprites / 2
+                                       ? FixedAt(x, y)
+                                       : LinearFrom(x, y, 100 - x, 70 - y, 1 + i % 4),
+                                   s);
+    }
+    for (int tick = 0; tick < 12; ++tick) {
+      scene.DrawOnly = tick % 5 == 4 ? 1 : 0;
+      scene.TimerTick(nullptr);
+      std::vector<std::pair<TBitmap*, TRect>> shown;
+      for (int i = 0; i < c.Sprites; ++i)
+        shown.emplace_back(&pictures[static_cast<std::size_t>(i)],
+                           scene.Sprites[i]->GetDrawnRect());
+      EXPECT_TRUE(SamePixels(output, Expected(120, 90, shown))) << "tick " << tick;
+    }
+  }
+}
+
 TEST(Scene, TickSurvivesAFailingStepAndClearsItsGuard)
 {
   TVistamorScene scene;
