@@ -68,6 +68,9 @@ void BM_TJPEGImageLoad(benchmark::State& state)
 {
   vm::TMemoryStream file(PhotoFile(static_cast<int>(state.range(0))));
   vm::TJPEGImage img;
+  // The image holds a picture of the size, and the memory of the one before, before timing.
+  img.LoadFromStream(&file);
+  img.LoadFromStream(&file);
   for (auto _ : state) {
     img.LoadFromStream(&file);
     benchmark::DoNotOptimize(img.Picture.ScanLine(img.Picture.Height() - 1));
@@ -140,6 +143,7 @@ void BM_LibjpegDecode(benchmark::State& state)
   const std::vector<uint8_t>& bytes = PhotoFile(static_cast<int>(state.range(0)));
   std::unique_ptr<uint8_t[]> picture;
   std::size_t pictureBytes = 0;
+  DecodePlain(bytes, picture, pictureBytes); // the buffer has the size before timing
   for (auto _ : state) {
     if (!DecodePlain(bytes, picture, pictureBytes))
       state.SkipWithError("decoding failed");

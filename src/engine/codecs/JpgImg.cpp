@@ -508,7 +508,12 @@ void TJPEGImage::LoadFromStream(TStream* stream)
     Data.Clear();
   } else if (auto* memory = dynamic_cast<TMemoryStream*>(stream)) {
     if (memory != &Data) {
-      Data = TMemoryStream(memory->Bytes());
+      // Copied into the memory the data already has: a file like the last one needs no
+      // fresh memory.
+      const std::vector<uint8_t>& bytes = memory->Bytes();
+      Data.SetSize(static_cast<int64_t>(bytes.size()));
+      std::copy(bytes.begin(), bytes.end(), Data.Memory());
+      Data.SetPosition(0);
       memory->SetPosition(memory->Size()); // where a read of the whole stream leaves it
     }
   } else {
