@@ -2,11 +2,14 @@
 
 #include "TestSupport.h"
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QDialog>
 #include <QElapsedTimer>
 #include <QFileDialog>
 #include <QLineEdit>
+#include <QMessageBox>
+#include <QTest>
 #include <QTimer>
 #include <functional>
 #include <gtest/gtest.h>
@@ -49,6 +52,36 @@ inline void AcceptFile(QFileDialog& dialog, const QString& path)
   if (auto* edit = dialog.findChild<QLineEdit*>(QStringLiteral("fileNameEdit")))
     edit->setText(path);
   static_cast<QDialog&>(dialog).accept();
+}
+
+// Types a name into the open save dialog's name box and presses Enter, as a user would. An
+// overwrite question that comes up is answered with the given button; its text is returned
+// (empty when none came).
+inline QString TypeNameAndAnswer(QFileDialog& dialog, const QString& name,
+                                 QMessageBox::StandardButton answer)
+{
+  QString asked;
+  QObject scope;
+  auto* timer = new QTimer(&scope);
+  QObject::connect(timer, &QTimer::timeout, [timer, answer, &asked] {
+    if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        box && box->isVisible()) {
+      timer->stop();
+      asked = box->text();
+      box->button(answer)->click();
+    }
+  });
+  timer->start(10);
+  auto* edit = dialog.findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+  if (!edit) {
+    ADD_FAILURE() << "the dialog has no name box";
+    return asked;
+  }
+  edit->setFocus();
+  edit->selectAll();
+  QTest::keyClicks(edit, name);
+  QTest::keyClick(edit, Qt::Key_Return);
+  return asked;
 }
 
 } // namespace vmtest

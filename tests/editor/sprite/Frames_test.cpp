@@ -439,12 +439,35 @@ TEST_F(FramesCopyToTest, CancelWritesNothingAndAFailedWriteKeepsTheReplacedFile)
   const std::string kept = Folder + "/" + std::string(250, 'k') + ".bmp";
   vmtest::WriteFileBytes(kept, {'o', 'l', 'd'});
   CopyTo([&](QFileDialog& dialog) {
-    vmtest::AcceptFile(dialog, QString::fromStdString(StripExtension(kept) + ".png"));
+    dialog.setDirectory(QString::fromStdString(Folder));
+    const QString asked = vmtest::TypeNameAndAnswer(
+        dialog, QString::fromStdString(std::string(250, 'k') + ".png"), QMessageBox::Yes);
+    EXPECT_TRUE(asked.startsWith(QString::fromStdString(std::string(250, 'k') + ".bmp")));
   });
   ASSERT_EQ(Boxes.Shown.size(), 1u);
   EXPECT_NE(Boxes.Shown[0].Text.find(kept), std::string::npos) << Boxes.Shown[0].Text;
   EXPECT_EQ(vmtest::ReadFileBytes(kept), (std::vector<uint8_t>{'o', 'l', 'd'}));
   EXPECT_EQ(Files().size(), 1);
+}
+
+// The chosen name's extension is replaced: the overwrite question is about the ".bmp" file, and
+// a No leaves it as it was.
+TEST_F(FramesCopyToTest, OverwriteQuestionIsAboutTheBmpFile)
+{
+  SpriteWith({Solid(4, 3, clRed)});
+  SelectRow(1);
+  const std::string taken = Folder + "/x.bmp";
+  vmtest::WriteFileBytes(taken, {'o', 'l', 'd'});
+  QString asked;
+  CopyTo([&](QFileDialog& dialog) {
+    dialog.setDirectory(QString::fromStdString(Folder));
+    asked = vmtest::TypeNameAndAnswer(dialog, QStringLiteral("x.png"), QMessageBox::No);
+    if (dialog.isVisible())
+      dialog.reject();
+  });
+  EXPECT_EQ(asked.toStdString(), std::string("x.bmp already exists.\nDo you want to replace it?"));
+  EXPECT_EQ(vmtest::ReadFileBytes(taken), (std::vector<uint8_t>{'o', 'l', 'd'}));
+  EXPECT_EQ(Files(), QStringList{QStringLiteral("x.bmp")});
 }
 
 // --- Grid and preview ---
