@@ -423,12 +423,12 @@ void TExportFrm::SaveBitmapTo(const TBitmap& bitmap)
 {
   if (Host && !Host->PicturesDirectory().empty())
     SaveBmpDialog->setDirectory(QString::fromStdString(Host->PicturesDirectory()));
-  const std::string path = SaveBmpDialog
-                               ->Execute([](const QString& chosen) {
-                                 return QString::fromStdString(
-                                     WithBmpExtension(chosen.toStdString()));
-                               })
-                               .toStdString();
+  const std::string path =
+      SaveBmpDialog
+          ->Execute([](const QString& chosen) {
+            return QString::fromStdString(WithBmpExtension(chosen.toStdString()));
+          })
+          .toStdString();
   if (path.empty())
     return;
   if (Host)

@@ -363,7 +363,8 @@ TEST_F(MainPackagesTest, OutputDialogAsksAboutTheFileWithTheCommandsExtension)
         d.reject();
     });
     form.CreateBtnClick();
-    EXPECT_EQ(asked.toStdString(), std::string("x.scr already exists.\nDo you want to replace it?"));
+    EXPECT_EQ(asked.toStdString(),
+              std::string("x.scr already exists.\nDo you want to replace it?"));
     if (answer == QMessageBox::No)
       EXPECT_EQ(ReadFileBytes(taken), Str("an older screensaver"));
   }

@@ -859,7 +859,8 @@ TEST_F(ExportFrmTest, CopyWindowsBitmapToAsksAboutTheBmpFile)
       dialog.reject();
   });
   Form->CopyTo1Click();
-  EXPECT_EQ(asked.toStdString(), std::string("x.gif.bmp already exists.\nDo you want to replace it?"));
+  EXPECT_EQ(asked.toStdString(),
+            std::string("x.gif.bmp already exists.\nDo you want to replace it?"));
   EXPECT_EQ(vmtest::ReadFileBytes(taken), (std::vector<uint8_t>{'o', 'l', 'd'}));
   EXPECT_EQ(vmtest::ReadFileBytes(Path("x.gif")), (std::vector<uint8_t>{'g', 'i', 'f'}));
 }
