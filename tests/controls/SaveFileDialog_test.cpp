@@ -66,7 +66,7 @@ TEST(SaveFileDialogTest, AsksAboutTheFileThatWillBeWritten)
     bool stayedOpen = false;
     vmtest::OnNextModal<TSaveFileDialog>([&](TSaveFileDialog& shown) {
       EXPECT_EQ(&shown, &dialog);
-      asked = vmtest::TypeNameAndAnswer(shown, QString::fromUtf8(c.Typed), c.Answer);
+      asked = vmtest::EnterNameAndAnswer(shown, QString::fromUtf8(c.Typed), c.Answer);
       stayedOpen = shown.isVisible();
       if (stayedOpen)
         shown.reject();

@@ -3,7 +3,10 @@
 #include "TestSupport.h"
 
 #include <QAbstractButton>
+#include <QAbstractItemView>
 #include <QApplication>
+#include <QClipboard>
+#include <QCompleter>
 #include <QDialog>
 #include <QElapsedTimer>
 #include <QFileDialog>
@@ -54,10 +57,10 @@ inline void AcceptFile(QFileDialog& dialog, const QString& path)
   static_cast<QDialog&>(dialog).accept();
 }
 
-// Types a name into the open save dialog's name box and presses Enter, as a user would. An
+// Puts a name into the open save dialog's name box and presses Enter, as a user would. An
 // overwrite question that comes up is answered with the given button; its text is returned
 // (empty when none came).
-inline QString TypeNameAndAnswer(QFileDialog& dialog, const QString& name,
+inline QString EnterNameAndAnswer(QFileDialog& dialog, const QString& name,
                                  QMessageBox::StandardButton answer)
 {
   QString asked;
@@ -77,9 +80,16 @@ inline QString TypeNameAndAnswer(QFileDialog& dialog, const QString& name,
     ADD_FAILURE() << "the dialog has no name box";
     return asked;
   }
+  // The name is pasted in one keystroke: typed key by key, the box's completion of existing
+  // names would change it on the way, depending on how far the folder is listed.
+  QGuiApplication::clipboard()->setText(name);
   edit->setFocus();
   edit->selectAll();
-  QTest::keyClicks(edit, name);
+  QTest::keyClick(edit, Qt::Key_V, Qt::ControlModifier);
+  // Suggestions of existing names are dismissed, so that Enter takes the typed name.
+  if (QCompleter* completer = edit->completer(); completer && completer->popup()->isVisible())
+    QTest::keyClick(completer->popup(), Qt::Key_Escape);
+  EXPECT_EQ(edit->text().toStdString(), name.toStdString());
   QTest::keyClick(edit, Qt::Key_Return);
   return asked;
 }

@@ -358,7 +358,7 @@ TEST_F(MainPackagesTest, OutputDialogAsksAboutTheFileWithTheCommandsExtension)
   for (const auto answer : {QMessageBox::No, QMessageBox::Yes}) {
     QString asked;
     vmtest::OnNextModal<QFileDialog>([&](QFileDialog& d) {
-      asked = vmtest::TypeNameAndAnswer(d, QStringLiteral("x"), answer);
+      asked = vmtest::EnterNameAndAnswer(d, QStringLiteral("x"), answer);
       if (d.isVisible())
         d.reject();
     });

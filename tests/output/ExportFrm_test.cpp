@@ -854,7 +854,7 @@ TEST_F(ExportFrmTest, CopyWindowsBitmapToAsksAboutTheBmpFile)
   QString asked;
   vmtest::OnNextModal<QFileDialog>([&](QFileDialog& dialog) {
     dialog.setDirectory(Dir.path());
-    asked = vmtest::TypeNameAndAnswer(dialog, QStringLiteral("x.gif"), QMessageBox::No);
+    asked = vmtest::EnterNameAndAnswer(dialog, QStringLiteral("x.gif"), QMessageBox::No);
     if (dialog.isVisible())
       dialog.reject();
   });

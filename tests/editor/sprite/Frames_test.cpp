@@ -440,7 +440,7 @@ TEST_F(FramesCopyToTest, CancelWritesNothingAndAFailedWriteKeepsTheReplacedFile)
   vmtest::WriteFileBytes(kept, {'o', 'l', 'd'});
   CopyTo([&](QFileDialog& dialog) {
     dialog.setDirectory(QString::fromStdString(Folder));
-    const QString asked = vmtest::TypeNameAndAnswer(
+    const QString asked = vmtest::EnterNameAndAnswer(
         dialog, QString::fromStdString(std::string(250, 'k') + ".png"), QMessageBox::Yes);
     EXPECT_TRUE(asked.startsWith(QString::fromStdString(std::string(250, 'k') + ".bmp")));
   });
@@ -461,7 +461,7 @@ TEST_F(FramesCopyToTest, OverwriteQuestionIsAboutTheBmpFile)
   QString asked;
   CopyTo([&](QFileDialog& dialog) {
     dialog.setDirectory(QString::fromStdString(Folder));
-    asked = vmtest::TypeNameAndAnswer(dialog, QStringLiteral("x.png"), QMessageBox::No);
+    asked = vmtest::EnterNameAndAnswer(dialog, QStringLiteral("x.png"), QMessageBox::No);
     if (dialog.isVisible())
       dialog.reject();
   });
