@@ -23,6 +23,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMimeData>
+#include <QRadioButton>
 #include <QScrollArea>
 #include <QSpinBox>
 #include <QSplitter>
@@ -508,6 +509,34 @@ TEST_F(FramesTest, MovingAFrameUpAndDownIsUndoneByMovingItBack)
   EXPECT_EQ(s->Frames()[2]->Id, lime);
 }
 
+// Pressing Move Down or Move Up twice moves the same frame two places: the grid's selection,
+// the frame number and the preview follow the moved frame.
+TEST_F(FramesTest, TheSelectionFollowsTheMovedFrame)
+{
+  TSprite* s = SpriteWith({Solid(6, 5, clRed), Solid(6, 5, clBlue), Solid(6, 5, clLime)});
+  const int32_t red = s->Frames()[0]->Id;
+  struct Case {
+    const char* Name;
+    QToolButton* TEditPictureFrm::*Button;
+    int Row;
+  };
+  const Case cases[] = {{"down", &TEditPictureFrm::DownBtn, 2},
+                        {"down again", &TEditPictureFrm::DownBtn, 3},
+                        {"up", &TEditPictureFrm::UpBtn, 2},
+                        {"up again", &TEditPictureFrm::UpBtn, 1}};
+  SelectRow(1);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Name);
+    QToolButton* button = Editor->*c.Button;
+    ASSERT_TRUE(button->isVisible() && button->isEnabled());
+    QTest::mouseClick(button, Qt::LeftButton);
+    EXPECT_EQ(s->Frames()[c.Row - 1]->Id, red);
+    EXPECT_EQ(Editor->PicturesGrid->currentRow(), c.Row);
+    EXPECT_EQ(Editor->FrameNumLabel->Caption(), QStringLiteral("%1").arg(c.Row, 3, 10, QChar('0')));
+    EXPECT_EQ(Editor->NativeImage->pixmap().toImage().pixel(3, 3), QColor(Qt::red).rgb());
+  }
+}
+
 TEST_F(FramesTest, ThumbnailsShowTheFramesAndTurnSquareWhenTheSplitterMoves)
 {
   SpriteWith({Solid(8, 8, clRed), Solid(8, 8, clBlue)});
@@ -610,6 +639,40 @@ TEST_F(FramesTest, ATextFrameIsAddedAndEditedThroughTheTextEditor)
   EXPECT_EQ(LastUndoCaption(), "Change Text");
   Form->UndoButtonClick();
   EXPECT_EQ(Scene().Sprites[0]->Frames()[1]->Text, "Hi");
+}
+
+// The shadow direction chosen for a new text frame is the frame's: editing it shows it again.
+TEST_F(FramesTest, ANewTextFrameKeepsTheChosenShadowDirection)
+{
+  TSprite* s = SpriteWith({Solid(4, 4, clRed)});
+  const std::pair<QRadioButton* TEditTextFrm::*, int32_t> directions[] = {
+      {&TEditTextFrm::LeftTop, 1},
+      {&TEditTextFrm::RightTop, 2},
+      {&TEditTextFrm::RightBottom, 3},
+      {&TEditTextFrm::LeftBottom, 4}};
+  for (const auto& [button, code] : directions) {
+    SCOPED_TRACE(code);
+    SelectRow(1);
+    Answer = [button = button](QDialog& d) {
+      auto& text = dynamic_cast<TEditTextFrm&>(d);
+      text.TextEdit->setText(QStringLiteral("Hi"));
+      text.ShadowCheckBox->setChecked(true);
+      (text.*button)->setChecked(true);
+      text.FormShow();
+      return int(QDialog::Accepted);
+    };
+    Editor->AddTextPopup->trigger();
+    const int row = Editor->PicturesGrid->currentRow();
+    ASSERT_EQ(row, s->Frames().Count());
+    EXPECT_EQ(s->Frames()[row - 1]->ShadowDirection, code);
+    bool shown = false;
+    Answer = [&shown, button = button](QDialog& d) {
+      shown = (dynamic_cast<TEditTextFrm&>(d).*button)->isChecked();
+      return int(QDialog::Rejected);
+    };
+    Editor->EditFrameClick();
+    EXPECT_TRUE(shown);
+  }
 }
 
 // Under a real X server (VM_SCREENSHOT_DIR set): the editor's frame tab with thumbnails, the
