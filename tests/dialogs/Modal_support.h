@@ -83,7 +83,12 @@ inline QString EnterNameAndAnswer(QFileDialog& dialog, const QString& name,
   // The name is pasted in one keystroke: typed key by key, the box's completion of existing
   // names would change it on the way, depending on how far the folder is listed.
   QGuiApplication::clipboard()->setText(name);
+  // The name box must have the focus: without it the dialog writes the name of a file that the
+  // typed text selects in its list into the box.
+  dialog.activateWindow();
+  EXPECT_TRUE(QTest::qWaitForWindowActive(&dialog));
   edit->setFocus();
+  EXPECT_TRUE(edit->hasFocus());
   edit->selectAll();
   QTest::keyClick(edit, Qt::Key_V, Qt::ControlModifier);
   // Suggestions of existing names are dismissed, so that Enter takes the typed name.
