@@ -26,10 +26,15 @@ if [[ ${1:-} == --with-fuzz ]]; then
   PACKAGES+=("${OPTIONAL[@]}")
 fi
 
+# One query for all packages: dpkg-query names the ones it knows (unknown names only go to
+# stderr and make it fail, which is expected on a fresh machine).
+declare -A installed=()
+while read -r name status; do
+  if [[ "$status" == "install ok installed" ]]; then installed[$name]=1; fi
+done < <(dpkg-query -W -f='${Package} ${Status}\n' "${PACKAGES[@]}" 2>/dev/null || true)
 missing=()
 for p in "${PACKAGES[@]}"; do
-  status=$(dpkg-query -W -f='${Status}' "$p" 2>/dev/null || true)
-  [[ "$status" == "install ok installed" ]] || missing+=("$p")
+  [[ -n "${installed[$p]:-}" ]] || missing+=("$p")
 done
 
 if [[ ${#missing[@]} -eq 0 ]]; then

@@ -6,6 +6,7 @@
 
 #include "controls/BusyCursor.h"
 #include "controls/OpenGraphicDialog.h"
+#include "controls/SaveFileDialog.h"
 #include "editor/MainFormUndo.h"
 #include "editor/PictureBackground.h"
 #include "editor/SoundFrm.h"
@@ -77,13 +78,15 @@ struct TBusyDocument {
   int32_t& Count;
 };
 
+// The scene file written for a chosen name: one without extension gets ".vmd".
+std::string SceneFileName(const std::string& chosen)
+{
+  return std::filesystem::path(chosen).has_extension() ? chosen : chosen + ".vmd";
+}
+
 bool RunSaveDialog(QWidget* owner, TMainForm::TFileDialogRun& run)
 {
-  QFileDialog dialog(owner, QString::fromStdString(run.Caption));
-  dialog.setOption(QFileDialog::DontUseNativeDialog);
-  dialog.setAcceptMode(QFileDialog::AcceptSave);
-  dialog.setFileMode(QFileDialog::AnyFile);
-  // A name typed without extension is the ".vmd" file, and the overwrite prompt asks for it.
+  TSaveFileDialog dialog(owner, QString::fromStdString(run.Caption));
   dialog.setDefaultSuffix(QStringLiteral("vmd"));
   const QStringList filters = ToNameFilters(run.Filter);
   dialog.setNameFilters(filters);
@@ -91,9 +94,12 @@ bool RunSaveDialog(QWidget* owner, TMainForm::TFileDialogRun& run)
     dialog.selectNameFilter(filters[run.FilterIndex - 1]);
   dialog.setDirectory(QString::fromStdString(run.Folder));
   dialog.selectFile(QString::fromStdString(run.FileName));
-  if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+  const QString file = dialog.Execute([](const QString& chosen) {
+    return QString::fromStdString(SceneFileName(chosen.toStdString()));
+  });
+  if (file.isEmpty())
     return false;
-  run.FileName = dialog.selectedFiles().front().toStdString();
+  run.FileName = file.toStdString();
   run.FilterIndex = static_cast<int32_t>(filters.indexOf(dialog.selectedNameFilter())) + 1;
   return true;
 }
@@ -407,8 +413,7 @@ void TMainForm::SaveAs1Click()
   std::string fileName;
   if (!AskSaveAnimationFile(fileName))
     return;
-  if (!std::filesystem::path(fileName).has_extension())
-    fileName += ".vmd";
+  fileName = SceneFileName(fileName);
   if (SaveDocumentAs(fileName))
     ClearLastOutputNames();
 }

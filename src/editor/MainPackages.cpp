@@ -3,6 +3,7 @@
 // list and the packages' properties.
 
 #include "controls/BusyCursor.h"
+#include "controls/SaveFileDialog.h"
 #include "editor/MainForm.h"
 #include "engine/Scene.h"
 #include "engine/utils/Utils.h"
@@ -15,7 +16,6 @@
 #include "platform/TempFolder.h"
 
 #include <QAction>
-#include <QFileDialog>
 #include <QFileInfo>
 #include <QMenu>
 #include <filesystem>
@@ -127,22 +127,6 @@ void TMainForm::PatchVersionString(TStream& output, const std::string& value,
   vm::PatchVersionString(output, value, keyBytes);
 }
 
-std::string TMainForm::ChooseOutputFile(const std::string& title, const std::string& filter,
-                                        const std::string& startPath, const std::string& extension)
-{
-  const QFileInfo start(QString::fromStdString(startPath));
-  QFileDialog dialog(this, QString::fromStdString(title), start.absolutePath());
-  dialog.setOption(QFileDialog::DontUseNativeDialog);
-  dialog.setAcceptMode(QFileDialog::AcceptSave);
-  dialog.setNameFilters(
-      {QString::fromStdString(filter) + " (*" + QString::fromStdString(extension) + ")",
-       QStringLiteral("All files (*.*) (*)")});
-  dialog.selectFile(start.fileName());
-  if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
-    return {};
-  return dialog.selectedFiles().front().toStdString();
-}
-
 namespace {
 
 // The chosen name, with the output's extension when it has none.
@@ -152,6 +136,28 @@ std::string WithExtension(const std::string& path, const std::string& extension)
     return path;
   return path + extension;
 }
+
+} // namespace
+
+std::string TMainForm::ChooseOutputFile(const std::string& title, const std::string& filter,
+                                        const std::string& startPath, const std::string& extension)
+{
+  const QFileInfo start(QString::fromStdString(startPath));
+  TSaveFileDialog dialog(this, QString::fromStdString(title));
+  dialog.setDirectory(start.absolutePath());
+  dialog.setNameFilters(
+      {QString::fromStdString(filter) + " (*" + QString::fromStdString(extension) + ")",
+       QStringLiteral("All files (*.*) (*)")});
+  dialog.selectFile(start.fileName());
+  // The overwrite question is about the file with the output's extension.
+  return dialog
+      .Execute([&extension](const QString& chosen) {
+        return QString::fromStdString(WithExtension(chosen.toStdString(), extension));
+      })
+      .toStdString();
+}
+
+namespace {
 
 // The start of an output dialog: the last file made with it, else the document's name with
 // the output's extension in the default folder, else the dialog's own default name.

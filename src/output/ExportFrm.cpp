@@ -343,9 +343,7 @@ void TExportFrm::FormCreate()
   HideValueWindow.SetInterval(1000);
   HideValueWindow.OnTimer = [this] { HideValueWindowTimer(); };
 
-  SaveBmpDialog = new QFileDialog(this, QStringLiteral("Copy Windows Bitmap to"));
-  SaveBmpDialog->setOption(QFileDialog::DontUseNativeDialog);
-  SaveBmpDialog->setAcceptMode(QFileDialog::AcceptSave);
+  SaveBmpDialog = new TSaveFileDialog(this, QStringLiteral("Copy Windows Bitmap to"));
   SaveBmpDialog->setNameFilters({QStringLiteral("Windows Bitmap (*.bmp)")});
   SaveBmpDialog->setDefaultSuffix(QStringLiteral("bmp"));
 

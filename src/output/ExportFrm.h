@@ -7,6 +7,7 @@
 // and hidden by the main window's export commands. What it needs of the main window comes
 // through IExportHost.
 
+#include "controls/SaveFileDialog.h"
 #include "dialogs/ConvertToPalettedForm.h"
 #include "engine/imaging/CreatePalette.h"
 #include "output/ExportHost.h"
@@ -25,7 +26,6 @@
 class QAction;
 class QCheckBox;
 class QComboBox;
-class QFileDialog;
 class QFrame;
 class QGroupBox;
 class QLabel;
@@ -242,7 +242,8 @@ public:
   QAction* BackgroundColor1 = nullptr;
   QAction* Tips1 = nullptr;
   QAction* Help1 = nullptr;
-  QFileDialog* SaveBmpDialog = nullptr;
+  // "Copy Windows Bitmap to": each user gives its own rule for the written name.
+  TSaveFileDialog* SaveBmpDialog = nullptr;
 
   TTimer TimerMoving;
   TTimer HideProgressTimer;

@@ -423,9 +423,14 @@ void TExportFrm::SaveBitmapTo(const TBitmap& bitmap)
 {
   if (Host && !Host->PicturesDirectory().empty())
     SaveBmpDialog->setDirectory(QString::fromStdString(Host->PicturesDirectory()));
-  if (SaveBmpDialog->exec() != QDialog::Accepted || SaveBmpDialog->selectedFiles().isEmpty())
+  const std::string path =
+      SaveBmpDialog
+          ->Execute([](const QString& chosen) {
+            return QString::fromStdString(WithBmpExtension(chosen.toStdString()));
+          })
+          .toStdString();
+  if (path.empty())
     return;
-  const std::string path = WithBmpExtension(SaveBmpDialog->selectedFiles().front().toStdString());
   if (Host)
     Host->SetPicturesDirectory(
         QFileInfo(QString::fromStdString(path)).absolutePath().toStdString() + "/");

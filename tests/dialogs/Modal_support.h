@@ -2,11 +2,17 @@
 
 #include "TestSupport.h"
 
+#include <QAbstractButton>
+#include <QAbstractItemView>
 #include <QApplication>
+#include <QClipboard>
+#include <QCompleter>
 #include <QDialog>
 #include <QElapsedTimer>
 #include <QFileDialog>
 #include <QLineEdit>
+#include <QMessageBox>
+#include <QTest>
 #include <QTimer>
 #include <functional>
 #include <gtest/gtest.h>
@@ -49,6 +55,48 @@ inline void AcceptFile(QFileDialog& dialog, const QString& path)
   if (auto* edit = dialog.findChild<QLineEdit*>(QStringLiteral("fileNameEdit")))
     edit->setText(path);
   static_cast<QDialog&>(dialog).accept();
+}
+
+// Puts a name into the open save dialog's name box and presses Enter, as a user would. An
+// overwrite question that comes up is answered with the given button; its text is returned
+// (empty when none came).
+inline QString EnterNameAndAnswer(QFileDialog& dialog, const QString& name,
+                                 QMessageBox::StandardButton answer)
+{
+  QString asked;
+  QObject scope;
+  auto* timer = new QTimer(&scope);
+  QObject::connect(timer, &QTimer::timeout, [timer, answer, &asked] {
+    if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        box && box->isVisible()) {
+      timer->stop();
+      asked = box->text();
+      box->button(answer)->click();
+    }
+  });
+  timer->start(10);
+  auto* edit = dialog.findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+  if (!edit) {
+    ADD_FAILURE() << "the dialog has no name box";
+    return asked;
+  }
+  // The name is pasted in one keystroke: typed key by key, the box's completion of existing
+  // names would change it on the way, depending on how far the folder is listed.
+  QGuiApplication::clipboard()->setText(name);
+  // The name box must have the focus: without it the dialog writes the name of a file that the
+  // typed text selects in its list into the box.
+  dialog.activateWindow();
+  EXPECT_TRUE(QTest::qWaitForWindowActive(&dialog));
+  edit->setFocus();
+  EXPECT_TRUE(edit->hasFocus());
+  edit->selectAll();
+  QTest::keyClick(edit, Qt::Key_V, Qt::ControlModifier);
+  // Suggestions of existing names are dismissed, so that Enter takes the typed name.
+  if (QCompleter* completer = edit->completer(); completer && completer->popup()->isVisible())
+    QTest::keyClick(completer->popup(), Qt::Key_Escape);
+  EXPECT_EQ(edit->text().toStdString(), name.toStdString());
+  QTest::keyClick(edit, Qt::Key_Return);
+  return asked;
 }
 
 } // namespace vmtest

@@ -1,5 +1,7 @@
 #include "editor/MainDocumentFixture_support.h"
 
+#include "dialogs/Modal_support.h"
+
 #include "engine/codecs/Cancel.h"
 #include "engine/scenefile/SceneVersion.h"
 #include "output/ProgressFrm.h"
@@ -301,6 +303,33 @@ TEST_F(MainDocumentTest, SaveAnimationDialogGivesFileAndFilter)
   auto back = ReadBack(folder + "/fresh.vmd");
   ASSERT_TRUE(back);
   EXPECT_EQ(back->FileVersion, 8);
+  form.close();
+}
+
+// A bare name typed in "Save Animation" is the ".vmd" file: the overwrite question is about it,
+// and a No keeps the dialog open for another name.
+TEST_F(MainDocumentTest, SaveAnimationAsksAboutTheVmdFileOfATypedName)
+{
+  TDocForm form;
+  Show(form);
+  const std::string folder = Folder("typed");
+  const std::string existing = folder + "/x.vmd";
+  WriteScene(existing, 1);
+  const std::vector<uint8_t> before = Bytes(existing);
+  QString asked;
+  vmtest::OnNextModal<QFileDialog>([&](QFileDialog& dialog) {
+    dialog.setDirectory(QString::fromStdString(folder));
+    asked = vmtest::EnterNameAndAnswer(dialog, QStringLiteral("x"), QMessageBox::No);
+    ASSERT_TRUE(dialog.isVisible());
+    EXPECT_TRUE(vmtest::EnterNameAndAnswer(dialog, QStringLiteral("y"), QMessageBox::No).isEmpty());
+    if (dialog.isVisible())
+      dialog.reject();
+  });
+  form.SaveAs1Click();
+  EXPECT_EQ(asked.toStdString(), "x.vmd already exists.\nDo you want to replace it?");
+  EXPECT_EQ(Bytes(existing), before);
+  EXPECT_EQ(form.DocumentFileName, folder + "/y.vmd");
+  EXPECT_TRUE(ReadBack(folder + "/y.vmd"));
   form.close();
 }
 

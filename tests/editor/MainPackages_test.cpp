@@ -34,8 +34,11 @@ public:
                                const std::string& startPath, const std::string& extension) override
   {
     Offered.push_back({title, filter, startPath, extension});
+    if (RealDialog)
+      return TMainForm::ChooseOutputFile(title, filter, startPath, extension);
     return Chosen;
   }
+  bool RealDialog = false;
   std::string Chosen;
   std::vector<std::vector<std::string>> Offered;
 };
@@ -325,7 +328,8 @@ TEST_F(MainPackagesTest, PutItToTheListAsksBeforeReplacing)
   EXPECT_TRUE(CheckFileChecksum(target, 0));
 }
 
-// The output dialog is a save dialog with the command's title and filter, started at the file.
+// The output dialog is a save dialog with the command's title and filter, started at the file;
+// it gives the file that will be written.
 TEST_F(MainPackagesTest, OutputDialogOffersTheStartFile)
 {
   TPackagesForm& form = Open();
@@ -338,7 +342,36 @@ TEST_F(MainPackagesTest, OutputDialogOffersTheStartFile)
   });
   EXPECT_EQ(form.TMainForm::ChooseOutputFile("Create Screen Saver", "Screen Saver (*.scr)",
                                              Path("out/start.scr"), ".scr"),
-            Path("out/chosen"));
+            Path("out/chosen.scr"));
+}
+
+// Typing a bare name in an output dialog: the overwrite question is about the file with the
+// command's extension, which a No leaves as it was and a Yes replaces.
+TEST_F(MainPackagesTest, OutputDialogAsksAboutTheFileWithTheCommandsExtension)
+{
+  PlaceStubs();
+  TPackagesForm& form = Open();
+  form.RealDialog = true;
+  form.LastSaverFile = Path("out/start.scr");
+  const std::string taken = Path("out/x.scr");
+  WriteFileBytes(taken, Str("an older screensaver"));
+  for (const auto answer : {QMessageBox::No, QMessageBox::Yes}) {
+    QString asked;
+    vmtest::OnNextModal<QFileDialog>([&](QFileDialog& d) {
+      asked = vmtest::EnterNameAndAnswer(d, QStringLiteral("x"), answer);
+      if (d.isVisible())
+        d.reject();
+    });
+    form.CreateBtnClick();
+    EXPECT_EQ(asked.toStdString(),
+              std::string("x.scr already exists.\nDo you want to replace it?"));
+    if (answer == QMessageBox::No)
+      EXPECT_EQ(ReadFileBytes(taken), Str("an older screensaver"));
+  }
+  EXPECT_TRUE(CheckFileChecksum(taken, 0));
+  EXPECT_EQ(form.LastSaverFile, taken);
+  EXPECT_FALSE(QFile::exists(QString::fromStdString(Path("out/x"))));
+  EXPECT_TRUE(Boxes.Shown.empty());
 }
 
 // The properties command edits the document's scene through the window's undo journal.

@@ -843,6 +843,28 @@ TEST_F(ExportFrmTest, CopyWindowsBitmapToPutsBmpOnTheChosenName)
   EXPECT_EQ(WithBmpExtension("a.gif"), "a.gif.bmp");
 }
 
+// ".bmp" is put on a name with another extension: the overwrite question is about that file.
+TEST_F(ExportFrmTest, CopyWindowsBitmapToAsksAboutTheBmpFile)
+{
+  Add(SolidBitmap(4, 4, clRed));
+  Form->SelectRow(0);
+  const std::string taken = Path("x.gif.bmp");
+  vmtest::WriteFileBytes(taken, {'o', 'l', 'd'});
+  vmtest::WriteFileBytes(Path("x.gif"), {'g', 'i', 'f'});
+  QString asked;
+  vmtest::OnNextModal<QFileDialog>([&](QFileDialog& dialog) {
+    dialog.setDirectory(Dir.path());
+    asked = vmtest::EnterNameAndAnswer(dialog, QStringLiteral("x.gif"), QMessageBox::No);
+    if (dialog.isVisible())
+      dialog.reject();
+  });
+  Form->CopyTo1Click();
+  EXPECT_EQ(asked.toStdString(),
+            std::string("x.gif.bmp already exists.\nDo you want to replace it?"));
+  EXPECT_EQ(vmtest::ReadFileBytes(taken), (std::vector<uint8_t>{'o', 'l', 'd'}));
+  EXPECT_EQ(vmtest::ReadFileBytes(Path("x.gif")), (std::vector<uint8_t>{'g', 'i', 'f'}));
+}
+
 // On a display of 256 colours the first showing warns once; "Never show" keeps it quiet.
 TEST_F(ExportFrmTest, FirstShowingWarnsAboutPaletteDisplays)
 {

@@ -5,6 +5,7 @@
 
 #include "controls/BusyCursor.h"
 #include "controls/OpenGraphicDialog.h"
+#include "controls/SaveFileDialog.h"
 #include "dialogs/EffectsForm.h"
 #include "dialogs/FramesIntervalForm.h"
 #include "editor/MainForm.h"
@@ -444,18 +445,19 @@ void TEditPictureFrm::CopyTo1Click()
     return;
   if (!Form.ExportFrm)
     Form.CreateExportWindow();
-  QFileDialog& dialog = *Form.ExportFrm->SaveBmpDialog;
-  if (RunDialog(dialog) != QDialog::Accepted || dialog.selectedFiles().isEmpty())
-    return;
-  const QString chosen = dialog.selectedFiles().front();
-  if (chosen.isEmpty())
+  TSaveFileDialog& dialog = *Form.ExportFrm->SaveBmpDialog;
+  // The chosen name's extension becomes ".bmp".
+  const QString path = dialog.Execute([](const QString& chosen) {
+    return QString::fromStdString(StripExtension(chosen.toStdString()) + ".bmp");
+  });
+  if (path.isEmpty())
     return;
   std::string error;
   {
     TBusyCursor busy;
-    dialog.setDirectory(QFileInfo(chosen).absolutePath());
+    dialog.setDirectory(QFileInfo(path).absolutePath());
     frame->Image->RestoreImage();
-    error = SaveBmpFile(*frame->Image, StripExtension(chosen.toStdString()) + ".bmp");
+    error = SaveBmpFile(*frame->Image, path.toStdString());
     frame->Image->StoreAndRelease();
   }
   if (!error.empty())

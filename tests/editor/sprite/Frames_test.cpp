@@ -23,6 +23,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMimeData>
+#include <QRadioButton>
 #include <QScrollArea>
 #include <QSpinBox>
 #include <QSplitter>
@@ -439,12 +440,35 @@ TEST_F(FramesCopyToTest, CancelWritesNothingAndAFailedWriteKeepsTheReplacedFile)
   const std::string kept = Folder + "/" + std::string(250, 'k') + ".bmp";
   vmtest::WriteFileBytes(kept, {'o', 'l', 'd'});
   CopyTo([&](QFileDialog& dialog) {
-    vmtest::AcceptFile(dialog, QString::fromStdString(StripExtension(kept) + ".png"));
+    dialog.setDirectory(QString::fromStdString(Folder));
+    const QString asked = vmtest::EnterNameAndAnswer(
+        dialog, QString::fromStdString(std::string(250, 'k') + ".png"), QMessageBox::Yes);
+    EXPECT_TRUE(asked.startsWith(QString::fromStdString(std::string(250, 'k') + ".bmp")));
   });
   ASSERT_EQ(Boxes.Shown.size(), 1u);
   EXPECT_NE(Boxes.Shown[0].Text.find(kept), std::string::npos) << Boxes.Shown[0].Text;
   EXPECT_EQ(vmtest::ReadFileBytes(kept), (std::vector<uint8_t>{'o', 'l', 'd'}));
   EXPECT_EQ(Files().size(), 1);
+}
+
+// The chosen name's extension is replaced: the overwrite question is about the ".bmp" file, and
+// a No leaves it as it was.
+TEST_F(FramesCopyToTest, OverwriteQuestionIsAboutTheBmpFile)
+{
+  SpriteWith({Solid(4, 3, clRed)});
+  SelectRow(1);
+  const std::string taken = Folder + "/x.bmp";
+  vmtest::WriteFileBytes(taken, {'o', 'l', 'd'});
+  QString asked;
+  CopyTo([&](QFileDialog& dialog) {
+    dialog.setDirectory(QString::fromStdString(Folder));
+    asked = vmtest::EnterNameAndAnswer(dialog, QStringLiteral("x.png"), QMessageBox::No);
+    if (dialog.isVisible())
+      dialog.reject();
+  });
+  EXPECT_EQ(asked.toStdString(), std::string("x.bmp already exists.\nDo you want to replace it?"));
+  EXPECT_EQ(vmtest::ReadFileBytes(taken), (std::vector<uint8_t>{'o', 'l', 'd'}));
+  EXPECT_EQ(Files(), QStringList{QStringLiteral("x.bmp")});
 }
 
 // --- Grid and preview ---
@@ -483,6 +507,34 @@ TEST_F(FramesTest, MovingAFrameUpAndDownIsUndoneByMovingItBack)
   EXPECT_EQ(s->Frames()[1]->Id, lime);
   Form->UndoButtonClick();
   EXPECT_EQ(s->Frames()[2]->Id, lime);
+}
+
+// Pressing Move Down or Move Up twice moves the same frame two places: the grid's selection,
+// the frame number and the preview follow the moved frame.
+TEST_F(FramesTest, TheSelectionFollowsTheMovedFrame)
+{
+  TSprite* s = SpriteWith({Solid(6, 5, clRed), Solid(6, 5, clBlue), Solid(6, 5, clLime)});
+  const int32_t red = s->Frames()[0]->Id;
+  struct Case {
+    const char* Name;
+    QToolButton* TEditPictureFrm::*Button;
+    int Row;
+  };
+  const Case cases[] = {{"down", &TEditPictureFrm::DownBtn, 2},
+                        {"down again", &TEditPictureFrm::DownBtn, 3},
+                        {"up", &TEditPictureFrm::UpBtn, 2},
+                        {"up again", &TEditPictureFrm::UpBtn, 1}};
+  SelectRow(1);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Name);
+    QToolButton* button = Editor->*c.Button;
+    ASSERT_TRUE(button->isVisible() && button->isEnabled());
+    QTest::mouseClick(button, Qt::LeftButton);
+    EXPECT_EQ(s->Frames()[c.Row - 1]->Id, red);
+    EXPECT_EQ(Editor->PicturesGrid->currentRow(), c.Row);
+    EXPECT_EQ(Editor->FrameNumLabel->Caption(), QStringLiteral("%1").arg(c.Row, 3, 10, QChar('0')));
+    EXPECT_EQ(Editor->NativeImage->pixmap().toImage().pixel(3, 3), QColor(Qt::red).rgb());
+  }
 }
 
 TEST_F(FramesTest, ThumbnailsShowTheFramesAndTurnSquareWhenTheSplitterMoves)
@@ -587,6 +639,40 @@ TEST_F(FramesTest, ATextFrameIsAddedAndEditedThroughTheTextEditor)
   EXPECT_EQ(LastUndoCaption(), "Change Text");
   Form->UndoButtonClick();
   EXPECT_EQ(Scene().Sprites[0]->Frames()[1]->Text, "Hi");
+}
+
+// The shadow direction chosen for a new text frame is the frame's: editing it shows it again.
+TEST_F(FramesTest, ANewTextFrameKeepsTheChosenShadowDirection)
+{
+  TSprite* s = SpriteWith({Solid(4, 4, clRed)});
+  const std::pair<QRadioButton* TEditTextFrm::*, int32_t> directions[] = {
+      {&TEditTextFrm::LeftTop, 1},
+      {&TEditTextFrm::RightTop, 2},
+      {&TEditTextFrm::RightBottom, 3},
+      {&TEditTextFrm::LeftBottom, 4}};
+  for (const auto& [button, code] : directions) {
+    SCOPED_TRACE(code);
+    SelectRow(1);
+    Answer = [button = button](QDialog& d) {
+      auto& text = dynamic_cast<TEditTextFrm&>(d);
+      text.TextEdit->setText(QStringLiteral("Hi"));
+      text.ShadowCheckBox->setChecked(true);
+      (text.*button)->setChecked(true);
+      text.FormShow();
+      return int(QDialog::Accepted);
+    };
+    Editor->AddTextPopup->trigger();
+    const int row = Editor->PicturesGrid->currentRow();
+    ASSERT_EQ(row, s->Frames().Count());
+    EXPECT_EQ(s->Frames()[row - 1]->ShadowDirection, code);
+    bool shown = false;
+    Answer = [&shown, button = button](QDialog& d) {
+      shown = (dynamic_cast<TEditTextFrm&>(d).*button)->isChecked();
+      return int(QDialog::Rejected);
+    };
+    Editor->EditFrameClick();
+    EXPECT_TRUE(shown);
+  }
 }
 
 // Under a real X server (VM_SCREENSHOT_DIR set): the editor's frame tab with thumbnails, the

@@ -230,6 +230,22 @@ TEST_F(MotionEditorTest, ControlsToStepAndBackByKind)
       {"rain", mkRain, [](TEditPictureFrm& e) { e.EditDropsAngle->setValue(200); },
        [](const TMovingStep& s) { EXPECT_EQ(s.DropAngle, 200); },
        [](TEditPictureFrm& e) { EXPECT_EQ(e.mKnob_Angle->Position(), 200); }},
+      {"bounce: the reflection angle and both speeds", mkBounce,
+       [](TEditPictureFrm& e) {
+         e.Angle->setValue(45);
+         e.StartSpeedEdit->setValue(4);
+         e.FinishSpeedEdit->setValue(9.5);
+       },
+       [](const TMovingStep& s) {
+         EXPECT_EQ(s.Angle, 45);
+         EXPECT_EQ(s.StartSpeed, 4.0);
+         EXPECT_EQ(s.FinishSpeed, 9.5);
+       },
+       [](TEditPictureFrm& e) {
+         EXPECT_EQ(e.Angle->value(), 45);
+         EXPECT_EQ(e.StartSpeedEdit->value(), 4.0);
+         EXPECT_EQ(e.FinishSpeedEdit->value(), 9.5);
+       }},
       {"sizes in percent become factors", mkStars,
        [](TEditPictureFrm& e) {
          e.StartSize->setValue(150);
@@ -259,6 +275,9 @@ TEST_F(MotionEditorTest, ControlsToStepAndBackByKind)
     Editor->FixSize->setValue(100);
     Editor->TopBtn->setChecked(true);
     Editor->StayFixForever->setChecked(false);
+    Editor->Angle->setValue(0);
+    Editor->StartSpeedEdit->setValue(0);
+    Editor->FinishSpeedEdit->setValue(0);
     Editor->TimerRedraw.SetEnabled(false);
     Editor->MovingListClick();
     c.ReadBack(*Editor);
