@@ -148,8 +148,9 @@ uint32_t DibColourCount(const TDibHeader& h)
 // turned bottom-up); everything else goes through the codec library. Frames of a compressed
 // stream depend on the ones before, so the decoder keeps its place and goes on from there when
 // the next frame is asked for, and restarts at the nearest key frame otherwise. Packets carry
-// their chunk number as time stamp. Chunks lie in decoding order; with B-frames the display
-// order differs, and a frame's place in time is worked out from the frames that follow it.
+// their chunk number as decoding time. Chunks lie in decoding order; with B-frames the display
+// order differs, and the decoder hands frames out in display order, each with the chunk number
+// of the packet that made it hand the frame out.
 
 struct TAviVideoDecoder::TState {
   TAviReader* Reader = nullptr;
@@ -170,10 +171,12 @@ struct TAviVideoDecoder::TState {
   bool Drained = false; // the end of the stream was signalled
   bool SendPalette = true;
   int64_t NextFeed = 0;
-  int64_t LastPts = -1; // display index of the frame in Best
-  // With B-frames a reference frame waits here until the next frame tells where it shows.
-  AVFrame* Held = nullptr;
+  int64_t LastPts = -1;   // display index of the frame in Best
   int64_t LastShown = -1; // display index of the last frame placed since the restart
+  // Chunk numbers of the packets fed since the restart; the first FedBase of them are let go.
+  std::deque<int64_t> Fed;
+  int64_t FedBase = 0;
+  int64_t DrainedFrames = 0; // frames handed out since the end of the stream was signalled
   // Decoded frames with their display index, in display order, not yet taken.
   std::deque<std::pair<AVFrame*, int64_t>> Ready;
 
@@ -183,7 +186,6 @@ struct TAviVideoDecoder::TState {
     av_packet_free(&Pkt);
     av_frame_free(&Frame);
     av_frame_free(&Best);
-    av_frame_free(&Held);
     DropReady();
     sws_freeContext(Sws);
   }
@@ -200,7 +202,6 @@ struct TAviVideoDecoder::TState {
   void Restart(int64_t from);
   void Place(AVFrame* f, int64_t display);
   void Received(AVFrame* f);
-  void Flushed();
 };
 
 TAviVideoDecoder::TAviVideoDecoder() : S(std::make_unique<TState>()) {}
@@ -245,8 +246,7 @@ int32_t TAviVideoDecoder::Open(TAviReader& reader, std::size_t stream, int wantB
   S->Pkt = av_packet_alloc();
   S->Frame = av_frame_alloc();
   S->Best = av_frame_alloc();
-  S->Held = av_frame_alloc();
-  if (!S->Ctx || !S->Pkt || !S->Frame || !S->Best || !S->Held)
+  if (!S->Ctx || !S->Pkt || !S->Frame || !S->Best)
     return AVIERR_MEMORY;
   AVCodecContext* c = S->Ctx;
   c->width = h.Width;
@@ -272,13 +272,15 @@ bool TAviVideoDecoder::Decode(int32_t index, std::vector<uint8_t>& out)
 {
   if (!S->Stream || index < 0 || static_cast<std::size_t>(index) >= S->Stream->Chunks.size())
     return false;
+  if (S->Ctx)
+    return S->DecodeCoded(index, out);
   // An empty chunk repeats the frame before it.
   int32_t target = index;
   while (target >= 0 && S->Stream->Chunks[static_cast<std::size_t>(target)].Size == 0)
     --target;
   if (target < 0)
     return false;
-  return S->Ctx ? S->DecodeCoded(target, out) : S->DecodeRaw(target, out);
+  return S->DecodeRaw(target, out);
 }
 
 bool TAviVideoDecoder::TState::DecodeRaw(int32_t index, std::vector<uint8_t>& out)
@@ -320,10 +322,12 @@ void TAviVideoDecoder::TState::Restart(int64_t from)
 {
   avcodec_flush_buffers(Ctx);
   av_frame_unref(Best);
-  av_frame_unref(Held);
   DropReady();
   LastPts = -1;
   LastShown = -1;
+  Fed.clear();
+  FedBase = 0;
+  DrainedFrames = 0;
   NextFeed = from;
   Running = true;
   Drained = false;
@@ -343,36 +347,27 @@ void TAviVideoDecoder::TState::Place(AVFrame* f, int64_t display)
   Ready.emplace_back(kept, display);
 }
 
-// Without reordering a frame shows at its own chunk. With it (MPEG-4 part 2 holds back one
-// reference frame), a B-frame shows just before the reference frame decoded ahead of it, and a
-// reference frame just before the frame the decoder hands out after it. B-frames that a
-// restart could not decode may be dropped; they only come before the key frame.
+// The decoder hands frames out in display order but as many packets late as it keeps frames
+// back to reorder them: a frame shows at the chunk of the packet that many packets before the
+// one that made the decoder hand it out. Chunks that hand out nothing (empty ones, dropped
+// frames) go on showing the frame before.
 void TAviVideoDecoder::TState::Received(AVFrame* f)
 {
-  int64_t own = f->pts;
-  if (own == AV_NOPTS_VALUE)
-    own = f->best_effort_timestamp;
-  if (Ctx->has_b_frames == 0 || own == AV_NOPTS_VALUE) {
-    if (own == AV_NOPTS_VALUE)
-      own = LastShown + 1;
-    Place(f, own);
-    return;
+  int64_t released = -1; // count of the packet fed since the restart that released the frame
+  if (f->pkt_dts == AV_NOPTS_VALUE) {
+    released = FedBase + static_cast<int64_t>(Fed.size()) + DrainedFrames++;
+  } else {
+    for (std::size_t i = Fed.size(); i-- > 0;)
+      if (Fed[i] == f->pkt_dts) {
+        released = FedBase + static_cast<int64_t>(i);
+        break;
+      }
   }
-  const bool bFrame = f->pict_type == AV_PICTURE_TYPE_B;
-  const int64_t shown = bFrame ? own - 1 : -1;
-  if (Held->buf[0])
-    Place(Held, bFrame ? shown - 1 : own - 1);
-  if (bFrame)
-    Place(f, shown);
-  else
-    av_frame_move_ref(Held, f);
-}
-
-// At the end of the stream the held reference frame is the last one shown.
-void TAviVideoDecoder::TState::Flushed()
-{
-  if (Held->buf[0])
-    Place(Held, LastShown + 1);
+  const int64_t fed = released - std::max(Ctx->has_b_frames, 0);
+  int64_t at = LastShown + 1;
+  if (released >= 0 && fed >= FedBase && fed < FedBase + static_cast<int64_t>(Fed.size()))
+    at = std::max(Fed[static_cast<std::size_t>(fed - FedBase)], at);
+  Place(f, at);
 }
 
 bool TAviVideoDecoder::TState::DecodeCoded(int32_t target, std::vector<uint8_t>& out)
@@ -391,21 +386,22 @@ bool TAviVideoDecoder::TState::DecodeCoded(int32_t target, std::vector<uint8_t>&
       --key;
   }
   // Going on from where the decoder stands beats a restart unless a key frame lies between.
-  if (!Running || Drained || target <= LastPts || key > LastPts || key > NextFeed)
+  if (!Running || target <= LastPts || key > LastPts || key > NextFeed)
     Restart(key);
 
   // Takes the ready frames up to the target; true once the target's place is reached.
   auto take = [&]() {
     while (!Ready.empty()) {
       auto [f, display] = Ready.front();
-      if (display > target)
+      // Places before the first frame show the first frame.
+      if (display > target && Best->data[0])
         return true;
       av_frame_unref(Best);
       av_frame_move_ref(Best, f);
       av_frame_free(&f);
       Ready.pop_front();
       LastPts = display;
-      if (display == target)
+      if (display >= target)
         return true;
     }
     return false;
@@ -419,11 +415,8 @@ bool TAviVideoDecoder::TState::DecodeCoded(int32_t target, std::vector<uint8_t>&
     if (done)
       break;
     if (NextFeed >= static_cast<int64_t>(chunks.size())) {
-      if (Drained) {
-        Flushed();
-        take();
+      if (Drained)
         break;
-      }
       avcodec_send_packet(Ctx, nullptr);
       Drained = true;
       continue;
@@ -439,7 +432,9 @@ bool TAviVideoDecoder::TState::DecodeCoded(int32_t target, std::vector<uint8_t>&
     if (av_new_packet(Pkt, static_cast<int>(Chunk.size())) < 0)
       return false;
     std::memcpy(Pkt->data, Chunk.data(), Chunk.size());
-    Pkt->pts = Pkt->dts = NextFeed;
+    // Only the decoding time: the frame handed out carries it, which places the frame.
+    Pkt->pts = AV_NOPTS_VALUE;
+    Pkt->dts = NextFeed;
     if (ch.Key)
       Pkt->flags |= AV_PKT_FLAG_KEY;
     if (SendPalette && !Palette.empty()) {
@@ -451,11 +446,18 @@ bool TAviVideoDecoder::TState::DecodeCoded(int32_t target, std::vector<uint8_t>&
       }
     }
     SendPalette = false;
-    ++NextFeed;
     // A damaged packet is skipped; the frames after it may still decode.
     const int r = avcodec_send_packet(Ctx, Pkt);
     if (r == AVERROR(EAGAIN))
-      --NextFeed; // output waits; it is taken at the top of the loop
+      continue; // output waits; it is taken at the top of the loop
+    if (r >= 0) {
+      Fed.push_back(NextFeed);
+      if (Fed.size() > 64) { // far more than any decoder keeps back
+        Fed.pop_front();
+        ++FedBase;
+      }
+    }
+    ++NextFeed;
   }
   if (LastPts < 0 || !Best->data[0])
     return false;

@@ -8,6 +8,7 @@
 #include <QTemporaryDir>
 #include <cmath>
 #include <gtest/gtest.h>
+#include <random>
 
 using namespace vm;
 using namespace vmtest;
@@ -33,18 +34,30 @@ Bytes ToDib(const TPicture& p)
   return out;
 }
 
+// A packed bitmap of 24 bits, or of 8 bits with its colour table, as a picture.
 TPicture FromDib(const Bytes& dib)
 {
   TDibHeader h;
   TPicture p;
-  if (!ReadDibHeader(dib.data(), dib.size(), h) || h.BitCount != 24)
+  if (!ReadDibHeader(dib.data(), dib.size(), h) || (h.BitCount != 24 && h.BitCount != 8))
     return p;
   p.Width = h.Width;
   p.Height = h.Height;
-  const uint32_t stride = DibStride(h.Width, 24);
+  const uint32_t stride = DibStride(h.Width, h.BitCount);
+  const std::size_t bitsAt = h.Size + 4 * std::size_t(DibColourCount(h));
+  if (dib.size() < bitsAt + std::size_t(stride) * h.Height)
+    return {};
   for (int y = 0; y < h.Height; ++y) {
-    const auto row = dib.begin() + 40 + std::ptrdiff_t(h.Height - 1 - y) * stride;
-    p.Pixels.insert(p.Pixels.end(), row, row + 3 * h.Width);
+    const auto row =
+        dib.begin() + std::ptrdiff_t(bitsAt) + std::ptrdiff_t(h.Height - 1 - y) * stride;
+    if (h.BitCount == 24) {
+      p.Pixels.insert(p.Pixels.end(), row, row + 3 * h.Width);
+      continue;
+    }
+    for (int x = 0; x < h.Width; ++x) {
+      const auto colour = dib.begin() + h.Size + 4 * std::ptrdiff_t(row[x]);
+      p.Pixels.insert(p.Pixels.end(), colour, colour + 3);
+    }
   }
   return p;
 }
@@ -64,6 +77,56 @@ std::vector<TPicture> DecodeWithFfmpeg(const std::string& path, int w, int h)
     frames.push_back(
         {w, h, Bytes(raw.begin() + std::ptrdiff_t(at), raw.begin() + std::ptrdiff_t(at + size))});
   return frames;
+}
+
+// Lines of what ffprobe tells of the video stream (one entry per line, in order).
+QStringList ProbeLines(const std::string& path, const QString& entries)
+{
+  bool ok = false;
+  const QString out =
+      QString::fromStdString(RunProgram("ffprobe",
+                                        {"-v", "error", "-select_streams", "v:0", "-show_entries",
+                                         entries, "-of", "csv=p=0", QString::fromStdString(path)},
+                                        &ok));
+  return ok ? out.split('\n', Qt::SkipEmptyParts) : QStringList();
+}
+
+// What ffmpeg shows at each of the count positions of a file's video stream. Its decoder hands
+// frames out in display order, each with the decoding time of the packet that released it; the
+// frame belongs to the packet as many packets earlier as the decoder keeps frames back (the
+// stream's B-frame delay), and shows from that packet's position until the next frame's, the
+// first frame also before its own.
+std::vector<TPicture> FfmpegPositions(const std::string& path, int w, int h, int count)
+{
+  const auto frames = DecodeWithFfmpeg(path, w, h);
+  const QStringList delayLine = ProbeLines(path, "stream=has_b_frames");
+  const QStringList packets = ProbeLines(path, "packet=dts");
+  const QStringList released = ProbeLines(path, "frame=pkt_dts");
+  if (frames.empty() || delayLine.size() != 1 || std::size_t(released.size()) != frames.size())
+    return {};
+  const int delay = delayLine[0].section(',', 0, 0).trimmed().toInt();
+  std::vector<int64_t> fed;
+  for (const QString& line : packets)
+    fed.push_back(line.section(',', 0, 0).trimmed().toLongLong());
+  std::vector<int64_t> at;
+  int64_t drained = 0;
+  for (const QString& line : released) {
+    bool stamped = false;
+    const int64_t dts = line.section(',', 0, 0).trimmed().toLongLong(&stamped);
+    int64_t k = stamped ? std::find(fed.begin(), fed.end(), dts) - fed.begin()
+                        : int64_t(fed.size()) + drained++;
+    k -= delay;
+    const int64_t next = at.empty() ? 0 : at.back() + 1;
+    at.push_back(k >= 0 && k < int64_t(fed.size()) ? std::max(fed[std::size_t(k)], next) : next);
+  }
+  std::vector<TPicture> shown;
+  std::size_t i = 0;
+  for (int pos = 0; pos < count; ++pos) {
+    while (i + 1 < at.size() && at[i + 1] <= pos)
+      ++i;
+    shown.push_back(frames[i]);
+  }
+  return shown;
 }
 
 double Psnr(const TPicture& a, const TPicture& b)
@@ -187,5 +250,43 @@ TEST(AviCoding, LowerQualityGivesASmallerFile)
     }
     EXPECT_LT(sizes[0], sizes[1]);
     EXPECT_LT(sizes[1], sizes[2]);
+  }
+}
+
+// Files whose frames the decoder hands out later than their chunks (B-frames held back, empty
+// chunks before them, dropped frames between them): every position, read in order and then
+// jumping about, shows the frame ffmpeg shows there.
+TEST(AviCoding, DelayedFramesShowWhereAnIndependentDecoderShowsThem)
+{
+  for (const char* name : {"mpeg4_bframes_mp3.avi", "xvid_bframes_mp3.avi",
+                           "mpeg4_bframes_dropped.avi", "h264_pyramid.avi"}) {
+    SCOPED_TRACE(name);
+    const std::string path = FixturePath(std::string("avi/") + name);
+    TOpened ours(path);
+    ASSERT_NE(ours.Frames, 0);
+    const int count = AVIStreamLength(ours.Video);
+    const auto theirs = FfmpegPositions(path, 32, 24, count);
+    ASSERT_EQ(theirs.size(), std::size_t(count));
+    std::vector<int> order;
+    for (int k = 0; k < count; ++k)
+      order.push_back(k);
+    std::mt19937 random(7);
+    for (int k = 0; k < 20; ++k)
+      order.push_back(static_cast<int>(random() % unsigned(count)));
+    int matched = 0;
+    for (std::size_t n = 0; n < order.size(); ++n) {
+      const int k = order[n];
+      SCOPED_TRACE(k);
+      const TPicture got = FromDib(ours.Frame(k));
+      const bool same = got.Pixels.size() == theirs[std::size_t(k)].Pixels.size() &&
+                        MaxDiff(got, theirs[std::size_t(k)], 0, 0, 32, 24) <= 2;
+      int like = -1; // the first position where ffmpeg shows what we show, to tell the fault
+      for (int q = 0; q < count && like < 0 && !same && !got.Pixels.empty(); ++q)
+        if (MaxDiff(got, theirs[std::size_t(q)], 0, 0, 32, 24) <= 2)
+          like = q;
+      EXPECT_TRUE(same) << "ffmpeg shows it at " << like;
+      matched += same && n < std::size_t(count);
+    }
+    RecordProperty(name, std::to_string(matched) + "/" + std::to_string(count));
   }
 }
