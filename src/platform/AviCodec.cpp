@@ -12,6 +12,7 @@ extern "C" {
 #include <libavcodec/avcodec.h>
 #include <libavformat/avformat.h>
 #include <libavutil/imgutils.h>
+#include <libavutil/pixdesc.h>
 #include <libswscale/swscale.h>
 }
 
@@ -22,6 +23,13 @@ namespace {
 bool IsRawCompression(uint32_t c)
 {
   return c == 0 || c == MakeFourCC('D', 'I', 'B', ' ') || c == MakeFourCC('R', 'G', 'B', ' ');
+}
+
+// 8-bit grey formats: one luma byte a pixel, rows top-down, no colour table.
+bool IsGreyCompression(uint32_t c)
+{
+  return c == MakeFourCC('Y', '8', '0', '0') || c == MakeFourCC('Y', '8', ' ', ' ') ||
+         c == MakeFourCC('G', 'R', 'E', 'Y');
 }
 
 // Colours of a colour table (B, G, R, X bytes) as the codec library's palette words.
@@ -224,6 +232,13 @@ int32_t TAviVideoDecoder::Open(TAviReader& reader, std::size_t stream, int wantB
   S->Height = std::abs(h.Height);
   S->TopDown = h.Height < 0;
   S->WantBits = wantBits;
+  if (h.BitCount == 8 && IsGreyCompression(h.Compression)) {
+    // Read as plain 8-bit rows under the grey ramp.
+    for (int i = 0; i < 256; ++i)
+      S->Palette.insert(S->Palette.end(), {uint8_t(i), uint8_t(i), uint8_t(i), uint8_t(0)});
+    S->TopDown = true;
+    return AVIERR_OK;
+  }
   if (h.BitCount <= 8 && h.BitCount > 0) {
     const uint32_t n = DibColourCount(h);
     if (h.ClrUsed > 256 || h.Size + uint64_t(4) * n > s.Format.size())
@@ -541,7 +556,7 @@ bool TAviVideoDecoder::TState::FrameToDib(const AVFrame* f, std::vector<uint8_t>
       src = plain;
       fullRange = true;
     }
-  Sws = sws_getCachedContext(Sws, w, h, src, w, h, target, SWS_POINT, nullptr, nullptr, nullptr);
+  Sws = sws_getCachedContext(Sws, w, h, src, w, h, target, SWS_BICUBIC, nullptr, nullptr, nullptr);
   if (!Sws)
     return false;
   const int* coeffs = sws_getCoefficients(SWS_CS_DEFAULT);
@@ -557,7 +572,8 @@ bool TAviVideoDecoder::TState::FrameToDib(const AVFrame* f, std::vector<uint8_t>
 // ---------------------------------------------------------------------------------------------
 // Encoding. Each frame goes in as a packed bitmap and comes out as one packet: the encoders
 // offered run without frame delay (no B-frames), so frame n of the AVI is packet n. Encoders
-// that want sizes in multiples of 4 get the picture padded with black.
+// that want sizes in multiples of 4 get the picture padded with copies of its edge pixels (the
+// stream header keeps the true size).
 
 namespace {
 
@@ -578,9 +594,9 @@ const TEncoderKind kEncoders[] = {
     {MakeFourCC('c', 'v', 'i', 'd'), "cinepak", AV_PIX_FMT_RGB24, MakeFourCC('c', 'v', 'i', 'd'),
      24, 4, false},
     {MakeFourCC('M', 'J', 'P', 'G'), "mjpeg", AV_PIX_FMT_YUVJ420P, MakeFourCC('M', 'J', 'P', 'G'),
-     24, 2, true},
+     24, 1, true},
     {MakeFourCC('F', 'M', 'P', '4'), "mpeg4", AV_PIX_FMT_YUV420P, MakeFourCC('F', 'M', 'P', '4'),
-     24, 2, true},
+     24, 1, true},
     {MakeFourCC('Z', 'M', 'B', 'V'), "zmbv", AV_PIX_FMT_BGR0, MakeFourCC('Z', 'M', 'B', 'V'), 32, 1,
      false},
 };
@@ -755,12 +771,6 @@ int32_t TAviVideoEncoder::Encode(const uint8_t* bits, std::size_t size,
   if (av_frame_make_writable(S->Frame) < 0)
     return AVIERR_MEMORY;
   AVFrame* f = S->Frame;
-  // Black borders where the encoder's size is larger than the picture.
-  if (f->width != h.Width || f->height != h.Height) {
-    const ptrdiff_t lines[4] = {f->linesize[0], f->linesize[1], f->linesize[2], f->linesize[3]};
-    av_image_fill_black(f->data, lines, static_cast<AVPixelFormat>(f->format), f->color_range,
-                        f->width, f->height);
-  }
   // The source rows, seen from the top: the bitmap's last row first, with a negative stride.
   AVPixelFormat srcFmt = AV_PIX_FMT_BGR24;
   const uint8_t* src = bits;
@@ -805,8 +815,12 @@ int32_t TAviVideoEncoder::Encode(const uint8_t* bits, std::size_t size,
       fullRange ? AV_PIX_FMT_YUV420P : static_cast<AVPixelFormat>(f->format);
   // The converter's fast RGB to 4:2:0 path always gives video-range levels; the accurate one
   // follows the range asked for.
-  S->Sws = sws_getCachedContext(S->Sws, h.Width, h.Height, srcFmt, h.Width, h.Height, dstFmt,
-                                SWS_BICUBIC | SWS_ACCURATE_RND, nullptr, nullptr, nullptr);
+  // At an odd width the fast path halves the chroma by averaging pixel pairs, and the last pair
+  // reaches past the row; the full-resolution input filters within it.
+  const int oddWidth = (h.Width & 1) ? SWS_FULL_CHR_H_INP : 0;
+  S->Sws =
+      sws_getCachedContext(S->Sws, h.Width, h.Height, srcFmt, h.Width, h.Height, dstFmt,
+                           SWS_BICUBIC | SWS_ACCURATE_RND | oddWidth, nullptr, nullptr, nullptr);
   if (!S->Sws)
     return AVIERR_MEMORY;
   if (fullRange) {
@@ -814,6 +828,20 @@ int32_t TAviVideoEncoder::Encode(const uint8_t* bits, std::size_t size,
     sws_setColorspaceDetails(S->Sws, coeffs, 1, coeffs, 1, 0, 1 << 16, 1 << 16);
   }
   sws_scale(S->Sws, srcData, srcLines, 0, h.Height, f->data, f->linesize);
+  // Where the encoder's size is larger than the picture (packed pixels only), the last column
+  // and row repeat: a border of another colour would bleed into the picture's edge blocks.
+  if (f->width != h.Width || f->height != h.Height) {
+    const AVPixFmtDescriptor* d = av_pix_fmt_desc_get(static_cast<AVPixelFormat>(f->format));
+    if (!d || (d->flags & AV_PIX_FMT_FLAG_PLANAR) || d->nb_components < 3)
+      return AVIERR_UNSUPPORTED;
+    const std::size_t px = static_cast<std::size_t>(av_get_padded_bits_per_pixel(d) / 8);
+    auto row = [&](int y) { return f->data[0] + std::ptrdiff_t(y) * f->linesize[0]; };
+    for (int y = 0; y < h.Height; ++y)
+      for (int x = h.Width; x < f->width; ++x)
+        std::memcpy(row(y) + x * px, row(y) + std::size_t(h.Width - 1) * px, px);
+    for (int y = h.Height; y < f->height; ++y)
+      std::memcpy(row(y), row(h.Height - 1), std::size_t(f->width) * px);
+  }
   f->pts = S->Pts++;
   // A fixed quantiser is taken from each frame, not from the encoder's settings.
   f->quality = S->Ctx->global_quality;

@@ -290,3 +290,74 @@ TEST(AviCoding, DelayedFramesShowWhereAnIndependentDecoderShowsThem)
     RecordProperty(name, std::to_string(matched) + "/" + std::to_string(count));
   }
 }
+
+// 8-bit grey raw frames carry no colour table: they read under the grey ramp, as ffmpeg shows
+// them.
+TEST(AviCoding, GreyRawFramesReadAsAnIndependentDecoderShowsThem)
+{
+  const std::string path = FixturePath("avi/grey_raw.avi");
+  TOpened ours(path);
+  ASSERT_NE(ours.Frames, 0);
+  const auto theirs = DecodeWithFfmpeg(path, 32, 24);
+  ASSERT_EQ(theirs.size(), std::size_t(AVIStreamLength(ours.Video)));
+  for (std::size_t k = 0; k < theirs.size(); ++k) {
+    SCOPED_TRACE(k);
+    const TPicture got = FromDib(ours.Frame(static_cast<int>(k)));
+    ASSERT_EQ(got.Pixels.size(), theirs[k].Pixels.size());
+    EXPECT_GE(Psnr(got, theirs[k]), 45.0);
+  }
+}
+
+// Odd-size 4:2:0 frames decode as ffmpeg converts them to RGB, chroma interpolated the same way.
+TEST(AviCoding, OddSizeFramesReadAsAnIndependentDecoderShowsThem)
+{
+  for (const char* name : {"mpeg4_odd.avi", "mjpeg_odd.avi"}) {
+    SCOPED_TRACE(name);
+    const std::string path = FixturePath(std::string("avi/") + name);
+    TOpened ours(path);
+    ASSERT_NE(ours.Frames, 0);
+    const auto theirs = DecodeWithFfmpeg(path, 17, 13);
+    ASSERT_EQ(theirs.size(), std::size_t(AVIStreamLength(ours.Video)));
+    for (std::size_t k = 0; k < theirs.size(); ++k) {
+      SCOPED_TRACE(k);
+      const TPicture got = FromDib(ours.Frame(static_cast<int>(k)));
+      ASSERT_EQ(got.Pixels.size(), theirs[k].Pixels.size());
+      EXPECT_GE(Psnr(got, theirs[k]), 45.0);
+    }
+  }
+}
+
+// Odd sizes are written as they are where the codec takes them; a codec that needs a multiple
+// of 4 gets the picture's edge pixels repeated into the padding, never a border of black.
+TEST(AviCoding, OddSizesAreWrittenTrueOrPaddedWithTheirEdges)
+{
+  QTemporaryDir dir;
+  TPicture source{17, 13, Bytes(17 * 13 * 3)};
+  for (int y = 0; y < 13; ++y)
+    for (int x = 0; x < 17; ++x) {
+      uint8_t* q = source.Pixels.data() + (std::size_t(y) * 17 + x) * 3;
+      q[0] = static_cast<uint8_t>(160 + 5 * x);
+      q[1] = static_cast<uint8_t>(200 + 4 * y);
+      q[2] = 230;
+    }
+  for (const auto& enc : AviAvailableEncoders()) {
+    SCOPED_TRACE(enc.Name);
+    const std::string path = PathIn(dir, "odd.avi");
+    ASSERT_EQ(WriteFramesAvi(path, {ToDib(source)}, 10, enc.Handler, 0), AVIERR_OK);
+    const TProbe p = Probe(path);
+    const bool padded = enc.Handler == MakeFourCC('C', 'R', 'A', 'M') ||
+                        enc.Handler == MakeFourCC('c', 'v', 'i', 'd');
+    EXPECT_EQ(p.Width, padded ? 20 : 17);
+    EXPECT_EQ(p.Height, padded ? 16 : 13);
+    const auto theirs = DecodeWithFfmpeg(path, p.Width, p.Height);
+    ASSERT_EQ(theirs.size(), 1u);
+    // Every pixel, the padding included, is near the source pixel nearest to it.
+    int worst = 0;
+    for (int y = 0; y < p.Height; ++y)
+      for (int x = 0; x < p.Width; ++x)
+        for (int c = 0; c < 3; ++c)
+          worst = std::max(worst, std::abs(int(theirs[0].At(x, y)[c]) -
+                                           int(source.At(std::min(x, 16), std::min(y, 12))[c])));
+    EXPECT_LE(worst, 40);
+  }
+}
