@@ -162,8 +162,7 @@ TEST(JpgImg, DecodingOptionsGiveTheirBitmaps)
   };
   const std::vector<Case> cases = {
       {"true colour", [](TJPEGImage&) {}, pf24bit, 0, false},
-      {"256 colours", [](TJPEGImage& i) { i.SetNumOfColors(TNumOfColors::_256); }, pf8bit, 256,
-       false},
+      {"256 colours", [](TJPEGImage& i) { i.SetNumOfColors(TNumOfColors::_256); }, pf8bit, 256, false},
       {"16 colours", [](TJPEGImage& i) { i.SetNumOfColors(TNumOfColors::_16); }, pf8bit, 16, false,
        40},
       {"16 one pass, ordered",
@@ -179,12 +178,10 @@ TEST(JpgImg, DecodingOptionsGiveTheirBitmaps)
          i.SetDither(TDither::None);
        },
        pf8bit, 256, false},
-      {"fast",
-       [](TJPEGImage& i) {
+      {"fast", [](TJPEGImage& i) {
          i.SetNumOfColors(TNumOfColors::_256);
          i.SetFastProcessing(true);
-       },
-       pf8bit, 256, false, 25},
+       }, pf8bit, 256, false, 25},
       {"grey", [](TJPEGImage& i) { i.SetGrayScale(true); }, pf8bit, 256, true},
       {"float, no smoothing",
        [](TJPEGImage& i) {
@@ -192,8 +189,7 @@ TEST(JpgImg, DecodingOptionsGiveTheirBitmaps)
          i.SetNoSmooth(true);
        },
        pf24bit, 0, false},
-      {"fast integer", [](TJPEGImage& i) { i.SetDCTMethod(TDCTMethod::FastInteg); }, pf24bit, 0,
-       false},
+      {"fast integer", [](TJPEGImage& i) { i.SetDCTMethod(TDCTMethod::FastInteg); }, pf24bit, 0, false},
   };
   const TBitmap original = TestPicture();
   for (const auto& c : cases) {
