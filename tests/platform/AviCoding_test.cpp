@@ -349,6 +349,13 @@ TEST(AviCoding, OddSizesAreWrittenTrueOrPaddedWithTheirEdges)
                         enc.Handler == MakeFourCC('c', 'v', 'i', 'd');
     EXPECT_EQ(p.Width, padded ? 20 : 17);
     EXPECT_EQ(p.Height, padded ? 16 : 13);
+    {
+      TOpened ours(path);
+      TAVIStreamInfo info;
+      ASSERT_EQ(AVIStreamInfo(ours.Video, &info), AVIERR_OK);
+      EXPECT_EQ(info.Frame.Right - info.Frame.Left, 17); // the true size, padded or not
+      EXPECT_EQ(info.Frame.Bottom - info.Frame.Top, 13);
+    }
     const auto theirs = DecodeWithFfmpeg(path, p.Width, p.Height);
     ASSERT_EQ(theirs.size(), 1u);
     // Every pixel, the padding included, is near the source pixel nearest to it.
