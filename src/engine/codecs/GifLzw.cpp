@@ -430,7 +430,6 @@ void DecodeGifRaster(int codeSize, const TByteBuffer& data, bool interlaced, TBy
         } while (code == clear);
         if (code == end)
           break; // other readers end the image here too, so encoders write it
-
         if (code >= nextFree)
           code = 0;
         output(code);
