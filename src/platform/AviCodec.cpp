@@ -12,6 +12,7 @@ extern "C" {
 #include <libavcodec/avcodec.h>
 #include <libavformat/avformat.h>
 #include <libavutil/imgutils.h>
+#include <libavutil/pixdesc.h>
 #include <libswscale/swscale.h>
 }
 
@@ -22,6 +23,13 @@ namespace {
 bool IsRawCompression(uint32_t c)
 {
   return c == 0 || c == MakeFourCC('D', 'I', 'B', ' ') || c == MakeFourCC('R', 'G', 'B', ' ');
+}
+
+// 8-bit grey formats: one luma byte a pixel, rows top-down, no colour table.
+bool IsGreyCompression(uint32_t c)
+{
+  return c == MakeFourCC('Y', '8', '0', '0') || c == MakeFourCC('Y', '8', ' ', ' ') ||
+         c == MakeFourCC('G', 'R', 'E', 'Y');
 }
 
 // Colours of a colour table (B, G, R, X bytes) as the codec library's palette words.
@@ -148,8 +156,9 @@ uint32_t DibColourCount(const TDibHeader& h)
 // turned bottom-up); everything else goes through the codec library. Frames of a compressed
 // stream depend on the ones before, so the decoder keeps its place and goes on from there when
 // the next frame is asked for, and restarts at the nearest key frame otherwise. Packets carry
-// their chunk number as time stamp. Chunks lie in decoding order; with B-frames the display
-// order differs, and a frame's place in time is worked out from the frames that follow it.
+// their chunk number as decoding time. Chunks lie in decoding order; with B-frames the display
+// order differs, and the decoder hands frames out in display order, each with the chunk number
+// of the packet that made it hand the frame out.
 
 struct TAviVideoDecoder::TState {
   TAviReader* Reader = nullptr;
@@ -170,10 +179,12 @@ struct TAviVideoDecoder::TState {
   bool Drained = false; // the end of the stream was signalled
   bool SendPalette = true;
   int64_t NextFeed = 0;
-  int64_t LastPts = -1; // display index of the frame in Best
-  // With B-frames a reference frame waits here until the next frame tells where it shows.
-  AVFrame* Held = nullptr;
+  int64_t LastPts = -1;   // display index of the frame in Best
   int64_t LastShown = -1; // display index of the last frame placed since the restart
+  // Chunk numbers of the packets fed since the restart; the first FedBase of them are let go.
+  std::deque<int64_t> Fed;
+  int64_t FedBase = 0;
+  int64_t DrainedFrames = 0; // frames handed out since the end of the stream was signalled
   // Decoded frames with their display index, in display order, not yet taken.
   std::deque<std::pair<AVFrame*, int64_t>> Ready;
 
@@ -183,7 +194,6 @@ struct TAviVideoDecoder::TState {
     av_packet_free(&Pkt);
     av_frame_free(&Frame);
     av_frame_free(&Best);
-    av_frame_free(&Held);
     DropReady();
     sws_freeContext(Sws);
   }
@@ -200,7 +210,6 @@ struct TAviVideoDecoder::TState {
   void Restart(int64_t from);
   void Place(AVFrame* f, int64_t display);
   void Received(AVFrame* f);
-  void Flushed();
 };
 
 TAviVideoDecoder::TAviVideoDecoder() : S(std::make_unique<TState>()) {}
@@ -223,6 +232,13 @@ int32_t TAviVideoDecoder::Open(TAviReader& reader, std::size_t stream, int wantB
   S->Height = std::abs(h.Height);
   S->TopDown = h.Height < 0;
   S->WantBits = wantBits;
+  if (h.BitCount == 8 && IsGreyCompression(h.Compression)) {
+    // Read as plain 8-bit rows under the grey ramp.
+    for (int i = 0; i < 256; ++i)
+      S->Palette.insert(S->Palette.end(), {uint8_t(i), uint8_t(i), uint8_t(i), uint8_t(0)});
+    S->TopDown = true;
+    return AVIERR_OK;
+  }
   if (h.BitCount <= 8 && h.BitCount > 0) {
     const uint32_t n = DibColourCount(h);
     if (h.ClrUsed > 256 || h.Size + uint64_t(4) * n > s.Format.size())
@@ -245,8 +261,7 @@ int32_t TAviVideoDecoder::Open(TAviReader& reader, std::size_t stream, int wantB
   S->Pkt = av_packet_alloc();
   S->Frame = av_frame_alloc();
   S->Best = av_frame_alloc();
-  S->Held = av_frame_alloc();
-  if (!S->Ctx || !S->Pkt || !S->Frame || !S->Best || !S->Held)
+  if (!S->Ctx || !S->Pkt || !S->Frame || !S->Best)
     return AVIERR_MEMORY;
   AVCodecContext* c = S->Ctx;
   c->width = h.Width;
@@ -272,13 +287,15 @@ bool TAviVideoDecoder::Decode(int32_t index, std::vector<uint8_t>& out)
 {
   if (!S->Stream || index < 0 || static_cast<std::size_t>(index) >= S->Stream->Chunks.size())
     return false;
+  if (S->Ctx)
+    return S->DecodeCoded(index, out);
   // An empty chunk repeats the frame before it.
   int32_t target = index;
   while (target >= 0 && S->Stream->Chunks[static_cast<std::size_t>(target)].Size == 0)
     --target;
   if (target < 0)
     return false;
-  return S->Ctx ? S->DecodeCoded(target, out) : S->DecodeRaw(target, out);
+  return S->DecodeRaw(target, out);
 }
 
 bool TAviVideoDecoder::TState::DecodeRaw(int32_t index, std::vector<uint8_t>& out)
@@ -320,10 +337,12 @@ void TAviVideoDecoder::TState::Restart(int64_t from)
 {
   avcodec_flush_buffers(Ctx);
   av_frame_unref(Best);
-  av_frame_unref(Held);
   DropReady();
   LastPts = -1;
   LastShown = -1;
+  Fed.clear();
+  FedBase = 0;
+  DrainedFrames = 0;
   NextFeed = from;
   Running = true;
   Drained = false;
@@ -343,36 +362,27 @@ void TAviVideoDecoder::TState::Place(AVFrame* f, int64_t display)
   Ready.emplace_back(kept, display);
 }
 
-// Without reordering a frame shows at its own chunk. With it (MPEG-4 part 2 holds back one
-// reference frame), a B-frame shows just before the reference frame decoded ahead of it, and a
-// reference frame just before the frame the decoder hands out after it. B-frames that a
-// restart could not decode may be dropped; they only come before the key frame.
+// The decoder hands frames out in display order but as many packets late as it keeps frames
+// back to reorder them: a frame shows at the chunk of the packet that many packets before the
+// one that made the decoder hand it out. Chunks that hand out nothing (empty ones, dropped
+// frames) go on showing the frame before.
 void TAviVideoDecoder::TState::Received(AVFrame* f)
 {
-  int64_t own = f->pts;
-  if (own == AV_NOPTS_VALUE)
-    own = f->best_effort_timestamp;
-  if (Ctx->has_b_frames == 0 || own == AV_NOPTS_VALUE) {
-    if (own == AV_NOPTS_VALUE)
-      own = LastShown + 1;
-    Place(f, own);
-    return;
+  int64_t released = -1; // count of the packet fed since the restart that released the frame
+  if (f->pkt_dts == AV_NOPTS_VALUE) {
+    released = FedBase + static_cast<int64_t>(Fed.size()) + DrainedFrames++;
+  } else {
+    for (std::size_t i = Fed.size(); i-- > 0;)
+      if (Fed[i] == f->pkt_dts) {
+        released = FedBase + static_cast<int64_t>(i);
+        break;
+      }
   }
-  const bool bFrame = f->pict_type == AV_PICTURE_TYPE_B;
-  const int64_t shown = bFrame ? own - 1 : -1;
-  if (Held->buf[0])
-    Place(Held, bFrame ? shown - 1 : own - 1);
-  if (bFrame)
-    Place(f, shown);
-  else
-    av_frame_move_ref(Held, f);
-}
-
-// At the end of the stream the held reference frame is the last one shown.
-void TAviVideoDecoder::TState::Flushed()
-{
-  if (Held->buf[0])
-    Place(Held, LastShown + 1);
+  const int64_t fed = released - std::max(Ctx->has_b_frames, 0);
+  int64_t at = LastShown + 1;
+  if (released >= 0 && fed >= FedBase && fed < FedBase + static_cast<int64_t>(Fed.size()))
+    at = std::max(Fed[static_cast<std::size_t>(fed - FedBase)], at);
+  Place(f, at);
 }
 
 bool TAviVideoDecoder::TState::DecodeCoded(int32_t target, std::vector<uint8_t>& out)
@@ -391,21 +401,22 @@ bool TAviVideoDecoder::TState::DecodeCoded(int32_t target, std::vector<uint8_t>&
       --key;
   }
   // Going on from where the decoder stands beats a restart unless a key frame lies between.
-  if (!Running || Drained || target <= LastPts || key > LastPts || key > NextFeed)
+  if (!Running || target <= LastPts || key > LastPts || key > NextFeed)
     Restart(key);
 
   // Takes the ready frames up to the target; true once the target's place is reached.
   auto take = [&]() {
     while (!Ready.empty()) {
       auto [f, display] = Ready.front();
-      if (display > target)
+      // Places before the first frame show the first frame.
+      if (display > target && Best->data[0])
         return true;
       av_frame_unref(Best);
       av_frame_move_ref(Best, f);
       av_frame_free(&f);
       Ready.pop_front();
       LastPts = display;
-      if (display == target)
+      if (display >= target)
         return true;
     }
     return false;
@@ -419,11 +430,8 @@ bool TAviVideoDecoder::TState::DecodeCoded(int32_t target, std::vector<uint8_t>&
     if (done)
       break;
     if (NextFeed >= static_cast<int64_t>(chunks.size())) {
-      if (Drained) {
-        Flushed();
-        take();
+      if (Drained)
         break;
-      }
       avcodec_send_packet(Ctx, nullptr);
       Drained = true;
       continue;
@@ -439,7 +447,9 @@ bool TAviVideoDecoder::TState::DecodeCoded(int32_t target, std::vector<uint8_t>&
     if (av_new_packet(Pkt, static_cast<int>(Chunk.size())) < 0)
       return false;
     std::memcpy(Pkt->data, Chunk.data(), Chunk.size());
-    Pkt->pts = Pkt->dts = NextFeed;
+    // Only the decoding time: the frame handed out carries it, which places the frame.
+    Pkt->pts = AV_NOPTS_VALUE;
+    Pkt->dts = NextFeed;
     if (ch.Key)
       Pkt->flags |= AV_PKT_FLAG_KEY;
     if (SendPalette && !Palette.empty()) {
@@ -451,11 +461,18 @@ bool TAviVideoDecoder::TState::DecodeCoded(int32_t target, std::vector<uint8_t>&
       }
     }
     SendPalette = false;
-    ++NextFeed;
     // A damaged packet is skipped; the frames after it may still decode.
     const int r = avcodec_send_packet(Ctx, Pkt);
     if (r == AVERROR(EAGAIN))
-      --NextFeed; // output waits; it is taken at the top of the loop
+      continue; // output waits; it is taken at the top of the loop
+    if (r >= 0) {
+      Fed.push_back(NextFeed);
+      if (Fed.size() > 64) { // far more than any decoder keeps back
+        Fed.pop_front();
+        ++FedBase;
+      }
+    }
+    ++NextFeed;
   }
   if (LastPts < 0 || !Best->data[0])
     return false;
@@ -539,7 +556,7 @@ bool TAviVideoDecoder::TState::FrameToDib(const AVFrame* f, std::vector<uint8_t>
       src = plain;
       fullRange = true;
     }
-  Sws = sws_getCachedContext(Sws, w, h, src, w, h, target, SWS_POINT, nullptr, nullptr, nullptr);
+  Sws = sws_getCachedContext(Sws, w, h, src, w, h, target, SWS_BICUBIC, nullptr, nullptr, nullptr);
   if (!Sws)
     return false;
   const int* coeffs = sws_getCoefficients(SWS_CS_DEFAULT);
@@ -555,7 +572,8 @@ bool TAviVideoDecoder::TState::FrameToDib(const AVFrame* f, std::vector<uint8_t>
 // ---------------------------------------------------------------------------------------------
 // Encoding. Each frame goes in as a packed bitmap and comes out as one packet: the encoders
 // offered run without frame delay (no B-frames), so frame n of the AVI is packet n. Encoders
-// that want sizes in multiples of 4 get the picture padded with black.
+// that want sizes in multiples of 4 get the picture padded with copies of its edge pixels (the
+// stream header keeps the true size).
 
 namespace {
 
@@ -576,9 +594,9 @@ const TEncoderKind kEncoders[] = {
     {MakeFourCC('c', 'v', 'i', 'd'), "cinepak", AV_PIX_FMT_RGB24, MakeFourCC('c', 'v', 'i', 'd'),
      24, 4, false},
     {MakeFourCC('M', 'J', 'P', 'G'), "mjpeg", AV_PIX_FMT_YUVJ420P, MakeFourCC('M', 'J', 'P', 'G'),
-     24, 2, true},
+     24, 1, true},
     {MakeFourCC('F', 'M', 'P', '4'), "mpeg4", AV_PIX_FMT_YUV420P, MakeFourCC('F', 'M', 'P', '4'),
-     24, 2, true},
+     24, 1, true},
     {MakeFourCC('Z', 'M', 'B', 'V'), "zmbv", AV_PIX_FMT_BGR0, MakeFourCC('Z', 'M', 'B', 'V'), 32, 1,
      false},
 };
@@ -753,12 +771,6 @@ int32_t TAviVideoEncoder::Encode(const uint8_t* bits, std::size_t size,
   if (av_frame_make_writable(S->Frame) < 0)
     return AVIERR_MEMORY;
   AVFrame* f = S->Frame;
-  // Black borders where the encoder's size is larger than the picture.
-  if (f->width != h.Width || f->height != h.Height) {
-    const ptrdiff_t lines[4] = {f->linesize[0], f->linesize[1], f->linesize[2], f->linesize[3]};
-    av_image_fill_black(f->data, lines, static_cast<AVPixelFormat>(f->format), f->color_range,
-                        f->width, f->height);
-  }
   // The source rows, seen from the top: the bitmap's last row first, with a negative stride.
   AVPixelFormat srcFmt = AV_PIX_FMT_BGR24;
   const uint8_t* src = bits;
@@ -803,8 +815,12 @@ int32_t TAviVideoEncoder::Encode(const uint8_t* bits, std::size_t size,
       fullRange ? AV_PIX_FMT_YUV420P : static_cast<AVPixelFormat>(f->format);
   // The converter's fast RGB to 4:2:0 path always gives video-range levels; the accurate one
   // follows the range asked for.
-  S->Sws = sws_getCachedContext(S->Sws, h.Width, h.Height, srcFmt, h.Width, h.Height, dstFmt,
-                                SWS_BICUBIC | SWS_ACCURATE_RND, nullptr, nullptr, nullptr);
+  // At an odd width the fast path halves the chroma by averaging pixel pairs, and the last pair
+  // reaches past the row; the full-resolution input filters within it.
+  const int oddWidth = (h.Width & 1) ? SWS_FULL_CHR_H_INP : 0;
+  S->Sws =
+      sws_getCachedContext(S->Sws, h.Width, h.Height, srcFmt, h.Width, h.Height, dstFmt,
+                           SWS_BICUBIC | SWS_ACCURATE_RND | oddWidth, nullptr, nullptr, nullptr);
   if (!S->Sws)
     return AVIERR_MEMORY;
   if (fullRange) {
@@ -812,6 +828,20 @@ int32_t TAviVideoEncoder::Encode(const uint8_t* bits, std::size_t size,
     sws_setColorspaceDetails(S->Sws, coeffs, 1, coeffs, 1, 0, 1 << 16, 1 << 16);
   }
   sws_scale(S->Sws, srcData, srcLines, 0, h.Height, f->data, f->linesize);
+  // Where the encoder's size is larger than the picture (packed pixels only), the last column
+  // and row repeat: a border of another colour would bleed into the picture's edge blocks.
+  if (f->width != h.Width || f->height != h.Height) {
+    const AVPixFmtDescriptor* d = av_pix_fmt_desc_get(static_cast<AVPixelFormat>(f->format));
+    if (!d || (d->flags & AV_PIX_FMT_FLAG_PLANAR) || d->nb_components < 3)
+      return AVIERR_UNSUPPORTED;
+    const std::size_t px = static_cast<std::size_t>(av_get_padded_bits_per_pixel(d) / 8);
+    auto row = [&](int y) { return f->data[0] + std::ptrdiff_t(y) * f->linesize[0]; };
+    for (int y = 0; y < h.Height; ++y)
+      for (int x = h.Width; x < f->width; ++x)
+        std::memcpy(row(y) + x * px, row(y) + std::size_t(h.Width - 1) * px, px);
+    for (int y = h.Height; y < f->height; ++y)
+      std::memcpy(row(y), row(h.Height - 1), std::size_t(f->width) * px);
+  }
   f->pts = S->Pts++;
   // A fixed quantiser is taken from each frame, not from the encoder's settings.
   f->quality = S->Ctx->global_quality;

@@ -159,30 +159,6 @@ bool TGifFile::DrawFrame(int n, TBitmap& bitmap)
 
 namespace {
 
-// Finds the colour in which the frame's transparent pixels show after conversion to 24 bits.
-TColor ResolveTransparentRGB(TGifSubImage& frame, const TBitmap& picture)
-{
-  const TColor wanted = frame.GetTransparentColor() & 0xFFFFFF;
-  int fx = 0;
-  int fy = 0;
-  bool found = false;
-  for (int x = 0; x < picture.Width() && !found; ++x)
-    for (int y = 0; y < picture.Height(); ++y)
-      if ((picture.Pixel(x, y) & 0xFFFFFF) == wanted) {
-        fx = x;
-        fy = y;
-        found = true;
-        break;
-      }
-  TBitmap probe(fx + 1, fy + 1, pf24bit);
-  probe.Canvas().Draw(0, 0, const_cast<TBitmap&>(picture));
-  return probe.Pixel(fx, fy) & 0xFFFFFF;
-}
-
-} // namespace
-
-namespace {
-
 // Fills the part of r inside a 24-bit bitmap with one colour.
 void FillArea(TBitmap& bitmap, const TRect& r, TColor colour)
 {
@@ -224,6 +200,31 @@ void ResizeForOverwrite(TBitmap& bitmap, int width, int height)
   bitmap.Transparent = transparent;
 }
 
+// Draws a frame's pixels at (left, top) of a 24-bit bitmap in its picture's colours, leaving out
+// those of the transparent index (skip < 0: none). By index, not by colour: another index of the
+// same colour is drawn.
+void DrawIndexed(TBitmap& bitmap, int left, int top, const TByteArray2D& raster,
+                 const std::vector<TColor>& palette, int skip)
+{
+  uint8_t colours[256][3] = {};
+  for (std::size_t i = 0; i < std::min<std::size_t>(palette.size(), 256); ++i) {
+    colours[i][0] = GetBValue(palette[i]);
+    colours[i][1] = GetGValue(palette[i]);
+    colours[i][2] = GetRValue(palette[i]);
+  }
+  const int x0 = std::max(left, 0);
+  const int x1 = std::min(left + raster.Width(), bitmap.Width());
+  const int y0 = std::max(top, 0);
+  const int y1 = std::min(top + raster.Height(), bitmap.Height());
+  for (int y = y0; y < y1; ++y) {
+    const uint8_t* s = raster.Row(y - top + 1) + (x0 - left);
+    uint8_t* d = bitmap.ScanLine(y) + std::size_t(x0) * 3;
+    for (int x = x0; x < x1; ++x, ++s, d += 3)
+      if (*s != skip)
+        std::memcpy(d, colours[*s], 3);
+  }
+}
+
 } // namespace
 
 // The animation is composed with row copies rather than the canvas: a canvas works on an
@@ -244,34 +245,30 @@ void TGifFile::DrawNextFrame(TBitmap& bitmap)
     RestoreBitmap = std::make_unique<TBitmap>();
 
   TGifSubImage* frame = GetSubImage(NextFrameIndex);
-  TBitmap* picture = frame ? frame->GetBitmap() : nullptr;
+  // An image of no pixels is passed over: the canvas stays as it is for the frame's delay.
+  const bool noPixels =
+      frame && frame->Raster && (frame->Raster->Width() == 0 || frame->Raster->Height() == 0);
+  TBitmap* picture = frame && !noPixels ? frame->GetBitmap() : nullptr;
+  if (NextFrameIndex == 1 && (picture || noPixels)) {
+    int cw = 0;
+    int ch = 0;
+    CanvasSize(cw, ch);
+    ResizeForOverwrite(bitmap, cw, ch);
+    // Filled whenever any of it may show: around the first frame, and where the first frame
+    // keeps what it covers to put back later.
+    if (!picture || frame->Left != 0 || frame->Top != 0 || frame->Raster->Width() < cw ||
+        frame->Raster->Height() < ch || frame->Disposal == 3)
+      FillArea(bitmap, Rect(0, 0, cw, ch), frame->GetTransparentColor() & 0xFFFFFF);
+    PreviousRect = Rect(0, 0, cw, ch);
+    if (!picture)
+      bitmap.Modified = true;
+  }
   if (picture) {
-    TBitmap g(*picture);
-    g.SetPixelFormat(pf24bit);
     const TRect area =
         Rect(frame->Left, frame->Top, frame->Left + frame->Width, frame->Top + frame->Height);
-    if (NextFrameIndex == 1) {
-      int cw = 0;
-      int ch = 0;
-      CanvasSize(cw, ch);
-      ResizeForOverwrite(bitmap, cw, ch);
-      // The first frame is drawn opaque: where it covers the whole canvas nothing shows
-      // through.
-      if (frame->Left != 0 || frame->Top != 0 || g.Width() < cw || g.Height() < ch)
-        FillArea(bitmap, Rect(0, 0, cw, ch), frame->GetTransparentColor() & 0xFFFFFF);
-      g.Transparent = false;
-      PreviousRect = Rect(0, 0, cw, ch);
-    } else {
-      if (frame->Transparent) {
-        if (!frame->TransparentResolved) {
-          frame->TransparentRGB = ResolveTransparentRGB(*frame, *picture);
-          frame->TransparentResolved = true;
-        }
-        g.Transparent = true;
-        g.SetTransparentColor(frame->TransparentRGB);
-      } else {
-        g.Transparent = false;
-      }
+    // The first frame is drawn opaque.
+    const bool keyed = NextFrameIndex != 1 && frame->Transparent;
+    if (NextFrameIndex != 1) {
       if (PreviousDisposal == 2) {
         FillArea(bitmap, PreviousRect,
                  PreviousTransparent ? (frame->GetTransparentColor() & 0xFFFFFF) : clWhite);
@@ -290,11 +287,13 @@ void TGifFile::DrawNextFrame(TBitmap& bitmap)
       RestoreX = frame->Left;
       RestoreY = frame->Top;
     }
-    DrawKeyed(bitmap, frame->Left, frame->Top, g, g.Transparent, g.TransparentColor());
+    DrawIndexed(bitmap, frame->Left, frame->Top, *frame->Raster, picture->Palette(),
+                keyed ? frame->GetTransparentIndex() : -1);
     bitmap.Modified = true;
     PreviousTransparent = frame->Transparent;
   }
-  PreviousDisposal = frame ? frame->Disposal : 0;
+  if (!noPixels)
+    PreviousDisposal = frame ? frame->Disposal : 0;
   bitmap.Transparent = false;
   ++NextFrameIndex;
 }

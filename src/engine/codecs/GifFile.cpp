@@ -360,6 +360,14 @@ TColor TGifSubImage::GetTransparentColor() const
   return static_cast<TColor>(-1);
 }
 
+int TGifSubImage::GetTransparentIndex() const
+{
+  for (const auto& e : ExtensionList)
+    if (e->Kind == TExtension::GraphicControl && e->Header.size() >= 6 && (e->Header[1] & 1))
+      return e->Header[4];
+  return -1;
+}
+
 void TGifSubImage::SaveToBitmapStream(TStream& stream) const
 {
   const int64_t w = Raster ? Raster->Width() : 0;
@@ -584,6 +592,13 @@ void TGifFile::SaveToStream(TStream& stream)
   out.insert(out.end(), Signature.begin(), Signature.end());
   out.insert(out.end(), Version.begin(), Version.end());
   UpdateScreenFlags();
+  // The screen grows to take in every image where it lies: readers cut what reaches past it.
+  int screenWidth = ScreenWidth;
+  int screenHeight = ScreenHeight;
+  for (const auto& f : Frames)
+    GrowCanvas(*f, screenWidth, screenHeight);
+  ScreenWidth = static_cast<uint16_t>(std::min(screenWidth, 0xFFFF));
+  ScreenHeight = static_cast<uint16_t>(std::min(screenHeight, 0xFFFF));
   PutU16(out, ScreenWidth);
   PutU16(out, ScreenHeight);
   out.push_back(ScreenFlags);

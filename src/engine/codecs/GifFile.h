@@ -71,8 +71,6 @@ public:
 
   uint8_t Disposal = 0;
   bool Transparent = false;
-  bool TransparentResolved = false;
-  TColor TransparentRGB = 0;
 
   bool IsEmpty() const { return !Raster; }
   const TExtensionList& Extensions() const { return ExtensionList; }
@@ -96,6 +94,7 @@ public:
   void SetComment(const TStringList& lines);
   TStringList GetComment() const;
   TColor GetTransparentColor() const; // -1 (all bits) when no block has the flag
+  int GetTransparentIndex() const;    // of the same block; -1 when no block has the flag
 
   // The frame as an 8-bit BMP file image from position 0; the position is left at 0.
   void SaveToBitmapStream(TStream& stream) const;

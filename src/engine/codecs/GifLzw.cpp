@@ -429,7 +429,7 @@ void DecodeGifRaster(int codeSize, const TByteBuffer& data, bool interlaced, TBy
             goto done;
         } while (code == clear);
         if (code == end)
-          throw EGifException("Bad code");
+          break; // other readers end the image here too, so encoders write it
         if (code >= nextFree)
           code = 0;
         output(code);

@@ -31,9 +31,10 @@ constexpr int RowsPerCall = 16;
 constexpr int MaxScans = 1000;
 
 // Library errors jump back to the routine that started the library call (never through our
-// own C++ frames). The first warning ends decoding the same way: a warning makes the picture
-// unusable anyway, and the most common one, data ending early, would otherwise go on
-// decoding blank rows to the height the header claims. Nothing is printed.
+// own C++ frames). Warnings (stray bytes before a marker, data ending early) are only counted:
+// the picture is what the library makes of such a file, as other programs show it; the size
+// checks before decoding keep a file that ends early from claiming a huge picture. Nothing is
+// printed.
 struct TJpegError {
   jpeg_error_mgr Pub;
   std::jmp_buf Jump;
@@ -52,10 +53,7 @@ void EmitMessage(j_common_ptr cinfo, int level)
 {
   if (level >= 0)
     return;
-  auto* err = reinterpret_cast<TJpegError*>(cinfo->err);
-  ++err->Warnings;
-  std::snprintf(err->Message, sizeof err->Message, "There are warnings");
-  std::longjmp(err->Jump, 1);
+  ++reinterpret_cast<TJpegError*>(cinfo->err)->Warnings;
 }
 
 void OutputMessage(j_common_ptr) {}
@@ -440,14 +438,12 @@ void TCustomJPEGImage::DecodeToPicture()
     throw;
   }
   jpeg_destroy_decompress(&cinfo);
-  if (!ok || !job.Refusal.empty() || err.Warnings > 0) {
+  if (!ok || !job.Refusal.empty()) {
     if (job.FromSpare)
       Spare = std::move(job.Result);
     if (!ok)
       throw EJPEGException(err.Message);
-    if (!job.Refusal.empty())
-      throw EJPEGException(job.Refusal);
-    throw EJPEGException("There are warnings");
+    throw EJPEGException(job.Refusal);
   }
   TBitmap old;
   old = std::move(Picture);

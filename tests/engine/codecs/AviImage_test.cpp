@@ -299,3 +299,28 @@ TEST(AviImage, DamagedRecordsAreSkippedWithoutExtracting)
     EXPECT_EQ(TemporaryCopies(), before);
   }
 }
+
+// MPEG-4 files with B-frames and sound whose first chunks hand out no picture (the sound's
+// start delay leaves an empty chunk, or the encoder several): the picture plays from its first
+// frame at its own size, and the sound starts.
+TEST(AviImage, BFrameFilesWithSoundPlayFromTheStart)
+{
+  for (const char* name : {"avi/mpeg4_bframes_mp3.avi", "avi/xvid_bframes_mp3.avi"}) {
+    SCOPED_TRACE(name);
+    TAVIImage img;
+    img.OpenAVIFile(FixturePath(name));
+    ASSERT_FALSE(img.SoundFile.empty());
+    TRecordingMediaPlayer player;
+    img.MediaPlayer = &player;
+    TBitmap bmp;
+    for (int k = 1; k <= 6; ++k) {
+      SCOPED_TRACE(k);
+      ASSERT_TRUE(img.DrawNextFrame(bmp));
+      EXPECT_EQ(img.CurrentFrame, k);
+      EXPECT_EQ(bmp.Width(), 32);
+      EXPECT_EQ(bmp.Height(), 24);
+    }
+    ASSERT_EQ(player.Calls.size(), 2u);
+    EXPECT_EQ(player.Calls[1], "Play");
+  }
+}

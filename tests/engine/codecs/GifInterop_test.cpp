@@ -265,3 +265,134 @@ TEST(GifCompose, FramesComposeWithDisposalAndLoop)
   EXPECT_EQ(target.Pixel(1, 1), RGB(0, 255, 0));
   EXPECT_EQ(gif.NextFrameIndex, 3);
 }
+
+// Composing goes by the pixels' indices and starts every pass from the same canvas, as
+// ImageMagick's coalescing does, in both passes of a loop. The table's first colour (also the
+// background's) is white, or green like index 2 so that a colour stands for two indices.
+TEST_F(GifInterop, ComposesEveryPassAsImageMagickCoalesces)
+{
+  struct Case {
+    const char* Name;
+    std::array<uint8_t, 3> First;
+    std::initializer_list<Patch> Patches;
+    int TransparentFrame; // 0-based; -1: none
+    int TransparentIndex;
+  };
+  const Case cases[] = {
+      // Frame 1 covers the screen and is taken away again: the canvas under it shows.
+      {"restore to previous after the first frame",
+       {255, 255, 255},
+       {Patch{0, 0, 8, 6, 1, 3}, Patch{2, 1, 3, 3, 3, 0}, Patch{5, 4, 2, 2, 2, 0}},
+       -1,
+       0},
+      // Index 0 is transparent and has index 2's colour: only the pixels of index 0 let the
+      // picture below show (frame 2's middle column is index 0, the rest index 2).
+      {"transparent index of a drawn colour",
+       {0, 255, 0},
+       {Patch{0, 0, 8, 6, 1, 0}, Patch{1, 1, 3, 4, 2, 0}, Patch{4, 0, 2, 2, 3, 0}},
+       1,
+       0},
+      // A transparent index no pixel uses: the whole frame is drawn.
+      {"unused transparent index",
+       {0, 255, 0},
+       {Patch{0, 0, 8, 6, 1, 0}, Patch{2, 2, 4, 3, 3, 0}, Patch{0, 0, 2, 2, 2, 0}},
+       1,
+       0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Name);
+    TGifFile gif;
+    gif.ScreenWidth = 8;
+    gif.ScreenHeight = 6;
+    AddPatches(gif, c.First, c.Patches);
+    if (c.TransparentFrame >= 0) {
+      TGifSubImage& f = *gif.Frames[std::size_t(c.TransparentFrame)];
+      for (int y = 1; y <= f.Raster->Height(); ++y)
+        if (std::string(c.Name).find("drawn colour") != std::string::npos)
+          f.Raster->Set(2, y, 0);
+      f.SetTransparentIndex(c.TransparentIndex);
+    }
+    ASSERT_TRUE(gif.SaveToFile(Path("t.gif")));
+    Make("convert t.gif -coalesce -background white -alpha remove -alpha off -depth 8 rgb:t.rgb");
+    const std::vector<uint8_t> ref = vmtest::ReadFileBytes(Path("t.rgb"));
+    ASSERT_EQ(ref.size(), 3u * 8 * 6 * 3);
+
+    TGifFile loaded;
+    loaded.LoadFromFile(Path("t.gif"));
+    TBitmap target;
+    for (int pass = 1; pass <= 2; ++pass)
+      for (int i = 0; i < 3; ++i) {
+        SCOPED_TRACE("pass " + std::to_string(pass) + ", frame " + std::to_string(i + 1));
+        loaded.DrawNextFrame(target);
+        ASSERT_EQ(target.Width(), 8);
+        ASSERT_EQ(target.Height(), 6);
+        int wrong = 0;
+        for (int y = 0; y < 6; ++y)
+          for (int x = 0; x < 8; ++x) {
+            const uint8_t* p = &ref[std::size_t(((i * 6 + y) * 8 + x) * 3)];
+            wrong += (target.Pixel(x, y) & 0xFFFFFF) != RGB(p[0], p[1], p[2]);
+          }
+        EXPECT_EQ(wrong, 0);
+      }
+  }
+}
+
+// The written screen takes in images placed at offsets, so other readers show them whole.
+TEST_F(GifInterop, WrittenScreenHoldsEveryImageWhereItLies)
+{
+  TGifFile gif;
+  const std::vector<TColor> colours = {RGB(0, 0, 0), RGB(255, 0, 0), RGB(0, 0, 255),
+                                       RGB(255, 255, 255)};
+  TBitmap small = MakePicture(5, 4, colours, 0);
+  TBitmap wide = MakePicture(9, 2, colours, 1);
+  gif.AddGraphic(small);
+  gif.AddGraphic(wide);
+  gif.Frames[0]->Left = 7;
+  gif.Frames[0]->Top = 3;
+  gif.Frames[1]->Left = 2;
+  const std::vector<uint8_t> bytes = Save(gif);
+  const vmtest::RefGif ref = vmtest::DecodeWithGiflib(bytes);
+  EXPECT_EQ(ref.ScreenWidth, 12);
+  EXPECT_EQ(ref.ScreenHeight, 7);
+
+  ASSERT_TRUE(gif.SaveToFile(Path("s.gif")));
+  Make("convert s.gif -coalesce -depth 8 rgb:s.rgb");
+  const std::vector<uint8_t> shown = vmtest::ReadFileBytes(Path("s.rgb"));
+  ASSERT_EQ(shown.size(), 2u * 12 * 7 * 3);
+  // The first image's bottom right pixel is on ImageMagick's first picture.
+  const TColor corner = colours[(4 / 3 + 3) % 4];
+  const uint8_t* p = &shown[std::size_t((6 * 12 + 11) * 3)];
+  EXPECT_EQ(RGB(p[0], p[1], p[2]), corner);
+}
+
+// An image of no pixels (giflib reads such files) is passed over: the canvas stays for its
+// delay and the animation goes on and loops; as the first image it leaves the filled canvas.
+TEST(GifCompose, EmptyImagesArePassedOver)
+{
+  TGifFile made;
+  made.ScreenWidth = 4;
+  made.ScreenHeight = 3;
+  AddPatches(made, {0, 0, 0},
+             {Patch{0, 0, 0, 0, 0, 0}, Patch{0, 0, 4, 3, 1, 0}, Patch{2, 1, 0, 0, 0, 0},
+              Patch{1, 1, 1, 1, 3, 0}});
+  const std::vector<uint8_t> bytes = Save(made);
+  TGifFile gif;
+  Load(gif, bytes);
+  ASSERT_EQ(gif.FrameCount(), 4);
+
+  const TColor red = RGB(255, 0, 0), blue = RGB(0, 0, 255), white = RGB(255, 255, 255);
+  const struct {
+    int Last;
+    TColor At00, At11;
+  } steps[] = {{1, white, white}, {2, red, red},     {3, red, red},
+               {4, red, blue},    {1, white, white}, {2, red, red}};
+  TBitmap target;
+  for (const auto& s : steps) {
+    gif.DrawNextFrame(target);
+    SCOPED_TRACE(s.Last);
+    EXPECT_EQ(gif.LastFrameIndex, s.Last);
+    ASSERT_EQ(target.Width(), 4);
+    EXPECT_EQ(target.Pixel(0, 0) & 0xFFFFFF, s.At00);
+    EXPECT_EQ(target.Pixel(1, 1) & 0xFFFFFF, s.At11);
+  }
+}

@@ -96,19 +96,35 @@ TEST(GifLzw, RefusesBadCodeSizes)
 
 TEST(GifLzw, RefusesBadCodes)
 {
-  {
+  CodePacker p(2);
+  p.Clear();
+  p.Code(1);
+  p.Code(7); // next free is 6
+  EXPECT_EQ(DecodeError(2, p.Finish()), "Bad code");
+}
+
+// Clear codes followed by the end code end the image as an end code alone does (other readers
+// take it so, and encoders write it): the rows before it stay.
+TEST(GifLzw, ClearCodesThenEndEndTheImage)
+{
+  for (int clears : {1, 2}) {
+    SCOPED_TRACE(clears);
     CodePacker p(2);
     p.Clear();
-    p.End(); // clear followed by end
-    EXPECT_EQ(DecodeError(2, p.Finish()), "Bad code");
+    for (int pixel : {3, 1, 2, 0})
+      p.Code(pixel);
+    for (int k = 0; k < clears; ++k)
+      p.Clear();
+    p.End();
+    TByteArray2D r(4, 2);
+    std::fill_n(r.Data(), 8, uint8_t(9));
+    EXPECT_NO_THROW(DecodeGifRaster(2, p.Finish(), false, r));
+    EXPECT_EQ(std::vector<uint8_t>(r.Data(), r.Data() + 4), (std::vector<uint8_t>{3, 1, 2, 0}));
   }
-  {
-    CodePacker p(2);
-    p.Clear();
-    p.Code(1);
-    p.Code(7); // next free is 6
-    EXPECT_EQ(DecodeError(2, p.Finish()), "Bad code");
-  }
+  CodePacker p(2);
+  p.Clear();
+  p.End();
+  EXPECT_EQ(DecodeError(2, p.Finish()), "");
 }
 
 TEST(GifLzw, GoesOnAfterAFullTableWithoutClear)

@@ -264,15 +264,6 @@ TEST(JpgImg, BadInputRaisesAndKeepsThePicture)
   }
   EXPECT_EQ(MeanDifference(img.Picture, before), 0.0);
 
-  // Cut short: the library pads the data and warns.
-  try {
-    Load(img, Bytes(file.begin(), file.begin() + file.size() / 2));
-    FAIL() << "truncated file was accepted";
-  } catch (const EJPEGException& e) {
-    EXPECT_STREQ(e.what(), "There are warnings");
-  }
-  EXPECT_EQ(MeanDifference(img.Picture, before), 0.0);
-
   for (std::size_t cut : {1u, 2u, 3u, 20u, 100u})
     EXPECT_THROW(Load(img, Bytes(file.begin(), file.begin() + cut)), EJPEGException) << cut;
 
@@ -281,6 +272,34 @@ TEST(JpgImg, BadInputRaisesAndKeepsThePicture)
   EXPECT_TRUE(img.Picture.Empty());
   img.LoadFromStream(nullptr);
   EXPECT_TRUE(img.Picture.Empty());
+}
+
+// Files the library decodes with a warning load as it decodes them: rows of stray bytes before
+// the end marker change nothing, data ending early keeps the rows it holds.
+TEST(JpgImg, FilesDecodedWithWarningsLoad)
+{
+  const Bytes file = Encode(TestPicture(64, 64));
+  TJPEGImage clean;
+  Load(clean, file);
+  ASSERT_EQ(file[file.size() - 2], 0xFF);
+  Bytes stray(file.begin(), file.end() - 2);
+  stray.insert(stray.end(), {0x00, 0x11, 0x22, 0xFF, 0xD9});
+  const struct {
+    const char* Name;
+    Bytes Data;
+    int SameRows; // rows from the top that must be as in the whole file
+  } cases[] = {{"stray bytes before the end", stray, 64},
+               {"cut short", Bytes(file.begin(), file.begin() + file.size() * 2 / 3), 16}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Name);
+    TJPEGImage img;
+    ASSERT_NO_THROW(Load(img, c.Data));
+    ASSERT_EQ(img.Picture.Width(), 64);
+    ASSERT_EQ(img.Picture.Height(), 64);
+    for (int y = 0; y < c.SameRows; ++y)
+      for (int x = 0; x < 64; ++x)
+        ASSERT_EQ(img.Picture.Pixel(x, y), clean.Picture.Pixel(x, y)) << x << "," << y;
+  }
 }
 
 TEST(JpgImg, FramesLargerThanTheirDataAreRefusedBeforeDecoding)
@@ -316,16 +335,18 @@ TEST(JpgImg, FramesLargerThanTheirDataAreRefusedBeforeDecoding)
   }
 }
 
-TEST(JpgImg, DecodingStopsWhereTheDataEnds)
+// Data that ends early is decoded to the picture's full height, as the library does it, with
+// progress to the end.
+TEST(JpgImg, DecodingGoesOnWhereTheDataEnds)
 {
   const Bytes file = Encode(TestPicture(64, 400));
   TJPEGImage img;
   int percentReached = 0;
   img.OnProgress = [&](TCustomJPEGImage&) { ++percentReached; };
   img.SetProgressStep(1);
-  EXPECT_THROW(Load(img, Bytes(file.begin(), file.begin() + file.size() / 2)), EJPEGException);
-  EXPECT_GT(percentReached, 20);
-  EXPECT_LT(percentReached, 80); // no blank rows decoded past the end
+  EXPECT_NO_THROW(Load(img, Bytes(file.begin(), file.begin() + file.size() / 2)));
+  EXPECT_EQ(img.Picture.Height(), 400);
+  EXPECT_EQ(percentReached, 100);
 }
 
 TEST(JpgImg, EmptyPictureDoesNotReplaceAFile)
