@@ -364,14 +364,33 @@ TEST(JpgImg, EmptyPictureDoesNotReplaceAFile)
 
 TEST(JpgImg, PicturesAlikeAreDecodedIntoMemoryAlreadyHeld)
 {
-  // Two pictures of one size, one of another and a file cut short. Each load gives what a
+  // Two pictures of one size, one of another and a damaged file. Each load gives what a
   // new image gives; a load whose size the last two pictures had charges no new memory.
   TBitmap other = TestPicture(64, 48);
   for (int y = 0; y < 48; ++y)
     for (int x = 0; x < 64; ++x)
       other.SetPixel(x, y, RGB(255 - x * 4, 90, y * 5));
   const Bytes a = Encode(TestPicture(64, 48)), b = Encode(other), c = Encode(TestPicture(40, 30));
-  const Bytes cut(b.begin(), b.begin() + b.size() * 3 / 4);
+  // A progressive file whose second scan asks for a mix of DC and AC coefficients: libjpeg stops
+  // with an error while it takes in the scans, after the picture's memory was taken.
+  Bytes cut;
+  {
+    TJPEGImage progressive;
+    progressive.Picture.Assign(other);
+    progressive.SetProgressive(true);
+    TMemoryStream s;
+    progressive.SaveToStream(&s);
+    cut = s.Bytes();
+    int scans = 0;
+    for (std::size_t i = 0; i + 1 < cut.size(); ++i)
+      if (cut[i] == 0xFF && cut[i + 1] == 0xDA && ++scans == 2) {
+        const std::size_t ns = cut[i + 4];
+        ASSERT_GT(cut[i + 5 + 2 * ns], 0) << "the second scan is an AC scan";
+        cut[i + 5 + 2 * ns] = 0; // Ss = 0 with Se > 0
+        break;
+      }
+    ASSERT_EQ(scans, 2);
+  }
   struct Step {
     const Bytes* File;
     bool Charges;
@@ -394,9 +413,8 @@ TEST(JpgImg, PicturesAlikeAreDecodedIntoMemoryAlreadyHeld)
     if (steps[i].File == &cut) {
       try {
         Load(img, cut);
-        ADD_FAILURE() << "a file cut short was accepted";
-      } catch (const EJPEGException& e) {
-        EXPECT_STREQ(e.what(), "There are warnings"); // failed while decoding rows
+        ADD_FAILURE() << "a damaged file was accepted";
+      } catch (const EJPEGException&) {
       }
       after = budget.Used();
       EXPECT_EQ(MeanDifference(img.Picture, last), 0.0) << i;
@@ -414,6 +432,8 @@ TEST(JpgImg, PicturesAlikeAreDecodedIntoMemoryAlreadyHeld)
       EXPECT_FALSE(img.Picture.Transparent) << i;
       EXPECT_EQ(img.Picture.TransparentMode, tmAuto) << i;
     }
-    EXPECT_EQ(after > before + 1000, steps[i].Charges) << "load " << i;
+    // The damaged file's scans also charge their coefficients (64 x 48 at 4:2:0: 72 blocks).
+    const int64_t coefficients = steps[i].File == &cut ? 72 * 64 * 2 : 0;
+    EXPECT_EQ(after > before + coefficients + 1000, steps[i].Charges) << "load " << i;
   }
 }
