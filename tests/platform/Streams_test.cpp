@@ -249,7 +249,16 @@ TEST_F(SaveModes, TemporaryFilesAreShortAndOnlyThoseOfGoneProcessesAreSwept)
     if (!c.Removed)
       expected.insert(c.Name);
   }
-  EXPECT_EQ(SweepStaleTemporaries(Dir.path().toStdString()), 2);
+  // A writer killed in the middle of its save: its file goes too.
+  const pid_t killed = ::fork();
+  if (killed == 0) {
+    CreateFileBeside(Path("doc.vmd"));
+    ::_exit(0);
+  }
+  int status = 0;
+  ASSERT_EQ(::waitpid(killed, &status, 0), killed);
+  ASSERT_EQ(Names(Dir.path().toStdString()).size(), expected.size() + 3);
+  EXPECT_EQ(SweepStaleTemporaries(Dir.path().toStdString()), 3);
   EXPECT_EQ(Names(Dir.path().toStdString()), expected);
   ::unlink(live.c_str());
 }
