@@ -11,6 +11,15 @@ namespace vm {
 
 namespace {
 
+// Value names are compared as the registry compares them, without regard to case.
+std::string LowerCaseId(std::string id)
+{
+  for (char& c : id)
+    if (c >= 'A' && c <= 'Z')
+      c = static_cast<char>(c - 'A' + 'a');
+  return id;
+}
+
 // Values are read through one open key per section; a section that is absent reads as empty.
 class TSection {
 public:
@@ -49,30 +58,46 @@ public:
     const auto t = Text(name);
     return t ? *t : def;
   }
+  // Every stored text of the section, by lower-cased id.
+  void Collect(const std::string& section, std::map<std::string, std::string>& out) const
+  {
+    if (!Open)
+      return;
+    for (const std::string& name : Reg.GetValueNames())
+      out[LowerCaseId(section.empty() ? name : section + "\\" + name)] = Reg.ReadString(name);
+  }
 
 private:
   TRegistry Reg{THive::CurrentUser};
   bool Open = false;
 };
 
-// Values are written into one batch, so that all of them reach the hive in one write.
+// One stored value in its text form; Section is "" for the key itself or "Fonts".
+struct TStoredText {
+  std::string Section;
+  std::string Name;
+  std::string Text;
+  std::string Id() const { return Section.empty() ? Name : Section + "\\" + Name; }
+};
+
+// Values are gathered in the order the key lists them, then written in one batch.
 class TSectionWriter {
 public:
-  TSectionWriter(TRegistryBatch& batch, std::string path) : Batch(batch), Path(std::move(path))
+  TSectionWriter(std::vector<TStoredText>& out, std::string section)
+      : Out(out), Section(std::move(section))
   {
-    Batch.CreateKey(Path);
   }
   void Put(const std::string& name, const std::string& text)
   {
-    Batch.WriteString(Path, name, text);
+    Out.push_back({Section, name, text});
   }
   void PutInteger(const std::string& name, int value) { Put(name, std::to_string(value)); }
   void PutBoolean(const std::string& name, bool value) { Put(name, value ? "1" : "0"); }
   void PutColor(const std::string& name, TColor c) { Put(name, TBuilderSettings::ColorToText(c)); }
 
 private:
-  TRegistryBatch& Batch;
-  std::string Path;
+  std::vector<TStoredText>& Out;
+  std::string Section;
 };
 
 // Window sizes outside this range are taken as damage and keep the current size.
@@ -229,6 +254,7 @@ bool TBuilderSettings::Load(const TScreenAreas& areas)
   const TSection s(BuilderSettingsKey, false);
   if (!s.IsOpen()) {
     WindowState = wsMaximized;
+    RememberStoredTexts({});
     return false;
   }
   const TSection fonts(BuilderSettingsKey + "\\" + BuilderFontsSection, false);
@@ -331,73 +357,112 @@ bool TBuilderSettings::Load(const TScreenAreas& areas)
                        LastOpenedEnabled, MaxLastOpened);
 
   AutoHideSpriteProperties = s.Boolean("AutoHideSpriteProperties", false);
+  // A value brought into range or left at its default because the stored text was unusable
+  // differs from what is stored, and so counts as changed by this builder.
+  std::map<std::string, std::string> storedTexts;
+  s.Collect("", storedTexts);
+  fonts.Collect(BuilderFontsSection, storedTexts);
+  RememberStoredTexts(storedTexts);
   return true;
 }
 
-bool TBuilderSettings::Save() const
+namespace {
+
+std::vector<TStoredText> TextsOf(const TBuilderSettings& v)
+{
+  std::vector<TStoredText> out;
+  TSectionWriter s(out, "");
+  TSectionWriter fonts(out, BuilderFontsSection);
+  WriteBounds(s, "", v.MainBounds);
+  s.PutInteger("WindowState", v.WindowState);
+  WriteBounds(s, "EditPictureFrm_", v.EditPictureFrmBounds);
+  s.PutInteger("EditPictureFrm_PanelFramePreview", v.EditPictureFrmPanelFramePreview);
+  s.PutColor("EditPictureFrm_PanelColor", v.EditPictureFrmPanelColor);
+  WriteBounds(s, "SoundFrm_", v.SoundFrmBounds);
+  WriteBounds(s, "ExportFrm_", v.ExportFrmBounds);
+  s.PutInteger("ExportFrm_PanelFramePreview", v.ExportFrmPanelFramePreview);
+  s.PutColor("ExportFrm_PanelColor", v.ExportFrmPanelColor);
+  s.PutBoolean("WritePacking", v.WritePacking);
+  s.PutBoolean("CreatePacking", v.CreatePacking);
+  s.PutBoolean("CreatePackedGift", v.CreatePackedGift);
+  s.PutBoolean("CompressDistrib", v.CompressDistrib);
+  fonts.Put("Dialog Text Font Name", v.DialogFont.Name);
+  fonts.PutInteger("Dialog Text Font Size", v.DialogFont.Size());
+  fonts.PutBoolean("Dialog Text Font Bold", (v.DialogFont.Style & fsBold) != 0);
+  fonts.PutBoolean("Dialog Text Font Italic", (v.DialogFont.Style & fsItalic) != 0);
+  fonts.PutColor("Dialog Text Font Color", v.DialogFont.Color);
+  fonts.PutInteger("Dialog Text Font Charset", v.DialogFont.Charset);
+  s.PutBoolean("ShowWizardAtStartup", v.ShowWizardAtStartup);
+  s.PutBoolean("ShowExportTips", v.ShowExportTips);
+  s.PutBoolean("ShowSoundTips", v.ShowSoundTips);
+  s.PutBoolean("NeverAskAboutColors", v.NeverAskAboutColors);
+  s.PutBoolean("NeverAskAbout24BitColors", v.NeverAskAbout24BitColors);
+  s.PutBoolean("NeverAskAboutComCtlVersion", v.NeverAskAboutComCtlVersion);
+  s.PutBoolean("NeverAskAboutSizeConsultant", v.NeverAskAboutSizeConsultant);
+  s.PutBoolean("CreateBackup", v.CreateBackup);
+  s.Put("DataDirectory", v.DataDirectory);
+  s.Put("ExeDirectory", v.ExeDirectory);
+  s.Put("PicturesDirectory", v.PicturesDirectory);
+  s.Put("ScrSavDirectory", v.ScrSavDirectory);
+  s.Put("SoundDirectory", v.SoundDirectory);
+  s.Put("SSDistributives", v.SSDistributives);
+  s.PutBoolean("Autosave", v.Autosave);
+  s.PutInteger("AutosaveInterval", v.AutosaveInterval);
+  s.PutBoolean("Mute", v.Mute);
+  s.PutBoolean("ShowCursorCoordinates", v.ShowCursorCoordinates);
+  s.PutInteger("StringBufferSize", v.StringBufferSize);
+  s.PutInteger("LookAheadBufferSize", v.LookAheadBufferSize);
+  s.PutBoolean("ShowExportMenu", v.ShowExportMenu);
+  s.PutBoolean("PreviewPicture", v.PreviewPicture);
+  s.PutBoolean("PreviewAnimation", v.PreviewAnimation);
+  s.PutBoolean("AutocreateEffect", v.AutocreateEffect);
+  s.PutInteger("OptimizeGifImages", v.OptimizeGifImages);
+  s.PutInteger("TypeOfResize", v.TypeOfResize);
+  s.PutBoolean("CheckNewVersion", v.CheckNewVersion);
+  s.PutBoolean("UndoEnabled", v.UndoEnabled);
+  fonts.PutColor("Digital Display Color", v.DigitalDisplayColor);
+  s.PutBoolean("PanelSpriteVisible", v.PanelSpriteVisible);
+  s.PutInteger("LastPanelSpriteWidth", v.SpritePanelWidth);
+  s.PutColor("WorkspaceColor", v.WorkspaceColor);
+  // Entries beyond the count stay in the key; they are never read again.
+  s.PutInteger("NumberOfLastOpened", static_cast<int>(v.RecentFiles.size()));
+  for (std::size_t i = 0; i < v.RecentFiles.size(); ++i)
+    s.Put("LastOpened" + std::to_string(i), v.RecentFiles[i]);
+  s.PutBoolean("LastOpenedEnabled", v.LastOpenedEnabled);
+  s.PutInteger("MaxLastOpened", v.MaxLastOpened);
+  s.PutBoolean("AutoHideSpriteProperties", v.AutoHideSpriteProperties);
+  return out;
+}
+
+} // namespace
+
+void TBuilderSettings::RememberStoredTexts(const std::map<std::string, std::string>& stored)
+{
+  KnownTexts.clear();
+  for (const TStoredText& t : TextsOf(*this)) {
+    const auto it = stored.find(LowerCaseId(t.Id()));
+    KnownTexts[t.Id()] = it != stored.end() ? it->second : t.Text;
+  }
+}
+
+bool TBuilderSettings::Save()
 {
   TRegistryBatch batch(THive::CurrentUser);
-  TSectionWriter s(batch, BuilderSettingsKey);
-  TSectionWriter fonts(batch, BuilderSettingsKey + "\\" + BuilderFontsSection);
-  WriteBounds(s, "", MainBounds);
-  s.PutInteger("WindowState", WindowState);
-  WriteBounds(s, "EditPictureFrm_", EditPictureFrmBounds);
-  s.PutInteger("EditPictureFrm_PanelFramePreview", EditPictureFrmPanelFramePreview);
-  s.PutColor("EditPictureFrm_PanelColor", EditPictureFrmPanelColor);
-  WriteBounds(s, "SoundFrm_", SoundFrmBounds);
-  WriteBounds(s, "ExportFrm_", ExportFrmBounds);
-  s.PutInteger("ExportFrm_PanelFramePreview", ExportFrmPanelFramePreview);
-  s.PutColor("ExportFrm_PanelColor", ExportFrmPanelColor);
-  s.PutBoolean("WritePacking", WritePacking);
-  s.PutBoolean("CreatePacking", CreatePacking);
-  s.PutBoolean("CreatePackedGift", CreatePackedGift);
-  s.PutBoolean("CompressDistrib", CompressDistrib);
-  fonts.Put("Dialog Text Font Name", DialogFont.Name);
-  fonts.PutInteger("Dialog Text Font Size", DialogFont.Size());
-  fonts.PutBoolean("Dialog Text Font Bold", (DialogFont.Style & fsBold) != 0);
-  fonts.PutBoolean("Dialog Text Font Italic", (DialogFont.Style & fsItalic) != 0);
-  fonts.PutColor("Dialog Text Font Color", DialogFont.Color);
-  fonts.PutInteger("Dialog Text Font Charset", DialogFont.Charset);
-  s.PutBoolean("ShowWizardAtStartup", ShowWizardAtStartup);
-  s.PutBoolean("ShowExportTips", ShowExportTips);
-  s.PutBoolean("ShowSoundTips", ShowSoundTips);
-  s.PutBoolean("NeverAskAboutColors", NeverAskAboutColors);
-  s.PutBoolean("NeverAskAbout24BitColors", NeverAskAbout24BitColors);
-  s.PutBoolean("NeverAskAboutComCtlVersion", NeverAskAboutComCtlVersion);
-  s.PutBoolean("NeverAskAboutSizeConsultant", NeverAskAboutSizeConsultant);
-  s.PutBoolean("CreateBackup", CreateBackup);
-  s.Put("DataDirectory", DataDirectory);
-  s.Put("ExeDirectory", ExeDirectory);
-  s.Put("PicturesDirectory", PicturesDirectory);
-  s.Put("ScrSavDirectory", ScrSavDirectory);
-  s.Put("SoundDirectory", SoundDirectory);
-  s.Put("SSDistributives", SSDistributives);
-  s.PutBoolean("Autosave", Autosave);
-  s.PutInteger("AutosaveInterval", AutosaveInterval);
-  s.PutBoolean("Mute", Mute);
-  s.PutBoolean("ShowCursorCoordinates", ShowCursorCoordinates);
-  s.PutInteger("StringBufferSize", StringBufferSize);
-  s.PutInteger("LookAheadBufferSize", LookAheadBufferSize);
-  s.PutBoolean("ShowExportMenu", ShowExportMenu);
-  s.PutBoolean("PreviewPicture", PreviewPicture);
-  s.PutBoolean("PreviewAnimation", PreviewAnimation);
-  s.PutBoolean("AutocreateEffect", AutocreateEffect);
-  s.PutInteger("OptimizeGifImages", OptimizeGifImages);
-  s.PutInteger("TypeOfResize", TypeOfResize);
-  s.PutBoolean("CheckNewVersion", CheckNewVersion);
-  s.PutBoolean("UndoEnabled", UndoEnabled);
-  fonts.PutColor("Digital Display Color", DigitalDisplayColor);
-  s.PutBoolean("PanelSpriteVisible", PanelSpriteVisible);
-  s.PutInteger("LastPanelSpriteWidth", SpritePanelWidth);
-  s.PutColor("WorkspaceColor", WorkspaceColor);
-  // Entries beyond the count stay in the key; they are never read again.
-  s.PutInteger("NumberOfLastOpened", static_cast<int>(RecentFiles.size()));
-  for (std::size_t i = 0; i < RecentFiles.size(); ++i)
-    s.Put("LastOpened" + std::to_string(i), RecentFiles[i]);
-  s.PutBoolean("LastOpenedEnabled", LastOpenedEnabled);
-  s.PutInteger("MaxLastOpened", MaxLastOpened);
-  s.PutBoolean("AutoHideSpriteProperties", AutoHideSpriteProperties);
-  return batch.Commit();
+  batch.CreateKey(BuilderSettingsKey);
+  batch.CreateKey(BuilderSettingsKey + "\\" + BuilderFontsSection);
+  for (const TStoredText& t : TextsOf(*this)) {
+    const std::string key =
+        t.Section.empty() ? BuilderSettingsKey : BuilderSettingsKey + "\\" + t.Section;
+    const auto known = KnownTexts.find(t.Id());
+    if (known != KnownTexts.end() && known->second == t.Text)
+      batch.WriteStringIfAbsent(key, t.Name, t.Text);
+    else
+      batch.WriteString(key, t.Name, t.Text);
+  }
+  if (!batch.Commit())
+    return false;
+  RememberStoredTexts({});
+  return true;
 }
 
 } // namespace vm

@@ -2,6 +2,7 @@
 
 #include "platform/Graphics.h"
 
+#include <map>
 #include <optional>
 #include <string>
 #include <vector>
@@ -121,8 +122,17 @@ public:
   // Reads the stored values. False when the key is absent (first run): then only the window
   // state changes (to maximized). Damaged or unusable values keep their defaults.
   bool Load(const TScreenAreas& areas);
-  // Writes every value; false (and nothing more) when the key cannot be opened or written.
-  bool Save() const;
+  // Writes the values into the stored key as it is at that moment, under its lock: a value
+  // that differs from what this object last read or wrote is written; one that does not only
+  // fills in a value that is absent, so that what another builder stored meanwhile stays.
+  // Without a Load every value counts as changed. False (and nothing more) when the key cannot
+  // be opened or written.
+  bool Save();
+
+  // The stored text of every value as this object last read or wrote it ("Fonts\\" before the
+  // names of that section); a value that was absent has the text of what it was read as.
+  std::map<std::string, std::string> KnownTexts;
+  void RememberStoredTexts(const std::map<std::string, std::string>& stored);
 
   // The rules of the text forms, shared with the tests.
   static std::optional<int> ParseInteger(const std::string& text);

@@ -20,6 +20,7 @@
 #include "output/ProgressFrm.h"
 #include "platform/Exceptions.h"
 #include "platform/MessageBox.h"
+#include "platform/SaveBeside.h"
 #include "platform/Streams.h"
 
 #include <QAbstractButton>
@@ -29,7 +30,11 @@
 #include <QSignalBlocker>
 #include <QToolBar>
 #include <QToolButton>
+#include <cerrno>
+#include <cstring>
 #include <filesystem>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace vm {
 
@@ -423,6 +428,24 @@ bool TMainForm::AppendChecksumTrailer(const std::string& fileName)
   return vm::AppendChecksumTrailer(fileName);
 }
 
+namespace {
+
+// Why the user may not replace an existing document (an errno value), or 0. A file that its
+// owner marked read-only counts as such also for an owner who could write it all the same.
+int WriteDenied(const std::string& target)
+{
+  struct stat st {};
+  if (::stat(target.c_str(), &st) != 0)
+    return 0; // a new document
+  if (::access(target.c_str(), W_OK) != 0)
+    return errno;
+  if (st.st_uid == ::geteuid() && (st.st_mode & S_IWUSR) == 0)
+    return EACCES;
+  return 0;
+}
+
+} // namespace
+
 bool TMainForm::SaveDocumentAs(const std::string& fileName)
 {
   if (!Scene)
@@ -439,47 +462,56 @@ bool TMainForm::SaveDocumentAs(const std::string& fileName)
     Scene->AnimationName = UpperCaseShort(std::filesystem::path(fileName).stem().string());
 
   // The scene and its trailer go to a new file beside the document, which replaces it in one
-  // rename only when all of it is good: the old file stays whole until then.
+  // rename only when all of it is good: the old file stays whole until then. A document the
+  // user may not write is refused before anything is written, as creating it would be.
   bool ok = false;
   int64_t written = 0;
   std::string newFile;
-  try {
-    newFile = CreateFileBeside(fileName);
-    TFileStream stream(newFile, fmOpenReadWrite);
-    CancelRequested = 0;
-    if (WritePacking) {
-      TProgressFrm dialog(this);
-      dialog.TargetStream = &stream;
-      dialog.Scene = Scene.get();
-      dialog.BlockSize = BlockSize;
-      ProgressDialogRunner(dialog);
-    } else {
-      TBusyCursor cursor;
-      Scene->SaveToStream(stream, 0, BlockSize);
+  const std::string target = ResolveSaveTarget(fileName);
+  if (const int denied = WriteDenied(target)) {
+    ShowErrorBox("Cannot create file \"" + fileName + "\". " + std::strerror(denied));
+  } else {
+    // Leftovers of a builder killed while saving into this folder go now.
+    SweepStaleTemporaries(FolderOfFile(target));
+    try {
+      newFile = CreateFileBeside(fileName);
+    } catch (const std::exception& e) {
+      ShowErrorBox(e.what());
     }
-    written = stream.Size();
-    // A dialog closed before its job ran wrote nothing.
-    ok = !CancelRequested && !Scene->Failed && written > 0;
-  } catch (const std::exception&) {
-    ShowErrorBox(WriteErrorText);
+  }
+  if (!newFile.empty()) {
+    try {
+      TFileStream stream(newFile, fmOpenReadWrite);
+      CancelRequested = 0;
+      if (WritePacking) {
+        TProgressFrm dialog(this);
+        dialog.TargetStream = &stream;
+        dialog.Scene = Scene.get();
+        dialog.BlockSize = BlockSize;
+        ProgressDialogRunner(dialog);
+      } else {
+        TBusyCursor cursor;
+        Scene->SaveToStream(stream, 0, BlockSize);
+      }
+      written = stream.Size();
+      // A dialog closed before its job ran wrote nothing.
+      ok = !CancelRequested && !Scene->Failed && written > 0;
+    } catch (const std::exception&) {
+      ShowErrorBox(WriteErrorText);
+    }
   }
   if (ok && !AppendChecksumTrailer(newFile)) {
     ShowErrorBox(WriteErrorText);
     ok = false;
   }
-  // The backup takes the old content only once the new file is in place.
-  std::vector<uint8_t> previous;
-  const bool backup = ok && CreateBackup && FileExists(fileName);
-  if (backup) {
-    try {
-      previous = ReadWholeFile(fileName);
-    } catch (const std::exception&) {
-      previous.clear();
-    }
-  }
   if (ok) {
+    // The previous file itself becomes the backup, beside the file that a link names, just
+    // before the new one takes its place; a crash in between leaves both versions.
+    const std::string backupName =
+        CreateBackup ? std::filesystem::path(target).replace_extension(".~vm").string()
+                     : std::string();
     try {
-      ReplaceFileBy(fileName, newFile);
+      ReplaceFileKeepingBackup(fileName, newFile, backupName);
     } catch (const std::exception&) {
       ShowErrorBox(WriteErrorText);
       ok = false;
@@ -488,15 +520,6 @@ bool TMainForm::SaveDocumentAs(const std::string& fileName)
   if (!ok && !newFile.empty()) {
     std::error_code ignored;
     std::filesystem::remove(newFile, ignored);
-  }
-  if (ok && backup) {
-    const std::string backupName =
-        std::filesystem::path(fileName).replace_extension(".~vm").string();
-    try {
-      WriteWholeFileAtomic(backupName, previous.data(), static_cast<int64_t>(previous.size()));
-    } catch (const std::exception&) {
-      // The save itself has succeeded; the older backup stays.
-    }
   }
 
   if (ok) {

@@ -22,6 +22,7 @@
 #include "platform/FileAssociation.h"
 #include "platform/MediaPlayer.h"
 #include "platform/MessageBox.h"
+#include "platform/Registry.h"
 #include "platform/Streams.h"
 #include "platform/TempFolder.h"
 
@@ -641,7 +642,16 @@ TBuilderSettings TMainForm::CurrentSettings() const
 void TMainForm::SaveSettings()
 {
   TBuilderSettings s = CurrentSettings();
-  s.Save();
+  if (s.Save()) {
+    OtherSettings.KnownTexts = s.KnownTexts;
+    return;
+  }
+  // Said once per run: the user cannot mend the folder from here, and every later close
+  // would fail the same way.
+  if (!SettingsFailureShown) {
+    SettingsFailureShown = true;
+    ShowErrorBox("The settings could not be saved in the folder \"" + RegistryFolder() + "\".");
+  }
 }
 
 bool TMainForm::FormCloseQuery()

@@ -179,6 +179,8 @@ public:
   void SetDialogFolders();
   void LoadSettings();
   void SaveSettings();
+  // Set once a failed settings write has been reported; it is reported once per run.
+  static inline bool SettingsFailureShown = false;
   // The settings as the windows and fields hold them now.
   TBuilderSettings CurrentSettings() const;
   // The modified flag; Save and "&Save" are enabled exactly when it is set.

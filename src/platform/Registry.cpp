@@ -1,6 +1,7 @@
 #include "platform/Registry.h"
 
 #include "platform/Exceptions.h"
+#include "platform/SaveBeside.h"
 #include "platform/Streams.h"
 
 #include <QDateTime>
@@ -12,6 +13,8 @@
 #include <cstdlib>
 #include <fcntl.h>
 #include <map>
+#include <mutex>
+#include <set>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -119,6 +122,17 @@ bool ParseHive(const uint8_t* data, std::size_t size, Hive& h)
   return true;
 }
 
+// The temporary files of hive writes that a killed program left behind go when a program
+// first uses the folder, i.e. at its start; those of running programs stay.
+void SweepOnce(const std::string& folder)
+{
+  static std::mutex guard;
+  static std::set<std::string> swept;
+  const std::lock_guard<std::mutex> lock(guard);
+  if (swept.insert(folder).second)
+    SweepStaleTemporaries(folder);
+}
+
 class HiveFile {
 public:
   HiveFile(THive h, bool forWriting)
@@ -126,6 +140,7 @@ public:
     const std::string folder = RegistryFolder();
     QDir().mkpath(QString::fromStdString(folder));
     ::chmod(folder.c_str(), 0700);
+    SweepOnce(folder);
     Path = folder + "/" + HiveName(h) + ".json";
     const std::string lockPath = Path + ".lock";
     LockFd = ::open(lockPath.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
@@ -452,6 +467,13 @@ void TRegistryBatch::WriteString(const std::string& key, const std::string& name
   Changes.push_back(std::move(c));
 }
 
+void TRegistryBatch::WriteStringIfAbsent(const std::string& key, const std::string& name,
+                                         const std::string& value)
+{
+  WriteString(key, name, value);
+  Changes.back().OnlyIfAbsent = true;
+}
+
 void TRegistryBatch::WriteInteger(const std::string& key, const std::string& name, int value)
 {
   TChange c;
@@ -472,11 +494,14 @@ bool TRegistryBatch::Commit()
       EnsureKey(f.Data, c.Key);
       if (c.KeyOnly)
         continue;
+      auto& values = f.Data[Lower(c.Key)].Values;
+      if (c.OnlyIfAbsent && values.count(Lower(c.Name)) > 0)
+        continue;
       Value v;
       v.IsInteger = c.IsInteger;
       v.Text = c.Text;
       v.Integer = c.Integer;
-      f.Data[Lower(c.Key)].Values[Lower(c.Name)] = {c.Name, v};
+      values[Lower(c.Name)] = {c.Name, v};
     }
     f.Save();
   } catch (const Exception&) {

@@ -65,6 +65,10 @@ public:
   void CreateKey(const std::string& key);
   void WriteString(const std::string& key, const std::string& name, const std::string& value);
   void WriteInteger(const std::string& key, const std::string& name, int value);
+  // Writes the value only when the hive has none of that name when the batch is committed: a
+  // value another program stored meanwhile stays.
+  void WriteStringIfAbsent(const std::string& key, const std::string& name,
+                           const std::string& value);
   // Writes everything collected; false when the hive could not be written. The collected
   // changes are dropped either way.
   bool Commit();
@@ -74,6 +78,7 @@ public:
     std::string Name; // empty with KeyOnly
     bool KeyOnly = false;
     bool IsInteger = false;
+    bool OnlyIfAbsent = false;
     std::string Text;
     int Integer = 0;
   };

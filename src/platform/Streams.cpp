@@ -1,12 +1,17 @@
 #include "platform/Streams.h"
 
 #include "platform/Exceptions.h"
+#include "platform/SaveBeside.h"
 #include "platform/Text.h"
 
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -451,13 +456,42 @@ std::string FolderOf(const std::string& path)
   return slash == 0 ? "/" : path.substr(0, slash);
 }
 
+// Temporary files are named ".vmtmp.<host>.<pid>.<n>": short whatever the target's name (a
+// name near the 255-byte limit still gets one), hidden, and telling which process of which
+// machine owns them, so that leftovers of a killed process can be told from files that a
+// running process is still writing.
+const char TempPrefix[] = ".vmtmp.";
+
+const std::string& HostTag()
+{
+  static const std::string tag = [] {
+    char name[256] = {};
+    if (::gethostname(name, sizeof name - 1) != 0)
+      name[0] = 0;
+    uint32_t h = 2166136261u;
+    for (const char* c = name; *c; ++c)
+      h = (h ^ static_cast<uint8_t>(*c)) * 16777619u;
+    char hex[9];
+    std::snprintf(hex, sizeof hex, "%08x", h);
+    return std::string(hex);
+  }();
+  return tag;
+}
+
+std::string TempNameIn(const std::string& folder)
+{
+  static std::atomic<unsigned> counter{0};
+  return folder + "/" + TempPrefix + HostTag() + "." + std::to_string(::getpid()) + "." +
+         std::to_string(++counter);
+}
+
 // A temporary file beside the target, created with 0666 so that the umask applies as it does
 // to any new file.
 int CreateBeside(const std::string& target, std::string& tmp)
 {
-  static std::atomic<unsigned> counter{0};
+  const std::string folder = FolderOf(target);
   for (int attempt = 0; attempt < 100; ++attempt) {
-    tmp = target + ".tmp" + std::to_string(::getpid()) + "_" + std::to_string(++counter);
+    tmp = TempNameIn(folder);
     const int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0666);
     if (fd >= 0 || errno != EEXIST)
       return fd;
@@ -465,16 +499,61 @@ int CreateBeside(const std::string& target, std::string& tmp)
   return -1;
 }
 
+// The pid of a temporary name of this machine, or 0 when the name is not one of ours.
+pid_t OwnerOfTemporary(const std::string& name)
+{
+  const std::string head = TempPrefix + HostTag() + ".";
+  if (name.compare(0, head.size(), head) != 0)
+    return 0;
+  const std::string rest = name.substr(head.size());
+  const auto dot = rest.find('.');
+  if (dot == 0 || dot == std::string::npos || dot + 1 == rest.size() || dot > 9)
+    return 0;
+  for (std::size_t i = 0; i < rest.size(); ++i)
+    if (i != dot && (rest[i] < '0' || rest[i] > '9'))
+      return 0;
+  return static_cast<pid_t>(std::atol(rest.substr(0, dot).c_str()));
+}
+
 } // namespace
 
 namespace {
 
+// Makes the file at target (the previous version) the backup before the new file replaces it:
+// a hard link under a temporary name renamed over the older backup, so that the backup is
+// always whole and the document never goes missing. Where the file system has no hard links,
+// the file itself is renamed to the backup (the document is then absent until the new file
+// takes its place). True when target was moved away (the caller must put it back should the
+// replace fail). When neither works the older backup stays as it is.
+bool KeepAsBackup(const std::string& target, const std::string& backup)
+{
+  struct stat st {};
+  if (backup.empty() || ::lstat(target.c_str(), &st) != 0 || !S_ISREG(st.st_mode))
+    return false;
+  struct stat old {};
+  if (::lstat(backup.c_str(), &old) == 0 && old.st_dev == st.st_dev && old.st_ino == st.st_ino)
+    return false; // the backup's name is the document's own
+  const std::string folder = FolderOf(backup);
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    const std::string tmp = TempNameIn(folder);
+    if (::link(target.c_str(), tmp.c_str()) == 0) {
+      if (::rename(tmp.c_str(), backup.c_str()) != 0)
+        ::unlink(tmp.c_str());
+      return false;
+    }
+    if (errno != EEXIST)
+      break;
+  }
+  return ::rename(target.c_str(), backup.c_str()) == 0;
+}
+
 // Gives the complete new file the replaced file's permissions (mode when >= 0; its own when
-// KeepOwnMode), syncs it, closes it and renames it over the target; the folder is synced after
-// the rename, so a power loss cannot bring the old file back. False when any step failed (fd is
-// closed either way).
+// KeepOwnMode), syncs it, closes it, keeps the replaced file as backup when one is named, and
+// renames the new file over the target; the folder is synced after the rename, so a power loss
+// cannot bring the old file back. False when any step failed (fd is closed either way).
 constexpr int KeepOwnMode = -2;
-bool PutInPlace(int fd, const std::string& tmp, const std::string& target, int mode)
+bool PutInPlace(int fd, const std::string& tmp, const std::string& target, int mode,
+                const std::string& backup = {})
 {
   bool ok = true;
   // The replaced file's permissions carry over; a new file keeps what the umask gave it.
@@ -485,8 +564,14 @@ bool PutInPlace(int fd, const std::string& tmp, const std::string& target, int m
     ok = ::fchmod(fd, old.st_mode & 07777) == 0;
   ok = ok && ::fsync(fd) == 0;
   ok = (::close(fd) == 0) && ok;
-  if (!ok || ::rename(tmp.c_str(), target.c_str()) != 0)
+  if (!ok)
     return false;
+  const bool movedAway = KeepAsBackup(target, backup);
+  if (::rename(tmp.c_str(), target.c_str()) != 0) {
+    if (movedAway)
+      ::rename(backup.c_str(), target.c_str());
+    return false;
+  }
   const int dir = ::open(FolderOf(target).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (dir >= 0) {
     ::fsync(dir);
@@ -496,6 +581,40 @@ bool PutInPlace(int fd, const std::string& tmp, const std::string& target, int m
 }
 
 } // namespace
+
+std::string ResolveSaveTarget(const std::string& fileName)
+{
+  return SaveTarget(fileName);
+}
+
+std::string FolderOfFile(const std::string& fileName)
+{
+  return FolderOf(fileName);
+}
+
+int SweepStaleTemporaries(const std::string& folder)
+{
+  DIR* dir = ::opendir(folder.c_str());
+  if (!dir)
+    return 0;
+  int removed = 0;
+  const uid_t me = ::geteuid();
+  while (const dirent* e = ::readdir(dir)) {
+    const pid_t owner = OwnerOfTemporary(e->d_name);
+    if (owner <= 0 || owner == ::getpid())
+      continue;
+    // Only a process that is certainly gone: a live one, also of another user, keeps its file.
+    if (::kill(owner, 0) == 0 || errno != ESRCH)
+      continue;
+    const std::string path = folder + "/" + e->d_name;
+    struct stat st {};
+    if (::lstat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) && st.st_uid == me &&
+        ::unlink(path.c_str()) == 0)
+      ++removed;
+  }
+  ::closedir(dir);
+  return removed;
+}
 
 void WriteWholeFileAtomic(const std::string& fileName, const void* data, int64_t size, int mode)
 {
@@ -530,7 +649,7 @@ std::string CreateFileBeside(const std::string& fileName)
   std::string tmp;
   const int fd = CreateBeside(SaveTarget(fileName), tmp);
   if (fd < 0)
-    throw EWriteError("Cannot create file \"" + fileName + "\".");
+    throw EWriteError("Cannot create file \"" + fileName + "\". " + OpenErrorText(errno));
   ::close(fd);
   return tmp;
 }
@@ -539,6 +658,16 @@ void ReplaceFileBy(const std::string& fileName, const std::string& newFile, bool
 {
   const int fd = ::open(newFile.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
   if (fd < 0 || !PutInPlace(fd, newFile, SaveTarget(fileName), keepOwnMode ? KeepOwnMode : -1)) {
+    ::unlink(newFile.c_str());
+    throw EWriteError("Cannot write file \"" + fileName + "\".");
+  }
+}
+
+void ReplaceFileKeepingBackup(const std::string& fileName, const std::string& newFile,
+                              const std::string& backupName)
+{
+  const int fd = ::open(newFile.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
+  if (fd < 0 || !PutInPlace(fd, newFile, SaveTarget(fileName), -1, backupName)) {
     ::unlink(newFile.c_str());
     throw EWriteError("Cannot write file \"" + fileName + "\".");
   }

@@ -135,7 +135,8 @@ TEST_F(FramesIntervalFormTest, TypingQuicklyRedrawsOnce)
   QTest::keyClicks(form.StepSpinEdit, QStringLiteral("123"));
   EXPECT_EQ(form.StepSpinEdit->value(), 123);
   EXPECT_EQ(redraws, 0);
-  QTest::qWait(250);
+  // The one redraw comes when the timer runs out, however late a loaded machine runs it.
+  EXPECT_TRUE(QTest::qWaitFor([&] { return redraws > 0; }, 30000));
   EXPECT_EQ(redraws, 1);
 }
 

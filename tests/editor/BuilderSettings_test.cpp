@@ -378,3 +378,94 @@ TEST(SettingsText, NumbersAndColours)
 
 } // namespace
 } // namespace vm
+
+namespace vm {
+namespace {
+
+// Two builders on one settings folder: each writes, under the store's lock, only what it
+// changed, so neither loses the other's changes whichever closes last; values that nobody
+// stored yet are filled in, and values brought into range at load count as changed.
+TEST_F(BuilderSettingsTest, TwoBuildersKeepEachOthersChanges)
+{
+  using TChange = std::function<void(TBuilderSettings&)>;
+  struct Round {
+    const char* Name;
+    TChange First;
+    TChange Second;
+    std::function<void(const TBuilderSettings&)> Check;
+  };
+  const Round rounds[] = {
+      {"flags", [](TBuilderSettings& s) { s.CreateBackup = true; },
+       [](TBuilderSettings& s) { s.WritePacking = true; },
+       [](const TBuilderSettings& s) {
+         EXPECT_TRUE(s.CreateBackup);
+         EXPECT_TRUE(s.WritePacking);
+       }},
+      {"numbers", [](TBuilderSettings& s) { s.AutosaveInterval = 7; },
+       [](TBuilderSettings& s) { s.TypeOfResize = 2; },
+       [](const TBuilderSettings& s) {
+         EXPECT_EQ(s.AutosaveInterval, 7);
+         EXPECT_EQ(s.TypeOfResize, 2);
+       }},
+      {"colours and font", [](TBuilderSettings& s) { s.WorkspaceColor = 0x00102030; },
+       [](TBuilderSettings& s) { s.DialogFont.Name = "Second Sans"; },
+       [](const TBuilderSettings& s) {
+         EXPECT_EQ(s.WorkspaceColor, 0x00102030u);
+         EXPECT_EQ(s.DialogFont.Name, "Second Sans");
+       }},
+      {"folders", [](TBuilderSettings& s) { s.DataDirectory = "/first/"; },
+       [](TBuilderSettings& s) { s.SoundDirectory = "/second/"; },
+       [](const TBuilderSettings& s) {
+         EXPECT_EQ(s.DataDirectory, "/first/");
+         EXPECT_EQ(s.SoundDirectory, "/second/");
+       }},
+      {"windows",
+       [](TBuilderSettings& s) {
+         s.SoundFrmBounds = {1, 2, 300, 200};
+       },
+       [](TBuilderSettings& s) {
+         s.ExportFrmBounds = {3, 4, 500, 400};
+       },
+       [](const TBuilderSettings& s) {
+         EXPECT_EQ(s.SoundFrmBounds, (TWindowBounds{1, 2, 300, 200}));
+         EXPECT_EQ(s.ExportFrmBounds, (TWindowBounds{3, 4, 500, 400}));
+       }},
+      {"switched off", [](TBuilderSettings& s) { s.CreateBackup = false; },
+       [](TBuilderSettings& s) { s.CheckNewVersion = false; },
+       [](const TBuilderSettings& s) {
+         EXPECT_FALSE(s.CreateBackup);
+         EXPECT_FALSE(s.CheckNewVersion);
+         EXPECT_TRUE(s.WritePacking);
+         EXPECT_EQ(s.AutosaveInterval, 7);
+       }},
+  };
+  int n = 0;
+  for (const Round& r : rounds) {
+    SCOPED_TRACE(r.Name);
+    TBuilderSettings first = Loaded();
+    TBuilderSettings second = Loaded();
+    r.First(first);
+    r.Second(second);
+    // Either may close last.
+    if (++n % 2) {
+      ASSERT_TRUE(first.Save());
+      ASSERT_TRUE(second.Save());
+    } else {
+      ASSERT_TRUE(second.Save());
+      ASSERT_TRUE(first.Save());
+    }
+    r.Check(Loaded());
+  }
+  // The first run's save stored every value, also those that nobody changed.
+  EXPECT_EQ(Stored("ShowExportTips"), "1");
+  EXPECT_EQ(Stored("Digital Display Color", true), "clLime");
+
+  // A stored value brought into range is written back in range.
+  Store("EditPictureFrm_PanelFramePreview", "10");
+  TBuilderSettings clamped = Loaded();
+  ASSERT_TRUE(clamped.Save());
+  EXPECT_EQ(Stored("EditPictureFrm_PanelFramePreview"), "30");
+}
+
+} // namespace
+} // namespace vm

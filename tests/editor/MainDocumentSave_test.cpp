@@ -5,16 +5,22 @@
 #include "engine/codecs/Cancel.h"
 #include "engine/scenefile/SceneVersion.h"
 #include "output/ProgressFrm.h"
+#include "platform/SaveBeside.h"
 
 #include <QApplication>
+#include <QCoreApplication>
 #include <QFileDialog>
 #include <QMessageBox>
+#include <QProcess>
 #include <QPushButton>
 #include <QTimer>
 #include <csignal>
 #include <gtest/gtest.h>
+#include <sys/inotify.h>
+#include <sys/mount.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 namespace vm {
@@ -30,6 +36,51 @@ namespace {
 const std::string WriteError = "An error occured during writing to the file.";
 
 enum class TFault { None, Abort, ReadOnlyFolder, FileSizeLimit, BodyThrows, TrailerFails };
+
+// Root writes into a folder whatever its mode: there the read-only folder is a read-only bind
+// mount, made in a child process with a mount namespace of its own (see the test below).
+bool OwnMountNamespace()
+{
+  return std::getenv("VM_OWN_MOUNT_NAMESPACE") != nullptr;
+}
+
+ino_t InodeOf(const std::string& path)
+{
+  struct stat st {};
+  return ::stat(path.c_str(), &st) == 0 ? st.st_ino : 0;
+}
+
+// The names that files were renamed to in a folder, in the order it happened.
+class TRenameLog {
+public:
+  explicit TRenameLog(const std::string& folder) : Fd(inotify_init1(IN_NONBLOCK | IN_CLOEXEC))
+  {
+    if (Fd >= 0)
+      inotify_add_watch(Fd, folder.c_str(), IN_MOVED_TO);
+  }
+  ~TRenameLog()
+  {
+    if (Fd >= 0)
+      ::close(Fd);
+  }
+  std::vector<std::string> Names()
+  {
+    std::vector<std::string> out;
+    alignas(inotify_event) char buffer[16384];
+    ssize_t n;
+    while ((n = ::read(Fd, buffer, sizeof buffer)) > 0)
+      for (ssize_t at = 0; at < n;) {
+        const auto* e = reinterpret_cast<const inotify_event*>(buffer + at);
+        if (e->len > 0)
+          out.emplace_back(e->name);
+        at += static_cast<ssize_t>(sizeof(inotify_event) + e->len);
+      }
+    return out;
+  }
+
+private:
+  int Fd;
+};
 
 // Every way a save of an existing document can end: success moves exactly the previous
 // content to the backup; anything else leaves the document, the older backup, the folder, the
@@ -53,8 +104,14 @@ TEST_F(MainDocumentTest, SaveReplacesTheDocumentOnlyWhenAllOfItWasWritten)
       {"trailer fails, plain", false, TFault::TrailerFails},
       {"trailer fails, packed", true, TFault::TrailerFails},
   };
+  const char* only = std::getenv("VM_SAVE_CASE");
   int n = 0;
   for (const Case& c : cases) {
+    if (only && c.Name != std::string(only))
+      continue;
+    // Root writes into a read-only folder all the same; it runs in a child process.
+    if (c.Fault == TFault::ReadOnlyFolder && geteuid() == 0 && !OwnMountNamespace())
+      continue;
     SCOPED_TRACE(c.Name);
     const std::string folder = Folder("save" + std::to_string(++n));
     const std::string doc = folder + "/a.vmd";
@@ -86,6 +143,7 @@ TEST_F(MainDocumentTest, SaveReplacesTheDocumentOnlyWhenAllOfItWasWritten)
     const std::vector<uint8_t> olderBackup = {'o', 'l', 'd', 'e', 'r'};
     WriteWholeFileAtomic(backup, olderBackup.data(), 5);
     const std::vector<uint8_t> previous = Bytes(doc);
+    const ino_t previousInode = InodeOf(doc);
     AddSprite(*form->Scene, 2);
     ASSERT_TRUE(form->Modified);
     Boxes.Shown.clear();
@@ -101,7 +159,13 @@ TEST_F(MainDocumentTest, SaveReplacesTheDocumentOnlyWhenAllOfItWasWritten)
       abort = true;
       break;
     case TFault::ReadOnlyFolder:
-      chmod(folder.c_str(), 0555);
+      if (OwnMountNamespace()) {
+        ASSERT_EQ(mount(folder.c_str(), folder.c_str(), nullptr, MS_BIND, nullptr), 0);
+        ASSERT_EQ(
+            mount(nullptr, folder.c_str(), nullptr, MS_REMOUNT | MS_BIND | MS_RDONLY, nullptr), 0);
+      } else {
+        chmod(folder.c_str(), 0555);
+      }
       break;
     case TFault::FileSizeLimit: {
       oldSignal = std::signal(SIGXFSZ, SIG_IGN);
@@ -117,7 +181,11 @@ TEST_F(MainDocumentTest, SaveReplacesTheDocumentOnlyWhenAllOfItWasWritten)
       form->FailTrailer = true;
       break;
     }
+    TRenameLog renames(folder);
     form->WriteBtnClick();
+    const std::vector<std::string> renamed = renames.Names();
+    if (c.Fault == TFault::ReadOnlyFolder && OwnMountNamespace())
+      umount2(folder.c_str(), 0);
     setrlimit(RLIMIT_FSIZE, &oldLimit);
     if (c.Fault == TFault::FileSizeLimit)
       std::signal(SIGXFSZ, oldSignal);
@@ -125,9 +193,6 @@ TEST_F(MainDocumentTest, SaveReplacesTheDocumentOnlyWhenAllOfItWasWritten)
     scene.Throw = false;
     form->FailTrailer = false;
 
-    // Root writes into a read-only folder all the same: that case then tells nothing.
-    if (c.Fault == TFault::ReadOnlyFolder && geteuid() == 0)
-      continue;
     EXPECT_EQ(dialogs, c.Packed ? 1 : 0);
     EXPECT_EQ(Listing(folder), (std::set<std::string>{"a.vmd", "a.~vm"}));
     EXPECT_EQ(form->DocumentFileName, doc);
@@ -138,20 +203,33 @@ TEST_F(MainDocumentTest, SaveReplacesTheDocumentOnlyWhenAllOfItWasWritten)
       EXPECT_EQ(back->Sprites.Count(), 2);
       EXPECT_EQ(back->FileVersion, CurrentSceneVersion);
       EXPECT_EQ(Bytes(backup), previous);
+      // The previous file itself became the backup before the new one took the document's
+      // name in one rename: a crash at any point leaves a whole document and its backup.
+      EXPECT_EQ(InodeOf(backup), previousInode);
+      EXPECT_NE(InodeOf(doc), previousInode);
+      EXPECT_EQ(renamed, (std::vector<std::string>{"a.~vm", "a.vmd"}));
       EXPECT_FALSE(form->Modified);
       EXPECT_FALSE(form->Save1->isEnabled());
       EXPECT_TRUE(Boxes.Shown.empty());
       EXPECT_EQ(form->SavedFileSize, static_cast<int32_t>(Bytes(doc).size()) - 4);
     } else {
       EXPECT_EQ(Bytes(doc), previous);
+      EXPECT_EQ(InodeOf(doc), previousInode);
       EXPECT_EQ(Bytes(backup), olderBackup);
+      EXPECT_TRUE(renamed.empty());
       EXPECT_TRUE(form->Modified);
       EXPECT_TRUE(form->Save1->isEnabled());
       if (c.Fault == TFault::Abort) {
         EXPECT_TRUE(Boxes.Shown.empty());
       } else {
         ASSERT_EQ(Boxes.Shown.size(), 1u);
-        EXPECT_EQ(Boxes.Shown[0].Text, WriteError);
+        // A folder the new file cannot be created in is told as the creation failing.
+        if (c.Fault == TFault::ReadOnlyFolder) {
+          EXPECT_EQ(Boxes.Shown[0].Text.rfind("Cannot create file \"" + doc + "\". ", 0), 0u)
+              << Boxes.Shown[0].Text;
+        } else {
+          EXPECT_EQ(Boxes.Shown[0].Text, WriteError);
+        }
         EXPECT_EQ(Boxes.Shown[0].Caption, "Error");
       }
     }
@@ -159,6 +237,34 @@ TEST_F(MainDocumentTest, SaveReplacesTheDocumentOnlyWhenAllOfItWasWritten)
     form->SetModified(false);
     form->close();
   }
+}
+
+// As root the read-only folder case runs in a child process with a mount namespace of its
+// own, where the folder becomes a read-only bind mount; root is refused there as anyone is.
+TEST_F(MainDocumentTest, ReadOnlyFolderCaseRunsForRootToo)
+{
+  if (geteuid() != 0 || OwnMountNamespace())
+    GTEST_SKIP() << "the table above runs this case itself";
+  // A container without the right to make mount namespaces cannot run it.
+  QProcess probe;
+  probe.start("unshare", {"--mount", "--propagation", "private", "true"});
+  if (!probe.waitForFinished(60000) || probe.exitStatus() != QProcess::NormalExit ||
+      probe.exitCode() != 0)
+    GTEST_SKIP() << "no mount namespace here: " << probe.readAllStandardError().toStdString();
+  QProcess child;
+  QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+  env.insert("VM_OWN_MOUNT_NAMESPACE", "1");
+  env.insert("VM_SAVE_CASE", "read-only folder");
+  child.setProcessEnvironment(env);
+  child.start("unshare",
+              {"--mount", "--propagation", "private", QCoreApplication::applicationFilePath(),
+               "--gtest_filter=MainDocumentTest.SaveReplacesTheDocumentOnlyWhenAllOfItWasWritten"});
+  ASSERT_TRUE(child.waitForFinished(120000));
+  const std::string out = child.readAllStandardOutput().toStdString();
+  const std::string err = child.readAllStandardError().toStdString();
+  EXPECT_EQ(child.exitStatus(), QProcess::NormalExit);
+  EXPECT_EQ(child.exitCode(), 0) << out << err;
+  EXPECT_NE(out.find("[  PASSED  ] 1 test"), std::string::npos) << out << err;
 }
 
 TEST_F(MainDocumentTest, OlderFormatIsWrittenOnceThenTheCurrentOne)
@@ -368,6 +474,116 @@ TEST_F(MainDocumentTest, SaveKeepsTheDocumentsLinkAndPermissions)
   EXPECT_EQ(Listing(folder), (std::set<std::string>{"real", "scene.vmd"}));
   EXPECT_EQ(Listing(folder + "/real"), std::set<std::string>{"scene.vmd"});
   form->close();
+}
+
+} // namespace
+} // namespace vm
+
+namespace vm {
+namespace {
+
+// A document the user may not write is refused with the message of a file that cannot be
+// created, before anything is written: the file, its mode and the folder stay as they were.
+TEST_F(MainDocumentTest, SaveRefusesADocumentTheUserMayNotWrite)
+{
+  auto form = MakeForm();
+  const std::string folder = Folder("readonly");
+  const std::string doc = folder + "/locked.vmd";
+  form->CreateBackup = 1;
+  SaveDialog.Answer = doc;
+  AddSprite(*form->Scene, 1);
+  form->WriteBtnClick();
+  ASSERT_TRUE(FileExists(doc));
+  ASSERT_EQ(chmod(doc.c_str(), 0444), 0);
+  const std::vector<uint8_t> before = Bytes(doc);
+  AddSprite(*form->Scene, 2);
+  Boxes.Shown.clear();
+  form->WriteBtnClick();
+  ASSERT_EQ(Boxes.Shown.size(), 1u);
+  EXPECT_EQ(Boxes.Shown[0].Text, "Cannot create file \"" + doc + "\". Permission denied");
+  EXPECT_EQ(Boxes.Shown[0].Caption, "Error");
+  EXPECT_EQ(Bytes(doc), before);
+  struct stat st {};
+  ASSERT_EQ(stat(doc.c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0444u);
+  EXPECT_EQ(Listing(folder), std::set<std::string>{"locked.vmd"});
+  EXPECT_TRUE(form->Modified);
+  // Writable again, it saves.
+  ASSERT_EQ(chmod(doc.c_str(), 0644), 0);
+  form->WriteBtnClick();
+  EXPECT_FALSE(form->Modified);
+  EXPECT_EQ(Bytes(folder + "/locked.~vm"), before);
+  form->SetModified(false);
+  form->close();
+}
+
+// Whatever the document's name and wherever a link puts it: the backup sits beside the file
+// itself, the temporary name fits beside a name near the 255-byte limit, and a save into a
+// folder removes what builders killed while saving there left behind, but never a file that a
+// running process may still be writing.
+TEST_F(MainDocumentTest, SavesLeaveTheBackupBesideTheFileAndNoLeftovers)
+{
+  struct Case {
+    const char* Name;
+    std::string File; // in the folder "real"
+    bool Linked;      // the document is a link in the folder "links"
+  };
+  const Case cases[] = {
+      {"plain", "a.vmd", false},
+      {"long name", std::string(250, 'n') + ".vmd", false},
+      {"linked", "b.vmd", true},
+  };
+  // Names of temporary files of processes that are gone and of one that runs (pid 1).
+  const std::string probe = CreateFileBeside(Path("probe"));
+  const std::string probeName = probe.substr(probe.rfind('/') + 1);
+  const std::string machine =
+      probeName.substr(0, probeName.rfind("." + std::to_string(getpid()) + "."));
+  std::filesystem::remove(probe);
+  const pid_t gone = fork();
+  if (gone == 0)
+    _exit(0);
+  waitpid(gone, nullptr, 0);
+  const std::string stale = machine + "." + std::to_string(gone) + ".1";
+  const std::string running = machine + ".1.1";
+
+  int n = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Name);
+    const std::string real = Folder("left" + std::to_string(++n) + "/real");
+    const std::string links = Folder("left" + std::to_string(n) + "/links");
+    const std::string file = real + "/" + c.File;
+    const std::string doc = c.Linked ? links + "/" + c.File : file;
+    const std::string backup = std::filesystem::path(file).replace_extension(".~vm").string();
+    auto form = MakeForm();
+    form->CreateBackup = 1;
+    AddSprite(*form->Scene, 1);
+    ASSERT_TRUE(form->SaveDocumentAs(file));
+    if (c.Linked) {
+      std::filesystem::create_symlink(file, doc);
+      form->OpenScene(doc);
+      ASSERT_EQ(form->DocumentFileName, doc);
+    }
+    for (const std::string& name : {stale, running})
+      WriteWholeFileAtomic(real + "/" + name, "x", 1);
+    const std::vector<uint8_t> previous = Bytes(file);
+    // A reader that has the old file open keeps reading it whole.
+    TFileStream reader(file, fmOpenRead);
+    AddSprite(*form->Scene, 2);
+    form->WriteBtnClick();
+    EXPECT_FALSE(form->Modified);
+    EXPECT_TRUE(Boxes.Shown.empty());
+    auto back = ReadBack(file);
+    ASSERT_TRUE(back);
+    EXPECT_EQ(back->Sprites.Count(), 2);
+    EXPECT_EQ(Bytes(backup), previous);
+    std::vector<uint8_t> seen(previous.size());
+    reader.ReadBuffer(seen.data(), static_cast<int64_t>(seen.size()));
+    EXPECT_EQ(seen, previous);
+    EXPECT_EQ(Listing(real),
+              (std::set<std::string>{c.File, backup.substr(backup.rfind('/') + 1), running}));
+    EXPECT_EQ(Listing(links), c.Linked ? std::set<std::string>{c.File} : std::set<std::string>{});
+    form->close();
+  }
 }
 
 } // namespace

@@ -30,6 +30,7 @@
 #include <QTimer>
 #include <cstdlib>
 #include <gtest/gtest.h>
+#include <map>
 
 namespace vm {
 namespace {
@@ -404,6 +405,94 @@ TEST_F(MainFormTest, SpriteListShowsTheFrontmostSpriteFirst)
   EXPECT_EQ(shot.pixelColor(grid.visualItemRect(grid.item(0, 0)).topLeft() + QPoint(1, 1)),
             grid.GridColor); // the header row
   form.close();
+}
+
+} // namespace
+} // namespace vm
+
+namespace vm {
+namespace {
+
+// Every stored text of the builder's key and its font section.
+std::map<std::string, std::string> StoredSettings()
+{
+  std::map<std::string, std::string> out;
+  for (const std::string& section : {std::string(), BuilderFontsSection}) {
+    TRegistry r;
+    if (!r.OpenKey(BuilderSettingsKey + (section.empty() ? "" : "\\" + section), false))
+      continue;
+    for (const std::string& name : r.GetValueNames())
+      out[section + "/" + name] = r.ReadString(name);
+  }
+  return out;
+}
+
+// Another builder on the same settings changes values while this one runs; this one changes
+// only its recent files and closes: the other's values stay, but for this window's own
+// placement and what this builder changed.
+TEST_F(MainFormTest, ClosingWritesOnlyWhatThisBuilderChanged)
+{
+  TTestMainForm form;
+  TMsgDialog msg;
+  form.MsgDialog = &msg;
+  Show(form);
+
+  TBuilderSettings other;
+  other.Load({DisplayInfo.PrimaryScreen, DisplayInfo.VirtualScreen});
+  other.CreateBackup = true;
+  other.WritePacking = true;
+  other.AutosaveInterval = 17;
+  other.DataDirectory = "/elsewhere/";
+  other.WorkspaceColor = 0x00405060;
+  other.DialogFont.Name = "Other Sans";
+  other.DigitalDisplayColor = clYellow;
+  other.SoundFrmBounds = {5, 6, 310, 210};
+  other.EditPictureFrmPanelFramePreview = 44;
+  other.ShowExportTips = false;
+  ASSERT_TRUE(other.Save());
+  std::map<std::string, std::string> expected = StoredSettings();
+
+  form.AddRecentFile("/mine/a.vmd");
+  form.close();
+  std::map<std::string, std::string> now = StoredSettings();
+  for (const char* own : {"Left", "Top", "Width", "Height", "WindowState"}) {
+    now.erase(std::string("/") + own);
+    expected.erase(std::string("/") + own);
+  }
+  EXPECT_EQ(now["/NumberOfLastOpened"], "1");
+  EXPECT_EQ(now["/LastOpened0"], "/mine/a.vmd");
+  expected["/NumberOfLastOpened"] = "1";
+  expected["/LastOpened0"] = "/mine/a.vmd";
+  EXPECT_EQ(now, expected);
+}
+
+// A settings folder that cannot be written is named in one message per run.
+TEST_F(MainFormTest, AFailedSettingsWriteIsToldOncePerRun)
+{
+  TMainForm::SettingsFailureShown = false;
+  QFile blocker(QString::fromStdString(Path("blocker")));
+  ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
+  blocker.close();
+  const std::string folder = Path("blocker/registry");
+  for (int run = 0; run < 2; ++run) {
+    TTestMainForm form;
+    TMsgDialog msg;
+    form.MsgDialog = &msg;
+    Show(form);
+    SetRegistryFolder(folder);
+    Boxes.Shown.clear();
+    EXPECT_TRUE(form.close());
+    if (run == 0) {
+      ASSERT_EQ(Boxes.Shown.size(), 1u);
+      EXPECT_EQ(Boxes.Shown[0].Text,
+                "The settings could not be saved in the folder \"" + folder + "\".");
+      EXPECT_EQ(Boxes.Shown[0].Caption, "Error");
+    } else {
+      EXPECT_TRUE(Boxes.Shown.empty());
+    }
+    SetRegistryFolder(Path("registry"));
+  }
+  TMainForm::SettingsFailureShown = false;
 }
 
 } // namespace

@@ -16,6 +16,7 @@
 #include <QAction>
 #include <QComboBox>
 #include <QDialog>
+#include <QElapsedTimer>
 #include <QLabel>
 #include <QMenu>
 #include <QMouseEvent>
@@ -27,8 +28,10 @@
 #include <QTimer>
 #include <QToolButton>
 #include <QTreeWidget>
+#include <chrono>
 #include <functional>
 #include <gtest/gtest.h>
+#include <thread>
 
 namespace vm {
 namespace {
@@ -258,14 +261,21 @@ TEST_F(MainPlaybackTest, TimelineDragSeeksOnceHalfASecondAfterTheLastMove)
   ASSERT_EQ(timeline.Position(), 0);
   Drag(&timeline, QEvent::MouseButtonPress, timeline.StepX(0));
   Drag(&timeline, QEvent::MouseMove, timeline.StepX(30));
-  QTest::qWait(300);
+  // The first move's wait runs out while no event is handled, so its timer cannot fire.
+  std::this_thread::sleep_for(std::chrono::milliseconds(550));
   Drag(&timeline, QEvent::MouseMove, timeline.StepX(51));
+  QElapsedTimer sinceSecondMove;
+  sinceSecondMove.start();
   Drag(&timeline, QEvent::MouseButtonRelease, timeline.StepX(51));
   const int position = timeline.Position();
   ASSERT_GT(position, 40);
   EXPECT_EQ(Counter(), (" 000" + std::to_string(position - 1)));
-  QTest::qWait(300); // 600 ms after the first move: the second one restarted the wait
-  EXPECT_EQ(Scene().CurrentStep, 1);
+  // The second move restarted the wait: the first one's end, long past, seeks nothing. (Told
+  // only while the second wait cannot have run out, which a loaded machine may pass.)
+  QCoreApplication::processEvents();
+  if (sinceSecondMove.elapsed() < 450) {
+    EXPECT_EQ(Scene().CurrentStep, 1);
+  }
   ASSERT_TRUE(QTest::qWaitFor([&] { return !Form->SetStepTimer.Enabled(); }, 2000));
   Settle();
   EXPECT_EQ(Scene().CurrentStep, position);

@@ -151,13 +151,15 @@ TEST_F(SoundFrmTest, PlayMarksFollowThePlayer)
   Player->Open();
   Player->Play();
   Tracks()[1]->Playing = 1;
-  QTest::qWait(250);
+  // The marks follow at the timer's next tick, however late a loaded machine runs it.
+  EXPECT_TRUE(QTest::qWaitFor([&] { return ItemText(Sound->FileNamesList, 1) == "-> two.wav"; },
+                              30000));
   EXPECT_EQ(ItemText(Sound->FileNamesList, 0), "one.wav");
   EXPECT_EQ(ItemText(Sound->FileNamesList, 1), "-> two.wav");
   EXPECT_TRUE(Sound->StopBtn->isEnabled());
   Player->FinishPlaying();
-  QTest::qWait(250);
-  EXPECT_EQ(ItemText(Sound->FileNamesList, 1), "two.wav");
+  EXPECT_TRUE(
+      QTest::qWaitFor([&] { return ItemText(Sound->FileNamesList, 1) == "two.wav"; }, 30000));
   EXPECT_FALSE(Sound->StopBtn->isEnabled());
 }
 

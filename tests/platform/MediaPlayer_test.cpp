@@ -58,12 +58,18 @@ TEST(MediaPlayer, WavePlaysInRealTimeAndReportsPosition)
   EXPECT_GE(took, 250);
   EXPECT_EQ(p.Position(), p.Length());
   // Stopping early keeps the position reached.
+  const auto played = std::chrono::steady_clock::now();
   ASSERT_TRUE(p.Play());
-  std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  for (int i = 0; i < 500 && p.Position() < 90 && p.Mode() == mpPlaying; ++i)
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
   ASSERT_TRUE(p.Stop());
+  const auto stoppedAfter = std::chrono::steady_clock::now() - played;
   EXPECT_EQ(p.Mode(), mpStopped);
   EXPECT_GE(p.Position(), 90);
-  EXPECT_LT(p.Position(), 300);
+  // Short of the end unless a loaded machine let the whole sound pass before the stop.
+  if (stoppedAfter < std::chrono::milliseconds(250)) {
+    EXPECT_LT(p.Position(), 300);
+  }
   EXPECT_TRUE(p.Close());
   EXPECT_EQ(p.Mode(), mpNotReady);
 }

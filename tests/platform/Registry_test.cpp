@@ -1,4 +1,6 @@
 #include "platform/Registry.h"
+#include "platform/SaveBeside.h"
+#include "platform/Streams.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -7,6 +9,8 @@
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 using namespace vm;
 
@@ -139,4 +143,39 @@ TEST(RegistryWriter, Child)
   ASSERT_TRUE(r.OpenKey("Shared", true));
   for (int i = 0; i < 20; ++i)
     r.WriteInteger(std::string("w") + id + "_" + std::to_string(i), i);
+}
+
+// A value written only where absent fills a gap and never replaces what another program
+// stored; leftovers of a killed writer go when the folder is first used, a running one's stay.
+TEST_F(RegistryTest, BatchFillsGapsAndFirstUseSweepsLeftovers)
+{
+  const std::string folder = Dir.path().toStdString();
+  const std::string live = CreateFileBeside(folder + "/HKEY_CURRENT_USER.json");
+  const std::string liveName = live.substr(live.rfind('/') + 1);
+  const std::string own = "." + std::to_string(::getpid()) + ".";
+  const std::string machine = liveName.substr(0, liveName.rfind(own));
+  const pid_t child = ::fork();
+  if (child == 0)
+    ::_exit(0);
+  ::waitpid(child, nullptr, 0);
+  const std::string stale = folder + "/" + machine + "." + std::to_string(child) + ".1";
+  WriteWholeFileAtomic(stale, "{}", 2);
+
+  TRegistryBatch first;
+  first.WriteString("K", "a", "1");
+  ASSERT_TRUE(first.Commit());
+  EXPECT_FALSE(QFile::exists(QString::fromStdString(stale)));
+  EXPECT_TRUE(QFile::exists(QString::fromStdString(live)));
+
+  TRegistryBatch second;
+  second.WriteStringIfAbsent("K", "a", "2");
+  second.WriteStringIfAbsent("K", "b", "3");
+  second.WriteString("K", "c", "4");
+  ASSERT_TRUE(second.Commit());
+  TRegistry r;
+  ASSERT_TRUE(r.OpenKey("K", false));
+  EXPECT_EQ(r.ReadString("a"), "1");
+  EXPECT_EQ(r.ReadString("b"), "3");
+  EXPECT_EQ(r.ReadString("c"), "4");
+  ::unlink(live.c_str());
 }

@@ -1,11 +1,15 @@
 #include "platform/Exceptions.h"
+#include "platform/SaveBeside.h"
 #include "platform/Streams.h"
 #include "platform/Text.h"
 
 #include <QDir>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
+#include <set>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 using namespace vm;
 
@@ -159,4 +163,151 @@ TEST(Streams, OpensRefuseWhatIsNotARegularFile)
   EXPECT_THROW(TFileStream(fifo, fmCreate), EFOpenError);
   EXPECT_THROW(ReadWholeFile("/dev/zero"), EFOpenError);
   EXPECT_THROW(ReadWholeFile(dir.path().toStdString()), EFOpenError);
+}
+
+namespace {
+
+std::set<std::string> Names(const std::string& folder)
+{
+  std::set<std::string> out;
+  for (const QString& n :
+       QDir(QString::fromStdString(folder))
+           .entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot))
+    out.insert(n.toStdString());
+  return out;
+}
+
+// The pid of a process that has certainly ended.
+pid_t GonePid()
+{
+  const pid_t child = ::fork();
+  if (child == 0)
+    ::_exit(0);
+  int status = 0;
+  ::waitpid(child, &status, 0);
+  return child;
+}
+
+} // namespace
+
+// A name near the file system's limit still saves: the temporary name does not grow with it.
+// Leftovers of killed writers are recognisable, and a sweep removes exactly those of gone
+// processes of this user on this machine.
+TEST_F(SaveModes, TemporaryFilesAreShortAndOnlyThoseOfGoneProcessesAreSwept)
+{
+  const std::string longName = Path(std::string(250, 'd') + ".vmd");
+  Save(longName, "long");
+  EXPECT_EQ(Text(longName), "long");
+
+  // A file being written now shows the pattern: ".vmtmp.<machine>.<pid>.<n>".
+  const std::string live = CreateFileBeside(Path("doc.vmd"));
+  const std::string liveName = live.substr(live.rfind('/') + 1);
+  ASSERT_LT(liveName.size(), 40u);
+  const std::string own = "." + std::to_string(::getpid()) + ".";
+  const auto at = liveName.rfind(own);
+  ASSERT_NE(at, std::string::npos) << liveName;
+  const std::string machine = liveName.substr(0, at); // ".vmtmp.<machine>"
+  ASSERT_EQ(machine.rfind(".vmtmp.", 0), 0u);
+  const std::string gone = std::to_string(GonePid());
+  const bool root = ::geteuid() == 0;
+
+  struct Case {
+    std::string Name;
+    bool Removed;
+    enum { File, Link, Folder, OtherUsersFile } Kind = File;
+  };
+  std::vector<Case> cases = {
+      {machine + "." + gone + ".1", true},
+      {machine + "." + gone + ".22", true},
+      {machine + "." + std::to_string(::getpid()) + ".999", false}, // this process
+      {machine + ".1.3", false},                                    // a running process
+      {".vmtmp.zzzzzzzz." + gone + ".1", false},                    // another machine's
+      {machine + "." + gone + ".1x", false},
+      {machine + "." + gone, false},
+      {"doc.vmd.tmp" + gone + "_1", false},
+      {machine + "." + gone + ".7", false, Case::Link},
+      {machine + "." + gone + ".8", false, Case::Folder},
+  };
+  if (root)
+    cases.push_back({machine + "." + gone + ".9", false, Case::OtherUsersFile});
+  std::set<std::string> expected = {liveName, std::string(250, 'd') + ".vmd"};
+  for (const Case& c : cases) {
+    const std::string path = Path(c.Name);
+    switch (c.Kind) {
+    case Case::Link:
+      ASSERT_EQ(::symlink(live.c_str(), path.c_str()), 0);
+      break;
+    case Case::Folder:
+      ASSERT_TRUE(QDir().mkdir(QString::fromStdString(path)));
+      break;
+    default:
+      Save(path, "x");
+      if (c.Kind == Case::OtherUsersFile) {
+        ASSERT_EQ(::chown(path.c_str(), 65534, 65534), 0);
+      }
+    }
+    if (!c.Removed)
+      expected.insert(c.Name);
+  }
+  // A writer killed in the middle of its save: its file goes too.
+  const pid_t killed = ::fork();
+  if (killed == 0) {
+    CreateFileBeside(Path("doc.vmd"));
+    ::_exit(0);
+  }
+  int status = 0;
+  ASSERT_EQ(::waitpid(killed, &status, 0), killed);
+  ASSERT_EQ(Names(Dir.path().toStdString()).size(), expected.size() + 3);
+  EXPECT_EQ(SweepStaleTemporaries(Dir.path().toStdString()), 3);
+  EXPECT_EQ(Names(Dir.path().toStdString()), expected);
+  ::unlink(live.c_str());
+}
+
+// Replacing with a backup: the replaced file itself (the same inode, never a copy) takes the
+// backup's name before the new file takes the document's; the older backup is replaced only
+// by that, and stays when the backup cannot be made.
+TEST_F(SaveModes, TheReplacedFileItselfBecomesTheBackup)
+{
+  auto inode = [](const std::string& path) {
+    struct stat st {};
+    EXPECT_EQ(::stat(path.c_str(), &st), 0);
+    return st.st_ino;
+  };
+  auto replace = [](const std::string& doc, const std::string& text, const std::string& backup) {
+    const std::string fresh = CreateFileBeside(doc);
+    WriteWholeFileAtomic(fresh, text.data(), static_cast<int64_t>(text.size()));
+    ReplaceFileKeepingBackup(doc, fresh, backup);
+  };
+  const std::string doc = Path("a.vmd");
+  const std::string backup = Path("a.~vm");
+  Save(doc, "old");
+  Save(backup, "older");
+  const auto oldInode = inode(doc);
+  replace(doc, "new", backup);
+  EXPECT_EQ(Text(doc), "new");
+  EXPECT_EQ(Text(backup), "old");
+  EXPECT_EQ(inode(backup), oldInode);
+  EXPECT_EQ(Names(Dir.path().toStdString()), (std::set<std::string>{"a.vmd", "a.~vm"}));
+
+  // A document under the backup's own name is replaced, not lost.
+  replace(backup, "self", backup);
+  EXPECT_EQ(Text(backup), "self");
+  // No previous file: the older backup stays.
+  replace(Path("b.vmd"), "first", backup);
+  EXPECT_EQ(Text(backup), "self");
+  EXPECT_EQ(Names(Dir.path().toStdString()), (std::set<std::string>{"a.vmd", "a.~vm", "b.vmd"}));
+
+  // A backup that can be neither linked nor renamed (on another file system): the older one
+  // stays, the document is replaced all the same.
+  QTemporaryDir elsewhere(QStringLiteral("/dev/shm/vmbackup-XXXXXX"));
+  struct stat here {
+  }, there{};
+  if (elsewhere.isValid() && ::stat(Dir.path().toUtf8().constData(), &here) == 0 &&
+      ::stat(elsewhere.path().toUtf8().constData(), &there) == 0 && here.st_dev != there.st_dev) {
+    const std::string far = elsewhere.path().toStdString() + "/a.~vm";
+    Save(far, "far older");
+    replace(doc, "newest", far);
+    EXPECT_EQ(Text(doc), "newest");
+    EXPECT_EQ(Text(far), "far older");
+  }
 }

@@ -42,6 +42,9 @@ public:
   // that is still busy after RequestWaitMs is stopped and the request counts as unanswered.
   bool Request(const std::string& hostName, const std::string& request);
 
+  // The main thread's wait for the requests still to come (only the main thread reads it).
+  void SetRequestWaitMs(int milliseconds) { Timing.RequestWaitMs = milliseconds; }
+
   bool ReplyArrived() const { return Arrived; }
   // The reply as received, status and header lines included; at most BufferSize bytes.
   std::string Reply() const { return std::string(ReplyBuffer.data(), ReplyLength); }

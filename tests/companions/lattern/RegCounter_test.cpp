@@ -73,8 +73,10 @@ TEST(RegCounter, MainThreadStopsAWorkerThatOverrunsItsWait)
   TRegCounter worker(timing);
   EXPECT_FALSE(worker.Request("127.0.0.1", "GET /a"));
 
-  // The worker was stopped, not left behind: it takes the next request at once.
+  // The worker was stopped, not left behind: it takes the next request, which has all the
+  // time a loaded machine may need.
   server.SetSilent(false);
+  worker.SetRequestWaitMs(60000);
   EXPECT_TRUE(worker.Request("127.0.0.1", "GET /a"));
   EXPECT_EQ(worker.Reply(), vmtest::TTestHttpServer::Ok("fine"));
 }

@@ -30,6 +30,8 @@
 #include <QTest>
 #include <QToolButton>
 #include <QUrl>
+#include <csignal>
+#include <sys/resource.h>
 
 namespace vm {
 namespace {
@@ -436,15 +438,23 @@ TEST_F(FramesCopyToTest, CancelWritesNothingAndAFailedWriteKeepsTheReplacedFile)
   CopyTo([](QFileDialog& dialog) { dialog.reject(); });
   EXPECT_TRUE(Files().isEmpty());
 
-  // A name so long that no temporary file fits beside it.
-  const std::string kept = Folder + "/" + std::string(250, 'k') + ".bmp";
+  // A disk that takes no more than a few bytes of the new file.
+  const std::string kept = Folder + "/kept.bmp";
   vmtest::WriteFileBytes(kept, {'o', 'l', 'd'});
+  rlimit oldLimit{};
+  getrlimit(RLIMIT_FSIZE, &oldLimit);
+  void (*oldSignal)(int) = std::signal(SIGXFSZ, SIG_IGN);
   CopyTo([&](QFileDialog& dialog) {
     dialog.setDirectory(QString::fromStdString(Folder));
     const QString asked = vmtest::EnterNameAndAnswer(
-        dialog, QString::fromStdString(std::string(250, 'k') + ".png"), QMessageBox::Yes);
-    EXPECT_TRUE(asked.startsWith(QString::fromStdString(std::string(250, 'k') + ".bmp")));
+        dialog, QString::fromStdString(StripExtension(kept) + ".png"), QMessageBox::Yes);
+    EXPECT_TRUE(asked.startsWith("kept.bmp")) << asked.toStdString();
+    rlimit small = oldLimit;
+    small.rlim_cur = 16;
+    setrlimit(RLIMIT_FSIZE, &small);
   });
+  setrlimit(RLIMIT_FSIZE, &oldLimit);
+  std::signal(SIGXFSZ, oldSignal);
   ASSERT_EQ(Boxes.Shown.size(), 1u);
   EXPECT_NE(Boxes.Shown[0].Text.find(kept), std::string::npos) << Boxes.Shown[0].Text;
   EXPECT_EQ(vmtest::ReadFileBytes(kept), (std::vector<uint8_t>{'o', 'l', 'd'}));

@@ -1,10 +1,12 @@
 #include "engine/utils/Utils.h"
 
 #include <QTemporaryDir>
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <gtest/gtest.h>
+#include <iterator>
 #include <thread>
 
 using namespace vm;
@@ -105,9 +107,13 @@ TEST(Utils, RunProgramStartsDirectlyAndReportsFailures)
   std::filesystem::permissions(script, std::filesystem::perms::owner_all);
   EXPECT_EQ(RunProgram("\"" + script + "\" \"a b\" ;touch_x $(id)", d), "");
   const std::string out = d + "/out.txt";
-  for (int i = 0; i < 200 && !std::filesystem::exists(out); ++i)
+  // The child writes its four lines in its own time: wait for the last one.
+  auto lines = [&] {
+    std::ifstream f(out);
+    return std::count(std::istreambuf_iterator<char>(f), std::istreambuf_iterator<char>(), '\n');
+  };
+  for (int i = 0; i < 1500 && lines() < 4; ++i)
     std::this_thread::sleep_for(std::chrono::milliseconds(20));
-  std::this_thread::sleep_for(std::chrono::milliseconds(100));
   std::ifstream in(out);
   std::string line1, line2, line3, line4;
   std::getline(in, line1);
