@@ -125,6 +125,11 @@ TEST_F(MainDocumentTest, TheImportDialogOpensInThePicturesFolder)
     auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
     ASSERT_NE(dialog, nullptr);
     openedIn = dialog->directory().absolutePath();
+    // Elsewhere the name would not be found (and the dialog would say so in a box of its own).
+    if (openedIn != QDir(QString::fromStdString(folder)).absolutePath()) {
+      dialog->reject();
+      return;
+    }
     auto* name = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
     ASSERT_NE(name, nullptr);
     QTest::keyClicks(name, QStringLiteral("clip.gif"));

@@ -586,6 +586,11 @@ TEST_F(FramesTest, TheEffectsDialogPlaysAtTheScenesSpeedAndPicksFromThePalette)
     auto& effects = dynamic_cast<TEffectsForm&>(d);
     effects.FormShow();
     EXPECT_EQ(effects.TimerMoving.Interval(), 125);
+    // Without the hook the system's colour dialog would open instead.
+    if (!effects.OnPickPaletteColor) {
+      ADD_FAILURE() << "no palette picker";
+      return int(QDialog::Rejected);
+    }
     effects.BackgroundColorButtonClick();
     chosen = effects.BackgroundColorButton->ButtonColor();
     effects.FormClose();
