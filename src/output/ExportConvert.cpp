@@ -15,6 +15,7 @@
 #include <QCursor>
 #include <QMenu>
 #include <QRadioButton>
+#include <exception>
 
 namespace vm {
 
@@ -58,17 +59,29 @@ void TExportFrm::RunCancellable(const std::function<void()>& job)
   }
   TProgressFrm dialog(this);
   // A job of its own: the dialog closes when it returns, whether it ran out or was stopped.
+  // The dialog keeps quiet about a job's failure; it goes on from here once the dialog is gone.
+  std::exception_ptr failure;
   dialog.Mode = 2;
-  dialog.Job = job;
+  dialog.Job = [&job, &failure] {
+    try {
+      job();
+    } catch (...) {
+      failure = std::current_exception();
+    }
+  };
   ProgressTarget = &dialog;
-  struct TRestore {
-    HWND& Target;
-    ~TRestore() { Target = nullptr; }
-  } restore{ProgressTarget};
-  if (RunProgressDialog)
-    RunProgressDialog(dialog);
-  else
-    dialog.exec();
+  {
+    struct TRestore {
+      HWND& Target;
+      ~TRestore() { Target = nullptr; }
+    } restore{ProgressTarget};
+    if (RunProgressDialog)
+      RunProgressDialog(dialog);
+    else
+      dialog.exec();
+  }
+  if (failure)
+    std::rethrow_exception(failure);
 }
 
 void TExportFrm::ConvertToRGBButtonClick()
