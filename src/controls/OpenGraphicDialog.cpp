@@ -17,6 +17,7 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QPainter>
+#include <QRegularExpression>
 #include <QScreen>
 #include <QStyle>
 #include <QToolButton>
@@ -92,12 +93,16 @@ void LoadScenePreview(const std::string& fileName, TBitmap& picture, int32_t& im
     picture.Assign(*scene.PreviewBitmap);
     // No code of its own: the stored picture's format.
     pixelFormatCode = static_cast<uint8_t>(picture.PixelFormat());
-  } else if (scene.FileVersion > 2) {
-    file.SetPosition(0);
-    scene.IncludeSprites = 1;
-    scene.LoadFromStream(file);
-    if (scene.Failed)
-      return;
+  } else {
+    // Versions 1 and 2 keep their sprites ahead of the settings, so the first read has them;
+    // later versions read them only when asked to.
+    if (scene.FileVersion > 2) {
+      file.SetPosition(0);
+      scene.IncludeSprites = 1;
+      scene.LoadFromStream(file);
+      if (scene.Failed)
+        return;
+    }
     TBitmap drawn(std::max(1, scene.Width), std::max(1, scene.Height), pf24bit);
     scene.OutputBitmap = &drawn;
     scene.TimerTick(nullptr);
@@ -125,13 +130,29 @@ void LoadScenePreview(const std::string& fileName, TBitmap& picture, int32_t& im
 
 QStringList ToNameFilters(const std::string& filter)
 {
+  // A caption that already ends with its patterns, "Bitmap (*.bmp)" or "Palette [*.pal]", gives
+  // them up to the group the file dialog reads, so that they show once.
+  static const QRegularExpression ownGroup(
+      QStringLiteral(R"(^(.*\S)\s*[(\[]([^()\[\]]*)[)\]]\s*$)"));
+  static const QRegularExpression separators(QStringLiteral(R"([;,\s]+)"));
   const QStringList parts = QString::fromStdString(filter).split(QLatin1Char('|'));
   QStringList result;
   for (int i = 0; i + 1 < parts.size(); i += 2) {
+    QStringList given;
     QStringList patterns;
-    for (const QString& p : parts[i + 1].split(QLatin1Char(';'), Qt::SkipEmptyParts))
+    for (const QString& p : parts[i + 1].split(QLatin1Char(';'), Qt::SkipEmptyParts)) {
+      given << p.trimmed().toLower();
       patterns << (p.trimmed() == QLatin1String("*.*") ? QStringLiteral("*") : p.trimmed());
-    result << parts[i] + QStringLiteral(" (") + patterns.join(QLatin1Char(' ')) +
+    }
+    QString caption = parts[i];
+    if (const QRegularExpressionMatch m = ownGroup.match(caption); m.hasMatch()) {
+      QStringList named = m.captured(2).toLower().split(separators, Qt::SkipEmptyParts);
+      named.sort();
+      given.sort();
+      if (named == given)
+        caption = m.captured(1);
+    }
+    result << caption + QStringLiteral(" (") + patterns.join(QLatin1Char(' ')) +
                   QStringLiteral(")");
   }
   return result;
@@ -207,7 +228,6 @@ TOpenGraphicDialog::TOpenGraphicDialog(QWidget* owner)
     : QFileDialog(owner), Picture(std::make_unique<TBitmap>())
 {
   setOption(QFileDialog::DontUseNativeDialog);
-  setOption(QFileDialog::HideNameFilterDetails);
   setOption(QFileDialog::ReadOnly);
   setFileMode(QFileDialog::ExistingFile);
   SetFilter(DefaultGraphicFilter);

@@ -13,6 +13,7 @@
 #include "engine/Scene.h"
 #include "engine/codecs/Cancel.h"
 #include "engine/utils/Utils.h"
+#include "output/ExportFrm.h"
 #include "output/LongLoop.h"
 #include "platform/MediaPlayer.h"
 #include "platform/MessageBox.h"
@@ -20,6 +21,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QCheckBox>
 #include <QComboBox>
 #include <QCursor>
 #include <QHBoxLayout>
@@ -248,6 +250,18 @@ void TMainForm::CreatePlaybackControls()
                               [this] { Play1Click(); });
   Stop1 = PlayMenu->addAction(QStringLiteral("&Stop"), this, [this] { StopBtnClick(); });
   Stop1->setEnabled(false);
+  // The animation area's pop-up begins with the transport; the scene's own items follow.
+  if (!AnimationPopupMenu)
+    AnimationPopupMenu = new QMenu(this);
+  AnimationPopupMenu->addAction(QStringLiteral("Play"), this, [this] {
+    if (!PlayButtonDown())
+      Play1Click();
+  });
+  QAction* popupStop =
+      AnimationPopupMenu->addAction(QStringLiteral("Stop"), this, [this] { StopBtnClick(); });
+  popupStop->setEnabled(Stop1->isEnabled());
+  connect(Stop1, &QAction::enabledChanged, popupStop, &QAction::setEnabled);
+  AnimationPopupMenu->addSeparator();
   PlayMenu->addSeparator();
   RewindToBeginning1 =
       PlayMenu->addAction(QStringLiteral("&Rewind to Beginning"), this, [this] { BackBtnClick(); });
@@ -564,6 +578,13 @@ void TMainForm::LoopingComboBoxChange()
   AddUndoRecord(3, "Change Number of Loops", 0, 0, 0, uaRestoreSceneSettings,
                 [scene](TStream& s) { scene->SaveSettings(s); });
   Scene->SetRepeatCount(value);
+  // A GIF exported from the scene loops as the scene does.
+  if (ExportFrm) {
+    ExportFrm->RepeatForeverCheckBox->setChecked(value < 0);
+    ExportFrm->LoopingCheckBox->setChecked(value != 0);
+    if (value > 0)
+      ExportFrm->RepeatSpinEdit->setValue(value);
+  }
   RefreshCommands();
 }
 

@@ -87,7 +87,8 @@ void TMainForm::CreateScenePropertiesCommands()
   Custom1 = SizeOfAnimationArea1->addAction(QStringLiteral("&Custom..."), this,
                                             [this] { Custom1Click(); });
 
-  AnimationPopupMenu = new QMenu(this);
+  if (!AnimationPopupMenu)
+    AnimationPopupMenu = new QMenu(this);
   QAction* popupBackground = AnimationPopupMenu->addAction(
       QStringLiteral("Set Background..."), this, [this] { SetBackgroundBtnClick(); });
   // The window's own Ctrl+B runs the command; the pop-up only shows the key.

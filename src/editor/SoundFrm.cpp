@@ -7,6 +7,7 @@
 #include "engine/Scene.h"
 #include "engine/Undo.h"
 #include "platform/MediaPlayer.h"
+#include "platform/MessageBox.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -452,8 +453,16 @@ void TSoundFrm::DropFiles(const std::vector<std::string>& fileNames)
   {
     std::optional<TRecordingOff> pause;
     for (const std::string& name : fileNames) {
-      if (name.size() > 500)
+      const QString text = QString::fromStdString(name);
+      if (text.size() > MaxDroppedNameLength) {
+        // Too long for the system to hand over whole: the user learns why nothing came of it.
+        const QString shown = text.left(40) + QStringLiteral("...") + text.right(40);
+        MessageBox("The name of the dropped file is longer than " +
+                       std::to_string(MaxDroppedNameLength) + " characters:\r\r" +
+                       shown.toStdString(),
+                   "Error", MB_OK | MB_ICONERROR);
         continue;
+      }
       if (FileNamesList->topLevelItemCount() > 0) {
         scene->AddAudioFile();
         if (!pause)

@@ -91,7 +91,9 @@ public:
   void HelpBtnClick();
   void ShowTopicOnMouseMove(int tag);
   void HideHelpClick();
-  // Dropped files, in their order.
+  // Dropped files, in their order; a name longer than MaxDroppedNameLength characters is
+  // refused with a message.
+  static constexpr int MaxDroppedNameLength = 500;
   void DropFiles(const std::vector<std::string>& fileNames);
 
   // The device box item of a stored device type, and back.

@@ -2,12 +2,12 @@
 
 #include "output/ExportFrm.h"
 
-#include "controls/BusyCursor.h"
 #include "dialogs/ConvertToPalettedForm.h"
 #include "dialogs/EditPaletteForm.h"
 #include "engine/codecs/Cancel.h"
 #include "engine/codecs/ColorTable.h"
 #include "engine/codecs/GifFile.h"
+#include "output/ProgressFrm.h"
 #include "platform/Help.h"
 #include "platform/MessageBox.h"
 
@@ -15,6 +15,7 @@
 #include <QCursor>
 #include <QMenu>
 #include <QRadioButton>
+#include <exception>
 
 namespace vm {
 
@@ -32,15 +33,55 @@ void TExportFrm::ConvertToPalettedButtonClick()
   dialog.DifferentAdaptiveRadio->hide();
   if (dialog.exec() != QDialog::Accepted)
     return;
+  ConvertToPaletted();
+}
+
+void TExportFrm::ConvertToPaletted()
+{
   StopBtnClick();
-  {
-    TBusyCursor busy;
-    CancelRequested = 0;
+  RunCancellable([this] {
+    const int count = Images.Count();
+    ShowProgress(0, count);
     ConvertImagesToPalette(PaletteSettings.PaletteKind, Images, PaletteSettings.PaletteColorCount,
-                           &CustomPalette);
-  }
+                           &CustomPalette,
+                           [this](int done, int total) { ShowProgress(done, total); });
+  });
   PicturesGridClick();
   Refresh();
+}
+
+void TExportFrm::RunCancellable(const std::function<void()>& job)
+{
+  if (ProgressTarget) {
+    CancelRequested = 0;
+    job();
+    return;
+  }
+  TProgressFrm dialog(this);
+  // A job of its own: the dialog closes when it returns, whether it ran out or was stopped.
+  // The dialog keeps quiet about a job's failure; it goes on from here once the dialog is gone.
+  std::exception_ptr failure;
+  dialog.Mode = 2;
+  dialog.Job = [&job, &failure] {
+    try {
+      job();
+    } catch (...) {
+      failure = std::current_exception();
+    }
+  };
+  ProgressTarget = &dialog;
+  {
+    struct TRestore {
+      HWND& Target;
+      ~TRestore() { Target = nullptr; }
+    } restore{ProgressTarget};
+    if (RunProgressDialog)
+      RunProgressDialog(dialog);
+    else
+      dialog.exec();
+  }
+  if (failure)
+    std::rethrow_exception(failure);
 }
 
 void TExportFrm::ConvertToRGBButtonClick()
@@ -51,13 +92,9 @@ void TExportFrm::ConvertToRGBButtonClick()
 void TExportFrm::ChangeEveryImage(const std::function<void(TMinGDIBitmap&)>& change)
 {
   StopBtnClick();
-  {
-    TBusyCursor busy;
+  RunCancellable([this, &change] {
     const int count = Images.Count();
     ShowProgress(0, count);
-    // A stale request from an earlier job must not stop this one, and an Escape during the
-    // first image must.
-    CancelRequested = 0;
     for (int i = 0; i < count; ++i) {
       TMinGDIBitmap& bitmap = *Images[i]->Bitmap;
       const TColor key = bitmap.TransparentColor();
@@ -67,7 +104,7 @@ void TExportFrm::ChangeEveryImage(const std::function<void(TMinGDIBitmap&)>& cha
       if (CancelRequested)
         break;
     }
-  }
+  });
   PicturesGridClick();
   Refresh();
 }

@@ -46,6 +46,7 @@ namespace vm {
 
 class TGifFile;
 class TMsgDialog;
+class TProgressFrm;
 class TVistamorScene;
 
 // The image list: one column of square cells, each image stretched into its cell.
@@ -279,6 +280,9 @@ public:
   void UpBtnClick();
   void DownBtnClick();
   void ConvertToPalettedButtonClick();
+  // Converts every image to 256 colours with PaletteSettings; Abort or Escape in the progress
+  // dialog stops it after the image being converted.
+  void ConvertToPaletted();
   void ConvertToRGBButtonClick();
   // Converts every image to the format; stops after an image when CancelRequested is set.
   void ConvertToRGB(TPixelFormat pf);
@@ -367,6 +371,8 @@ public:
   std::vector<std::string> ChooseFiles();
   // Replaces the dialog (tests).
   std::function<std::vector<std::string>()> OnChooseFiles;
+  // Runs the progress dialog of a conversion; by default exec().
+  std::function<void(TProgressFrm&)> RunProgressDialog;
 
 protected:
   void showEvent(QShowEvent* event) override;
@@ -388,9 +394,13 @@ private:
   void LoadProperties();
   void ClearPreviews();
   void ReleaseImages();
-  // Runs change on every image with the hourglass and progress, each image keeping its key
-  // colour; a cancel request stops it after the image during which it came.
+  // Runs change on every image with progress, each image keeping its key colour; a cancel
+  // request stops it after the image during which it came.
   void ChangeEveryImage(const std::function<void(TMinGDIBitmap&)>& change);
+  // Runs a conversion inside the progress dialog, whose Abort button and Escape key set
+  // CancelRequested; the window's progress goes to the dialog meanwhile. A job that already
+  // reports to a progress target (the optimisation wizard's) runs at once.
+  void RunCancellable(const std::function<void()>& job);
   // Leaving the window: the pictures and the GIF's frames give up what they hold.
   void Deactivate();
   void AddBitmapImage(std::unique_ptr<TBitmap> picture);

@@ -5,6 +5,7 @@
 
 #include "controls/OpenGraphicDialog.h"
 #include "engine/Frame.h"
+#include "engine/MotionMath.h"
 #include "engine/Scene.h"
 #include "engine/Sprite.h"
 #include "engine/codecs/AviAccess.h"
@@ -638,8 +639,7 @@ void TExportFrm::InitExportSettings()
   ExportHeight = scene->Height;
   if ((scene->Width > 640 || scene->Height > 480) && scene->Width > 0) {
     ExportWidth = ImageMoving->width();
-    ExportHeight = static_cast<int32_t>(
-        std::lround(static_cast<double>(ExportWidth) * scene->Height / scene->Width));
+    ExportHeight = RoundInt(static_cast<double>(ExportWidth) * scene->Height / scene->Width);
   }
   if (scene->StepsPerPass < 200) {
     ImageCount = scene->StepsPerPass;

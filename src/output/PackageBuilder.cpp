@@ -139,11 +139,12 @@ std::vector<uint8_t> VersionKeyBytes(const std::string& key, int extraZeros)
   return bytes;
 }
 
-bool PatchStubIcon(const TPackageContext& context, const std::string& stubPath,
-                   const std::string& iconTemplateName, TStream& output, const TIcon* icon)
+namespace {
+
+// The icon patch itself; raises when the stub cannot be read or the output written.
+bool WriteStubIcon(const TPackageContext& context, const std::string& stubPath,
+                   const std::string& iconTemplateName, TStream& output, const TIcon& icon)
 {
-  if (!icon || icon->Empty())
-    return true;
   const std::vector<uint8_t> stub = ReadWholeFile(stubPath);
   const std::string templatePath = context.ProgramFolder + iconTemplateName;
   std::vector<uint8_t> iconTemplate;
@@ -159,10 +160,10 @@ bool PatchStubIcon(const TPackageContext& context, const std::string& stubPath,
     return false;
   }
   // Only a 32 x 32 icon has the template's layout; any other leaves the stub's own.
-  if (icon->Image.width() != 32 || icon->Image.height() != 32)
+  if (icon.Image.width() != 32 || icon.Image.height() != 32)
     return true;
   TMemoryStream written;
-  WriteIconToStream(written, *icon, 16);
+  WriteIconToStream(written, icon, 16);
   const std::vector<uint8_t> newIcon = written.TakeBytes();
 
   // The stub carries the template's image from its bitmap header on; bytes 43 to 758 find it.
@@ -184,6 +185,21 @@ bool PatchStubIcon(const TPackageContext& context, const std::string& stubPath,
     break;
   }
   return true;
+}
+
+} // namespace
+
+bool PatchStubIcon(const TPackageContext& context, const std::string& stubPath,
+                   const std::string& iconTemplateName, TStream& output, const TIcon* icon)
+{
+  if (!icon || icon->Empty())
+    return true;
+  try {
+    return WriteStubIcon(context, stubPath, iconTemplateName, output, *icon);
+  } catch (...) {
+    // The output keeps what the patch reached; the build goes on without the other patches.
+    return false;
+  }
 }
 
 void PatchVersionString(TStream& output, const std::string& value,

@@ -156,9 +156,10 @@ void TProgressFrm::AbortBtnClick()
 
 void TProgressFrm::keyPressEvent(QKeyEvent* event)
 {
-  // Only Abort stops a job; Escape would close the dialog under it.
+  // Escape is Abort: it asks the running job to stop, never closes the dialog under it.
   if (event->key() == Qt::Key_Escape) {
     event->accept();
+    AbortBtnClick();
     return;
   }
   QDialog::keyPressEvent(event);

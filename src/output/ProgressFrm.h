@@ -10,7 +10,8 @@
 //   dlg.exec();
 //
 // The job starts on Timer1, about a second after the dialog shows, and runs inside that timer
-// event; every progress report lets pending window messages run, so Abort stays live.
+// event; every progress report lets pending window messages run, so Abort (and Escape, which
+// acts as Abort) stays live.
 
 #include "platform/Messages.h"
 #include "platform/ModalResult.h"

@@ -1,9 +1,12 @@
 #include "controls/OpenGraphicDialog.h"
 
+#include "engine/Moving.h"
 #include "engine/Scene.h"
 #include "engine/SceneFixtures_support.h"
+#include "engine/Sprite.h"
 #include "engine/codecs/AviAccess.h"
 #include "engine/codecs/GifFile.h"
+#include "engine/scenefile/SceneVersion.h"
 #include "platform/AviFile.h"
 #include "platform/Graphics.h"
 #include "platform/MessageBox.h"
@@ -11,8 +14,10 @@
 
 #include <QAbstractItemView>
 #include <QCheckBox>
+#include <QComboBox>
 #include <QDir>
 #include <QFile>
+#include <QFileDialog>
 #include <QLabel>
 #include <QScreen>
 #include <QTemporaryDir>
@@ -75,7 +80,7 @@ protected:
     avi.CloseFile(file);
     SetAviSaveOptionsHandler(previous);
   }
-  void WriteScene(const std::string& name, bool preview)
+  void WriteScene(const std::string& name, bool preview, int32_t version = 16)
   {
     TVistamorScene_VM scene;
     scene.Width = 120;
@@ -83,8 +88,10 @@ protected:
     scene.StepsPerPass = 40;
     scene.WritePreview = preview ? 1 : 0;
     TBitmap picture = Solid(20, 10, RGB(200, 10, 10));
-    AddPictureSprite(scene, picture, 0, 0);
+    TSprite* sprite = AddPictureSprite(scene, picture, 0, 0);
+    sprite->Motion->AddStepWithParams(vmtest::FixedAt(10, 10), sprite);
     TFileStream file(Path(name), fmCreate);
+    SceneWriteVersion = version;
     scene.SaveToStream(file, 0, 65000);
     ASSERT_FALSE(scene.Failed);
   }
@@ -141,6 +148,26 @@ TEST_F(OpenGraphicDialogTest, LabelsDescribeThePreviewedFile)
   EXPECT_FALSE(Dlg.PreviewButton->isEnabled());
 }
 
+// A scene without a stored picture shows its first step drawn, whatever its format version:
+// versions 1 and 2 keep their sprites ahead of the settings, later ones after them. Versions
+// up to 5 store no size: the preview's own 640 x 480 stands.
+TEST_F(OpenGraphicDialogTest, EveryVersionWithoutAStoredPictureShowsItsFirstStep)
+{
+  for (const int32_t version : {1, 2, 3, 5, 6, 8, 14, 16}) {
+    SCOPED_TRACE(version);
+    const std::string name = "v" + std::to_string(version) + ".vmd";
+    WriteScene(name, false, version);
+    EXPECT_EQ(Label(name),
+              version > 5 ? " (120x90),40 fr.,RGB col." : " (640x480),40 fr.,RGB col.");
+    ASSERT_FALSE(Dlg.Picture->Empty());
+    int spritePixels = 0;
+    for (int y = 0; y < Dlg.Picture->Height(); ++y)
+      for (int x = 0; x < Dlg.Picture->Width(); ++x)
+        spritePixels += (Dlg.Picture->Pixel(x, y) & 0xFFFFFF) == RGB(200, 10, 10) ? 1 : 0;
+    EXPECT_EQ(spritePixels, 20 * 10);
+  }
+}
+
 // The project's AVI writer stores 15- and 16-bit pictures as 24-bit frames; the frame header's
 // bit counts map as the table says.
 TEST(OpenGraphicDialog, AviBitCountsGiveTheirColourTexts)
@@ -183,6 +210,32 @@ TEST_F(OpenGraphicDialogTest, SelectingInTheDialogPreviews)
   Dlg.show();
   EXPECT_TRUE(SelectInDialog("SHOT.BMP", " (64x32),256 col."));
   Dlg.hide();
+}
+
+// The list of file types, as the user reads it: every pattern once, whether the caption names
+// its patterns or not, in this dialog as in the plain file dialogs that take the same filters.
+TEST_F(OpenGraphicDialogTest, FileTypesShowEachPatternOnce)
+{
+  const auto shown = [](QFileDialog& dialog) {
+    QStringList texts;
+    if (const auto* combo = dialog.findChild<QComboBox*>(QStringLiteral("fileTypeCombo")))
+      for (int i = 0; i < combo->count(); ++i)
+        texts << combo->itemText(i);
+    return texts;
+  };
+  EXPECT_EQ(shown(Dlg),
+            (QStringList{"All Supported Formats (*.bmp *.gif *.jpg *.avi)",
+                         "Windows Bitmap (*.bmp)", "CompuServe Bitmap (*.gif)",
+                         "JPEG Bitmap (*.jpg)", "Video for Windows (*.avi)", "All Files (*)"}));
+  Dlg.SetFilter("Animation data file (*.vmd)|*.vmd|All Files (*.*)|*.*");
+  EXPECT_EQ(shown(Dlg), (QStringList{"Animation data file (*.vmd)", "All Files (*)"}));
+
+  QFileDialog plain;
+  plain.setOption(QFileDialog::DontUseNativeDialog);
+  plain.setNameFilters(ToNameFilters("Palette File [*.pal]|*.pal|Sounds (*.wav; *.MID)|*.wav;*.mid|"
+                                     "Pictures (*.bmp)|*.bmp;*.gif"));
+  EXPECT_EQ(shown(plain), (QStringList{"Palette File (*.pal)", "Sounds (*.wav *.mid)",
+                                       "Pictures (*.bmp) (*.bmp *.gif)"}));
 }
 
 // Under a real X server (VM_SCREENSHOT_DIR set): the dialog previewing a GIF, kept as a picture.

@@ -10,10 +10,15 @@
 #include "platform/SolidBitmap_support.h"
 
 #include <QAction>
+#include <QApplication>
+#include <QDir>
+#include <QFileDialog>
+#include <QLineEdit>
 #include <QMenu>
 #include <QPushButton>
 #include <QSpinBox>
 #include <QTest>
+#include <QTimer>
 #include <QToolBar>
 #include <QToolButton>
 #include <gtest/gtest.h>
@@ -102,6 +107,40 @@ TEST_F(MainDocumentTest, ImportedGifIsANewUnsavedScene)
   EXPECT_TRUE(form->Modified);
   EXPECT_TRUE(Boxes.Shown.empty());
   form->SetModified(false);
+  form->close();
+}
+
+// The program's own Import dialog opens in the pictures folder, where the file typed into it is
+// found and imported.
+TEST_F(MainDocumentTest, TheImportDialogOpensInThePicturesFolder)
+{
+  auto form = std::make_unique<TDocForm>();
+  Show(*form);
+  const std::string folder = Folder("pictures");
+  WriteGif(folder + "/clip.gif");
+  form->PicturesDirectory = folder + "/";
+  form->SetModified(false);
+  QString openedIn;
+  QTimer::singleShot(0, form.get(), [&] {
+    auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+    ASSERT_NE(dialog, nullptr);
+    openedIn = dialog->directory().absolutePath();
+    // Elsewhere the name would not be found (and the dialog would say so in a box of its own).
+    if (openedIn != QDir(QString::fromStdString(folder)).absolutePath()) {
+      dialog->reject();
+      return;
+    }
+    auto* name = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+    ASSERT_NE(name, nullptr);
+    QTest::keyClicks(name, QStringLiteral("clip.gif"));
+    QTest::keyClick(dialog->windowHandle(), Qt::Key_Return);
+    if (dialog->isVisible())
+      dialog->reject();
+  });
+  form->Import1Click();
+  EXPECT_EQ(openedIn, QDir(QString::fromStdString(folder)).absolutePath());
+  EXPECT_EQ(form->DocumentFileName, folder + "/clip.vmd");
+  EXPECT_EQ(form->Scene->Sprites.Count(), 3);
   form->close();
 }
 

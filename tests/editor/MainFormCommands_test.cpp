@@ -19,8 +19,7 @@ TEST_F(MainFormTest, MenuCommandsAndTheirKeys)
   EXPECT_EQ(form.Undo1->shortcut(), QKeySequence(Qt::ALT | Qt::Key_Backspace));
   EXPECT_EQ(form.Undo1->text().toStdString(), "&Undo");
   EXPECT_EQ(form.SoundsList1->text().toStdString(), "&Sounds List...");
-  EXPECT_EQ(form.OpenDialog->nameFilters().front().toStdString(),
-            "Animation data file (*.vmd) (*.vmd)");
+  EXPECT_EQ(form.OpenDialog->nameFilters().front().toStdString(), "Animation data file (*.vmd)");
 }
 
 // Open runs the picture-open dialog, opens the chosen scene and keeps its folder.

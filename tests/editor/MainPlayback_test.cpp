@@ -9,12 +9,15 @@
 #include "engine/Moving.h"
 #include "engine/codecs/Cancel.h"
 #include "engine/utils/Checksum.h"
+#include "output/ExportFrm.h"
 #include "output/LongLoop.h"
 #include "platform/PictureBudget.h"
 #include "platform/Streams.h"
 
 #include <QAction>
+#include <QCheckBox>
 #include <QComboBox>
+#include <QContextMenuEvent>
 #include <QDialog>
 #include <QElapsedTimer>
 #include <QLabel>
@@ -242,6 +245,69 @@ TEST_F(MainPlaybackTest, MenuItemsAndKeys)
   Form->Play1->trigger();
   EXPECT_FALSE(Form->PlayButtonDown());
   EXPECT_FALSE(Scene().Timer.Enabled());
+}
+
+// The animation area's pop-up, opened by a right click and used through its own window.
+TEST_F(MainPlaybackTest, TheAnimationAreasPopUpPlaysAndStops)
+{
+  QWidget* area = Form->PictureBackground;
+  QMenu* menu = Form->AnimationPopupMenu;
+  auto choose = [&](const QString& text) {
+    const QPoint at(area->width() / 2, area->height() / 2);
+    QContextMenuEvent event(QContextMenuEvent::Mouse, at, area->mapToGlobal(at));
+    QApplication::sendEvent(area, &event);
+    EXPECT_TRUE(QTest::qWaitForWindowExposed(menu));
+    QAction* item = nullptr;
+    for (QAction* a : menu->actions())
+      if (a->text() == text)
+        item = a;
+    if (!item || !item->isEnabled()) {
+      menu->hide();
+      return false;
+    }
+    QTest::mouseClick(menu->windowHandle(), Qt::LeftButton, {},
+                      menu->actionGeometry(item).center());
+    EXPECT_FALSE(menu->isVisible());
+    return true;
+  };
+  EXPECT_FALSE(choose(QStringLiteral("Stop")));
+  EXPECT_TRUE(choose(QStringLiteral("Play")));
+  EXPECT_TRUE(Form->PlayButtonDown());
+  EXPECT_TRUE(Scene().Timer.Enabled());
+  // Play while playing goes on playing.
+  EXPECT_TRUE(choose(QStringLiteral("Play")));
+  EXPECT_TRUE(Scene().Timer.Enabled());
+  EXPECT_TRUE(choose(QStringLiteral("Stop")));
+  EXPECT_FALSE(Form->PlayButtonDown());
+  EXPECT_FALSE(Scene().Timer.Enabled());
+  EXPECT_FALSE(Form->Stop1->isEnabled());
+  EXPECT_FALSE(choose(QStringLiteral("Stop")));
+  // The scene's own items follow the transport.
+  const QList<QAction*> items = menu->actions();
+  ASSERT_GE(items.size(), 4);
+  EXPECT_TRUE(items[2]->isSeparator());
+  EXPECT_EQ(items[3]->text(), QStringLiteral("Set Background..."));
+}
+
+// The repeat box also sets the export window's GIF looping controls.
+TEST_F(MainPlaybackTest, TheRepeatBoxDrivesTheExportWindowsLooping)
+{
+  Form->CreateExportWindow();
+  TExportFrm& exportFrm = *Form->ExportFrm;
+  const struct {
+    const char* Text;
+    bool Forever, Looping;
+    int Repeat;
+  } cases[] = {{"3", false, true, 3},   {"0", false, false, 3}, {"Forever", true, true, 3},
+               {"12", false, true, 12}, {"-1", true, true, 12}, {"1", false, true, 1}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Text);
+    Form->LoopingComboBox->setCurrentText(QString::fromLatin1(c.Text));
+    Form->LoopingComboBoxChange();
+    EXPECT_EQ(exportFrm.RepeatForeverCheckBox->isChecked(), c.Forever);
+    EXPECT_EQ(exportFrm.LoopingCheckBox->isChecked(), c.Looping);
+    EXPECT_EQ(exportFrm.RepeatSpinEdit->value(), c.Repeat);
+  }
 }
 
 void Drag(QWidget* w, QEvent::Type type, int x)

@@ -224,9 +224,14 @@ TEST_F(ScenePropsTest, EveryWayInOpensTheDialog)
   QTest::mouseDClick(Form->PictureBackground, Qt::LeftButton, {}, QPoint(5, 5));
   EXPECT_EQ(opened, 3);
 
-  // The animation area's pop-up: "Set Background...", the sizes, "Set Custom Size...".
-  const QList<QAction*> popup = Form->AnimationPopupMenu->actions();
-  ASSERT_EQ(popup.size(), 3);
+  // The animation area's pop-up: after "Play" and "Stop", "Set Background...", the sizes,
+  // "Set Custom Size...".
+  const QList<QAction*> all = Form->AnimationPopupMenu->actions();
+  ASSERT_EQ(all.size(), 6);
+  EXPECT_EQ(all[0]->text().toStdString(), "Play");
+  EXPECT_EQ(all[1]->text().toStdString(), "Stop");
+  EXPECT_TRUE(all[2]->isSeparator());
+  const QList<QAction*> popup = all.mid(3);
   EXPECT_EQ(popup[0]->text().toStdString(), "Set Background...");
   EXPECT_EQ(popup[1]->text().toStdString(), "Screen Resolution Size");
   expectPage(0);

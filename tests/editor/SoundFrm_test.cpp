@@ -140,6 +140,23 @@ TEST_F(SoundFrmTest, DroppedFilesBecomeTracks)
   EXPECT_EQ(Tracks()[2]->FileName, "/s/three.mid");
   EXPECT_EQ(ItemText(Sound->FileNamesList, 2), "three.mid");
   EXPECT_TRUE(UndoJournal->Recording());
+  EXPECT_TRUE(Boxes.Shown.empty());
+
+  // A name of 500 characters still comes; a longer one is refused with a message that shows
+  // its ends, and the files after it come as well.
+  const std::string folder = "/s/" + std::string(480, 'd') + "/";
+  const std::string longest = folder + std::string(500 - folder.size() - 4, 'x') + ".wav";
+  const std::string tooLong = folder + std::string(500 - folder.size() - 3, 'y') + ".wav";
+  ASSERT_EQ(QString::fromStdString(longest).size(), 500);
+  Sound->DropFiles({longest, tooLong, "/s/four.wav"});
+  ASSERT_EQ(Tracks().Count(), 5);
+  EXPECT_EQ(Tracks()[3]->FileName, longest);
+  EXPECT_EQ(Tracks()[4]->FileName, "/s/four.wav");
+  ASSERT_EQ(Boxes.Shown.size(), 1u);
+  EXPECT_EQ(Boxes.Shown[0].Caption, "Error");
+  EXPECT_EQ(Boxes.Shown[0].Text, "The name of the dropped file is longer than 500 characters:\r\r" +
+                                     tooLong.substr(0, 40) + "..." +
+                                     tooLong.substr(tooLong.size() - 40));
 }
 
 TEST_F(SoundFrmTest, PlayMarksFollowThePlayer)

@@ -11,6 +11,7 @@
 #include "engine/codecs/AviAccess.h"
 #include "engine/codecs/Cancel.h"
 #include "engine/codecs/GifFile.h"
+#include "output/ProgressFrm.h"
 #include "platform/Display.h"
 #include "platform/Help.h"
 #include "platform/MessageBox.h"
@@ -36,6 +37,7 @@
 #include <QTabWidget>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 #include <QToolButton>
 #include <QUrl>
 #include <gtest/gtest.h>
@@ -70,6 +72,11 @@ protected:
     CancelRequested = 0;
     Form = std::make_unique<TExportFrm>(&Host);
     Form->resize(640, 480);
+    // Conversions run in the progress dialog, modally, their job starting at once.
+    Form->RunProgressDialog = [](TProgressFrm& d) {
+      d.Timer1.SetInterval(1);
+      d.exec();
+    };
   }
   void TearDown() override
   {
@@ -559,6 +566,22 @@ TEST_F(ExportFrmTest, ExportSettingsFollowTheScene)
   EXPECT_EQ(Form->ExportWidth, Form->ImageMoving->width());
   EXPECT_EQ(Form->ExportHeight, std::lround(Form->ImageMoving->width() * 1024.0 / 1280.0));
   EXPECT_EQ(Form->ImageCount, 7);
+
+  // A large scene's height follows the preview's width, a half going to the even neighbour.
+  Form->ImageMoving->resize(125, 80);
+  ASSERT_EQ(Form->ImageMoving->width(), 125);
+  struct Case {
+    int32_t Width, Height, ExportHeight;
+  };
+  for (const Case& c : {Case{1000, 500, 62}, Case{1000, 580, 72}, Case{1000, 540, 68},
+                        Case{1000, 620, 78}, Case{500, 1000, 250}}) {
+    SCOPED_TRACE(std::to_string(c.Width) + " x " + std::to_string(c.Height));
+    scene.Width = c.Width;
+    scene.Height = c.Height;
+    Form->InitExportSettings();
+    EXPECT_EQ(Form->ExportWidth, 125);
+    EXPECT_EQ(Form->ExportHeight, c.ExportHeight);
+  }
 }
 
 // ---- Texts -----------------------------------------------------------------------------------
@@ -683,6 +706,71 @@ TEST_F(ExportFrmTest, ConversionToRgbStopsAfterTheImageDuringWhichCancelWasAsked
   EXPECT_EQ(Form->Images[0]->Bitmap->PixelFormat(), pf32bit);
   EXPECT_EQ(Form->Images[1]->Bitmap->PixelFormat(), pf16bit);
   EXPECT_EQ(Form->Images[2]->Bitmap->PixelFormat(), pf16bit);
+}
+
+// Every conversion runs in the progress dialog: Abort or Escape, given through the dialog's
+// window while the first image converts, stops it after that image; a request left over from an
+// earlier job stops nothing.
+TEST_F(ExportFrmTest, ConversionsStopAtAbortOrEscapeInTheirProgressDialog)
+{
+  struct Conversion {
+    const char* Name;
+    std::function<void(TExportFrm&)> Run;
+    TPixelFormat Result;
+  };
+  const Conversion conversions[] = {
+      {"256 colours",
+       [](TExportFrm& f) {
+         f.PaletteSettings.PaletteKind = pkStandardVGA;
+         f.ConvertToPaletted();
+       },
+       pf8bit},
+      {"RGB", [](TExportFrm& f) { f.ConvertToRGB(pf16bit); }, pf16bit},
+      {"palette to all",
+       [](TExportFrm& f) { f.ApplyPalette(std::vector<TColor>(256, RGB(1, 2, 3)), true); }, pf8bit},
+  };
+  enum TWay { Nothing, AbortButton, EscapeKey };
+  for (const Conversion& c : conversions) {
+    for (const TWay way : {Nothing, AbortButton, EscapeKey}) {
+      SCOPED_TRACE(std::string(c.Name) + (way == Nothing       ? ""
+                                          : way == AbortButton ? ", Abort"
+                                                               : ", Escape"));
+      Form->Images.Clear();
+      AddThree();
+      CancelRequested = 1;
+      int dialogs = 0;
+      Form->RunProgressDialog = [&](TProgressFrm& d) {
+        ++dialogs;
+        d.Timer1.SetInterval(1);
+        bool given = false;
+        QTimer poke;
+        poke.setInterval(0);
+        QObject::connect(&poke, &QTimer::timeout, [&] {
+          if (given || !d.JobRunning())
+            return;
+          given = true;
+          if (way == AbortButton)
+            QTest::mouseClick(d.windowHandle(), Qt::LeftButton, {},
+                              d.AbortBtn->geometry().center());
+          else
+            QTest::keyClick(d.windowHandle(), Qt::Key_Escape);
+          EXPECT_TRUE(d.isVisible());
+        });
+        if (way != Nothing)
+          poke.start();
+        d.exec();
+        EXPECT_EQ(given, way != Nothing);
+      };
+      c.Run(*Form);
+      EXPECT_EQ(dialogs, 1);
+      EXPECT_EQ(Form->ProgressTarget, nullptr);
+      int converted = 0;
+      for (const auto& item : Form->Images)
+        converted += item->Bitmap->PixelFormat() == c.Result ? 1 : 0;
+      EXPECT_EQ(converted, way == Nothing ? 3 : 1);
+      EXPECT_EQ(Form->Images[0]->Bitmap->PixelFormat(), c.Result);
+    }
+  }
 }
 
 TEST_F(ExportFrmTest, ConversionAndPaletteCommandsExplainWhyTheyCannotRun)

@@ -186,6 +186,31 @@ TEST_F(PackageBuilderTest, PatchCases)
   }
 }
 
+// A failure inside the icon patch (the stub unreadable, the output refusing the write) ends the
+// patching quietly instead of failing the build: the build then skips the version texts.
+TEST_F(PackageBuilderTest, AFailingIconPatchEndsThePatchingQuietly)
+{
+  class TRefusingStream : public TMemoryStream {
+  public:
+    int64_t Write(const void*, int64_t) override { throw EWriteError("Stream write error"); }
+  };
+  const TStubLayout l = MakeStub(Filler(64), true);
+  PlaceStub(l.Stub);
+  struct Case {
+    const char* Name;
+    std::string Stub;
+  };
+  for (const Case& c : {Case{"stub unreadable", Program + "gone.ovl"},
+                        Case{"output refuses the write", Program + "Nimbrel.ovl"}}) {
+    SCOPED_TRACE(c.Name);
+    TRefusingStream out;
+    bool patched = true;
+    EXPECT_NO_THROW(patched = PatchStubIcon(Context, c.Stub, "Nimbrel_ico.ovl", out, &NewIcon));
+    EXPECT_FALSE(patched);
+    EXPECT_TRUE(Boxes.Shown.empty());
+  }
+}
+
 // A template cut short counts as missing; a stub that ends inside the icon's mask row gets the
 // icon up to byte 761 only; a key without 200 bytes behind it stays as it is.
 TEST_F(PackageBuilderTest, EdgesOfTheStub)

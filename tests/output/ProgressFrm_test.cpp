@@ -187,34 +187,43 @@ TEST_F(ProgressFrmTest, ReadFailureShowsTheBoxAndCancels)
   }
 }
 
-// The whole dialog: the job starts on its timer; Abort pressed while block 2 packs stops the job
-// once block 2 is written.
-TEST_F(ProgressFrmTest, AbortStopsAfterTheCurrentBlock)
+// The whole dialog: the job starts on its timer; Abort or Escape, given through the dialog's
+// window while block 2 packs, stops the job once block 2 is written and never closes the dialog
+// under it.
+TEST_F(ProgressFrmTest, AbortOrEscapeStopsAfterTheCurrentBlock)
 {
   const std::vector<uint8_t> source = Pattern(5 * PackedBlockSize - 1);
-  TMemoryStream in(source);
-  Dlg.SourceStream = &in;
-  Dlg.TargetStream = &Out;
-  Dlg.Timer1.SetInterval(10);
-  Dlg.OnProgress = [this](intptr_t current, intptr_t) {
-    if (current == 1) {
-      // Neither Escape nor anything else closes the running dialog.
-      QTest::keyClick(&Dlg, Qt::Key_Escape);
-      EXPECT_EQ(CancelRequested, 0);
-      // Delivered at the next report's message processing.
-      QMetaObject::invokeMethod(Dlg.AbortBtn, "click", Qt::QueuedConnection);
-    }
-    EXPECT_TRUE(Dlg.isVisible());
-  };
-  EXPECT_EQ(Dlg.exec(), QDialog::Rejected);
-  EXPECT_EQ(Dlg.ModalResult(), mrCancel);
-  EXPECT_EQ(CancelRequested, 1);
-  ASSERT_EQ(Dlg.Progress.size(), 2u);
-  const std::vector<uint8_t>& payload = Out.Bytes();
-  std::size_t at = 13;
-  for (int block = 0; block < 2; ++block)
-    at += 4 + static_cast<std::size_t>(GetInt(payload, at));
-  EXPECT_EQ(at, payload.size());
+  for (const bool escape : {false, true}) {
+    SCOPED_TRACE(escape ? "Escape" : "Abort");
+    CancelRequested = 0;
+    TMemoryStream in(source);
+    TMemoryStream out;
+    TRecordingProgressFrm dlg;
+    dlg.SourceStream = &in;
+    dlg.TargetStream = &out;
+    dlg.Timer1.SetInterval(10);
+    dlg.OnProgress = [&dlg, escape](intptr_t current, intptr_t) {
+      if (current == 2) {
+        EXPECT_EQ(CancelRequested, 0);
+        if (escape)
+          QTest::keyClick(dlg.windowHandle(), Qt::Key_Escape);
+        else
+          QTest::mouseClick(dlg.windowHandle(), Qt::LeftButton, {},
+                            dlg.AbortBtn->geometry().center());
+        EXPECT_EQ(CancelRequested, 1);
+      }
+      EXPECT_TRUE(dlg.isVisible());
+    };
+    EXPECT_EQ(dlg.exec(), QDialog::Rejected);
+    EXPECT_EQ(dlg.ModalResult(), mrCancel);
+    EXPECT_EQ(CancelRequested, 1);
+    ASSERT_EQ(dlg.Progress.size(), 2u);
+    const std::vector<uint8_t>& payload = out.Bytes();
+    std::size_t at = 13;
+    for (int block = 0; block < 2; ++block)
+      at += 4 + static_cast<std::size_t>(GetInt(payload, at));
+    EXPECT_EQ(at, payload.size());
+  }
 }
 
 TEST_F(ProgressFrmTest, CloseBoxCountsAsAbort)

@@ -6,11 +6,13 @@
 #include "controls/BusyCursor.h"
 #include "controls/OpenGraphicDialog.h"
 #include "controls/SaveFileDialog.h"
+#include "dialogs/EditPaletteForm.h"
 #include "dialogs/EffectsForm.h"
 #include "dialogs/FramesIntervalForm.h"
 #include "editor/MainForm.h"
 #include "editor/RecordingOff.h"
 #include "editor/sprite/NativeImageFrm.h"
+#include "engine/Scene.h"
 #include "engine/Sprite.h"
 #include "engine/Undo.h"
 #include "engine/codecs/AviAccess.h"
@@ -30,6 +32,7 @@
 #include <QFileInfo>
 #include <QMenu>
 #include <QMimeData>
+#include <QPushButton>
 #include <QTabWidget>
 #include <QTableWidget>
 #include <QToolButton>
@@ -221,6 +224,22 @@ void TEditPictureFrm::AddEffectButtonClick()
   dialog.SourceFrame = frame;
   dialog.NextFrame = row < Sprite->Frames().Count() ? Sprite->Frames()[row] : nullptr;
   dialog.AutoCreateCheckBox->setChecked(Form.AutocreateEffect != 0);
+  // The preview plays at the scene's speed.
+  if (const TVistamorScene* scene = Scene())
+    dialog.SceneTimerInterval = scene->Timer.Interval();
+  // An 8-bit picture's background colour is one of its palette's.
+  dialog.OnPickPaletteColor = [this, &dialog](const std::vector<TColor>& palette, TColor& color) {
+    TEditPaletteForm picker(&dialog);
+    picker.Palette = &palette;
+    picker.PreselectColor = color;
+    picker.SetReadOnlyUse(false);
+    picker.LoadPalBtn->setEnabled(false);
+    picker.SavePalBtn->setEnabled(false);
+    if (RunDialog(picker) != QDialog::Accepted)
+      return false;
+    color = picker.ResultColor();
+    return true;
+  };
   const int result = RunDialog(dialog);
   Form.AutocreateEffect = dialog.AutoCreateCheckBox->isChecked() ? 1 : 0;
   CheckSprite();

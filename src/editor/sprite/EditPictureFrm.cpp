@@ -1,6 +1,7 @@
 #include "editor/sprite/EditPictureFrm.h"
 
 #include "controls/BitmapButton.h"
+#include "controls/Cursors.h"
 #include "controls/DigitalDisplay.h"
 #include "controls/ToolButton.h"
 #include "dialogs/EffectsForm.h"
@@ -258,7 +259,8 @@ void TEditPictureFrm::BuildFramesTab()
   PreviewScrollBox->setAutoFillBackground(true);
   NativeImage = new QLabel;
   NativeImage->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-  NativeImage->setCursor(Qt::CrossCursor);
+  // A click on the picture picks its colour.
+  NativeImage->setCursor(ControlCursor(crColorPick));
   PreviewScrollBox->setWidget(NativeImage);
   PreviewScrollBox->setWidgetResizable(false);
   previewLayout->addWidget(PreviewScrollBox, 1);

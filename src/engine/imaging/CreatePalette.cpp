@@ -379,7 +379,8 @@ void MapToPalette(TBitmap& source, TBitmap& destination, const std::vector<TColo
 }
 
 void ConvertImagesToPalette(int kind, TSetOfBitmaps& list, int colorCount,
-                            const TLogPalette* customPalette)
+                            const TLogPalette* customPalette,
+                            const std::function<void(int done, int count)>& progress)
 {
   std::unique_ptr<TLogPalette> shared;
   switch (kind) {
@@ -421,6 +422,7 @@ void ConvertImagesToPalette(int kind, TSetOfBitmaps& list, int colorCount,
   // Without a palette the pictures get the system's default colours.
   const std::vector<TColor> fallback = CreateStandardPalette(1)->Colors();
 
+  int done = 0;
   for (const auto& item : list) {
     TBitmap& picture = *item->Bitmap;
     std::unique_ptr<TLogPalette> own;
@@ -454,6 +456,9 @@ void ConvertImagesToPalette(int kind, TSetOfBitmaps& list, int colorCount,
     converted->Modified = true;
     converted->StoreAndRelease();
     item->Bitmap = std::move(converted);
+    ++done;
+    if (progress)
+      progress(done, list.Count());
     if (CancelRequested)
       break;
   }

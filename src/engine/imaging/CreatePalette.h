@@ -8,6 +8,7 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -89,9 +90,11 @@ std::unique_ptr<TLogPalette> CreateOptimizedPalette(TColorHistogram& histogram, 
                                                     bool merge);
 
 // Redraws every picture of the list onto an 8-bit bitmap with the palette of the kind; stops
-// after a picture when CancelRequested is set.
+// after a picture when CancelRequested is set. progress, when given, hears (pictures done,
+// picture count) after every picture, before the check, so that a cancel can reach it.
 void ConvertImagesToPalette(int kind, TSetOfBitmaps& list, int colorCount,
-                            const TLogPalette* customPalette);
+                            const TLogPalette* customPalette,
+                            const std::function<void(int done, int count)>& progress = {});
 
 // Maps every pixel of source to the nearest colour of palette (squared RGB distance, the
 // lowest index on ties) into an 8-bit bitmap of the same size.

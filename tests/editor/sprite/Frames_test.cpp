@@ -1,8 +1,10 @@
 #include "editor/sprite/Frames_support.h"
 
 #include "controls/BitmapButton.h"
+#include "controls/Cursors.h"
 #include "controls/DigitalDisplay.h"
 #include "controls/OpenGraphicDialog.h"
+#include "dialogs/EditPaletteForm.h"
 #include "dialogs/EditTextFrm.h"
 #include "dialogs/EffectsForm.h"
 #include "dialogs/FramesIntervalForm.h"
@@ -24,6 +26,7 @@
 #include <QLineEdit>
 #include <QMimeData>
 #include <QRadioButton>
+#include <QPushButton>
 #include <QScrollArea>
 #include <QSpinBox>
 #include <QSplitter>
@@ -308,6 +311,11 @@ TEST_F(FramesTest, APreviewClickPicksThePixelUnderItAndTheBorderPicksNothing)
   SelectRow(1);
   TFrame& f = *s->Frames()[0];
   const TPoint pointBefore = f.TransparentPoint;
+  // Over the picture the pointer is the colour-picking dropper of the builder's windows.
+  const QCursor pick = ControlCursor(crColorPick);
+  EXPECT_EQ(Editor->NativeImage->cursor().shape(), Qt::BitmapCursor);
+  EXPECT_EQ(Editor->NativeImage->cursor().hotSpot(), pick.hotSpot());
+  EXPECT_EQ(Editor->NativeImage->cursor().pixmap().toImage(), pick.pixmap().toImage());
 
   // The border (outside the picture) changes nothing.
   QTest::mouseClick(Editor->NativeImage, Qt::LeftButton, {}, QPoint(0, 5));
@@ -612,6 +620,47 @@ TEST_F(FramesTest, TransitionFramesGoInAfterTheCurrentFrameAndUndoRestoresTheSpr
   EXPECT_EQ(LastUndoCaption(), "Change Sprite");
   Form->UndoButtonClick();
   EXPECT_EQ(Scene().Sprites[0]->Frames().Count(), 2);
+}
+
+// The effects dialog previews at the scene's speed and takes an 8-bit picture's background
+// colour from the picture's palette in the read-only palette dialog.
+TEST_F(FramesTest, TheEffectsDialogPlaysAtTheScenesSpeedAndPicksFromThePalette)
+{
+  TBitmap picture(4, 4, pf8bit);
+  picture.SetPalette({clBlack, clYellow, clBlue});
+  SpriteWith({picture});
+  Scene().Timer.SetInterval(125);
+  SelectRow(1);
+  int pickers = 0;
+  TColor chosen = clNone;
+  Answer = [&](QDialog& d) {
+    if (auto* picker = dynamic_cast<TEditPaletteForm*>(&d)) {
+      ++pickers;
+      EXPECT_FALSE(picker->RedSpinEdit->isEnabled());
+      EXPECT_TRUE(picker->SetToAllCheckBox->isHidden());
+      EXPECT_FALSE(picker->LoadPalBtn->isEnabled());
+      EXPECT_FALSE(picker->SavePalBtn->isEnabled());
+      picker->FormShow();
+      picker->ColorsGrid->SetCell(1, 0);
+      picker->ColorsGridClick();
+      return int(QDialog::Accepted);
+    }
+    auto& effects = dynamic_cast<TEffectsForm&>(d);
+    effects.FormShow();
+    EXPECT_EQ(effects.TimerMoving.Interval(), 125);
+    // Without the hook the system's colour dialog would open instead.
+    if (!effects.OnPickPaletteColor) {
+      ADD_FAILURE() << "no palette picker";
+      return int(QDialog::Rejected);
+    }
+    effects.BackgroundColorButtonClick();
+    chosen = effects.BackgroundColorButton->ButtonColor();
+    effects.FormClose();
+    return int(QDialog::Rejected);
+  };
+  Editor->AddEffectButtonClick();
+  EXPECT_EQ(pickers, 1);
+  EXPECT_EQ(chosen & 0xFFFFFF, clYellow);
 }
 
 TEST_F(FramesTest, ATextFrameIsAddedAndEditedThroughTheTextEditor)
