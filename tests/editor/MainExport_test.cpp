@@ -48,14 +48,19 @@ TEST_F(MainFormTest, ExportCommandShowsAndHidesTheExportWindowWithItsSettings)
   s.ExportFrmPanelColor = clNavy;
   s.ShowExportTips = false;
   s.ShowExportMenu = false;
-  s.ExportFrmBounds = {0, 0, 500, 400};
+  const QSize least = form.ExportFrm->minimumSize();
+  s.ExportFrmBounds = {0, 0, least.width() + 30, least.height() + 20};
   form.ApplyExportSettings(s);
   const TBuilderSettings back = form.CurrentSettings();
   EXPECT_EQ(back.ExportFrmPanelColor, clNavy);
   EXPECT_FALSE(back.ShowExportTips);
   EXPECT_FALSE(back.ShowExportMenu);
-  EXPECT_EQ(back.ExportFrmBounds.Width, 500);
-  EXPECT_EQ(back.ExportFrmBounds.Height, 400);
+  EXPECT_EQ(back.ExportFrmBounds.Width, least.width() + 30);
+  EXPECT_EQ(back.ExportFrmBounds.Height, least.height() + 20);
+  // Stored bounds below what the captions need give the least size.
+  s.ExportFrmBounds = {0, 0, 100, 80};
+  form.ApplyExportSettings(s);
+  EXPECT_EQ(form.ExportFrm->size(), least);
   form.close();
 }
 
