@@ -1,5 +1,6 @@
 #include "controls/OpenGraphicDialog.h"
 
+#include "dialogs/Modal_support.h"
 #include "engine/Scene.h"
 #include "engine/SceneFixtures_support.h"
 #include "engine/codecs/AviAccess.h"
@@ -8,16 +9,19 @@
 #include "platform/Graphics.h"
 #include "platform/MessageBox.h"
 #include "platform/Streams.h"
+#include "platform/WholeWindow_support.h"
 
 #include <QAbstractItemView>
 #include <QCheckBox>
 #include <QDir>
 #include <QFile>
+#include <QHeaderView>
 #include <QLabel>
 #include <QScreen>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QToolButton>
+#include <QTreeView>
 #include <cstdlib>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -183,6 +187,40 @@ TEST_F(OpenGraphicDialogTest, SelectingInTheDialogPreviews)
   Dlg.show();
   EXPECT_TRUE(SelectInDialog("SHOT.BMP", " (64x32),256 col."));
   Dlg.hide();
+}
+
+// Run modally as the program does, in the detail view: every column of the file list, Size
+// and Date Modified too, fits the list beside the preview panel, and the dialog is on screen.
+TEST_F(OpenGraphicDialogTest, DetailColumnsFitBesideThePreview)
+{
+  Dlg.setDirectory(Dir.path());
+  Dlg.setViewMode(QFileDialog::Detail);
+  bool checked = false;
+  vmtest::OnNextModal<TOpenGraphicDialog>([&](TOpenGraphicDialog& d) {
+    checked = true;
+    QTest::qWait(20);
+    EXPECT_TRUE(vmtest::OnScreen(&d));
+    const auto* tree = d.findChild<QTreeView*>(QStringLiteral("treeView"));
+    ASSERT_NE(tree, nullptr);
+    ASSERT_TRUE(tree->isVisible());
+    const QHeaderView* header = tree->header();
+    int shown = 0;
+    for (int i = 0; i < header->count(); ++i) {
+      if (header->isSectionHidden(i))
+        continue;
+      ++shown;
+      EXPECT_LE(header->sectionViewportPosition(i) + header->sectionSize(i),
+                tree->viewport()->width())
+          << header->model()->headerData(i, Qt::Horizontal).toString().toStdString();
+      EXPECT_GE(header->sectionSize(i), header->sectionSizeHint(i))
+          << header->model()->headerData(i, Qt::Horizontal).toString().toStdString();
+    }
+    EXPECT_GE(shown, 4);
+    EXPECT_EQ(vmtest::CutCaptions(&d).join(QStringLiteral("; ")).toStdString(), "");
+    d.reject();
+  });
+  EXPECT_EQ(Dlg.exec(), int(QDialog::Rejected));
+  EXPECT_TRUE(checked);
 }
 
 // Under a real X server (VM_SCREENSHOT_DIR set): the dialog previewing a GIF, kept as a picture.

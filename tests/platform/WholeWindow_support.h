@@ -7,15 +7,18 @@
 #include "platform/widgets/WindowPlacement.h"
 
 #include <QAbstractButton>
+#include <QDir>
 #include <QFontMetrics>
 #include <QGroupBox>
 #include <QLabel>
-#include <QRegularExpression>
+#include <QPixmap>
+#include <QScreen>
 #include <QStringList>
 #include <QTabBar>
 #include <QToolButton>
 #include <QWidget>
 #include <algorithm>
+#include <cstdlib>
 
 namespace vmtest {
 
@@ -94,6 +97,19 @@ inline QStringList CutCaptions(const QWidget* root)
     }
   }
   return cut;
+}
+
+// Under a real X server (VM_SCREENSHOT_DIR set) the whole screen is kept as name.png among the
+// artefacts; elsewhere nothing happens. False when the picture could not be written.
+inline bool KeepScreenshot(const QWidget* window, const QString& name)
+{
+  const char* artefacts = std::getenv("VM_SCREENSHOT_DIR");
+  if (!artefacts || !*artefacts || !window->screen())
+    return true;
+  const QString folder = QString::fromUtf8(artefacts);
+  QDir().mkpath(folder);
+  return window->screen()->grabWindow(0).save(folder + QLatin1Char('/') + name +
+                                              QStringLiteral(".png"));
 }
 
 // The window's outer rectangle lies in the available area of its screen.

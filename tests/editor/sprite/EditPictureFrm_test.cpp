@@ -29,6 +29,7 @@
 #include <QTabWidget>
 #include <QTableWidget>
 #include <QTest>
+#include <QToolBar>
 #include <QToolButton>
 #include <QTreeWidget>
 
@@ -562,6 +563,7 @@ TEST_F(EditPictureFrmTest, FloatingEditorIsWholeAndOnScreen)
 
   Editor->PageControl1->setCurrentIndex(0);
   QTest::qWait(1);
+  EXPECT_TRUE(vmtest::KeepScreenshot(Editor, QStringLiteral("sprite-editor-floating")));
   const int scrollBar = Display::GetSystemMetrics(TSystemMetric::CxVScroll);
   EXPECT_GE(Editor->PicturesGrid->width(), 48 + scrollBar);
   // The splitter dragged to either end: the grid keeps its column, the cells stay 48 or more.
@@ -574,6 +576,18 @@ TEST_F(EditPictureFrmTest, FloatingEditorIsWholeAndOnScreen)
     EXPECT_GE(Editor->PicturesGrid->verticalHeader()->defaultSectionSize(), 48);
     EXPECT_GT(splitter->sizes().at(1), 0);
   }
+}
+
+// The sprite number in the tool bar shows its three digit cells.
+TEST_F(EditPictureFrmTest, SpriteNumberIsWholeInTheToolBar)
+{
+  QTest::qWait(1);
+  const TDigitalDisplay* number = Form->SpriteNumLabel;
+  ASSERT_TRUE(number->isVisible());
+  EXPECT_GE(number->width(), 3 * TDigitalDisplay::CellWidth);
+  EXPECT_GE(number->height(), TDigitalDisplay::CellHeight);
+  const QRect inBar(number->mapTo(Form->ToolBar, QPoint(0, 0)), number->size());
+  EXPECT_TRUE(Form->ToolBar->rect().contains(inBar));
 }
 
 TEST_F(EditPictureFrmTest, ScreenshotOfTheDockedEditor)
