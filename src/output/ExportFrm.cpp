@@ -819,6 +819,7 @@ void TExportFrm::showEvent(QShowEvent* event)
     // The bottom right of the screen at the first showing, when the frame can be told.
     Placed = true;
     AlignWindow(this, Qt::AlignBottom | Qt::AlignRight);
+    SettlePlacement(this);
   }
   QWidget::showEvent(event);
   if (!Shown) {

@@ -3,6 +3,7 @@
 #include "editor/MainFormFixture_support.h"
 #include "engine/Scene.h"
 #include "output/ExportFrm.h"
+#include "platform/WholeWindow_support.h"
 
 #include <QAction>
 #include <QDir>
@@ -100,6 +101,8 @@ TEST_F(MainFormTest, ScreenshotOfTheExportWindowWithThreeImages)
   const QPoint onScreen = exportFrm.NativeImage->mapToGlobal(QPoint(15, 5));
   EXPECT_EQ(image.pixelColor(onScreen), ToQColor(colors[1]));
   EXPECT_EQ(exportFrm.Images.Count(), 3);
+  EXPECT_TRUE(vmtest::OnScreen(&exportFrm));
+  EXPECT_EQ(vmtest::CutCaptions(&exportFrm).join(QStringLiteral("; ")).toStdString(), "");
   form.close();
 }
 

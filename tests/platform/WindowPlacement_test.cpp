@@ -80,7 +80,7 @@ TEST(WindowPlacement, OpensInsideTheAvailableAreaAndBelowTitleBars)
     EXPECT_GE(w.width(), c.least.width()) << c.what;
     EXPECT_GE(w.height(), c.least.height()) << c.what;
     if (got.height() < area.height() - title.height())
-      EXPECT_FALSE(got.intersects(title)) << c.what;
+      EXPECT_FALSE(!title.isEmpty() && got.intersects(title)) << c.what;
   }
 }
 

@@ -522,6 +522,7 @@ void TEditPictureFrm::showEvent(QShowEvent* event)
       AlignWindow(this, Qt::AlignTop | Qt::AlignRight);
     else
       PlaceWindow(this, WantedBounds);
+    SettlePlacement(this);
   }
   QWidget::showEvent(event);
   FormShow();

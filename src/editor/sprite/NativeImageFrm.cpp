@@ -58,6 +58,7 @@ TNativeImageFrm::TNativeImageFrm(QWidget* parent) : QDialog(parent)
   // The notes wrap at the dialog's width; it grows until they are whole.
   KeepWindowWhole(this, QSize(306, 238));
   CentreWindow(this);
+  SettlePlacement(this);
 }
 
 int TNativeImageFrm::ItemIndex() const

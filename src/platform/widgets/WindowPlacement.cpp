@@ -12,6 +12,7 @@
 #include <QSplitter>
 #include <QTabBar>
 #include <QTabWidget>
+#include <QTimer>
 #include <QWidget>
 #include <algorithm>
 #include <vector>
@@ -19,6 +20,8 @@
 namespace vm {
 
 namespace {
+
+constexpr int SettleDelayMs = 150;
 
 QMargins FrameOf(const QWidget* w)
 {
@@ -187,6 +190,20 @@ void CloseCompletersWithTheirDialogs()
     closer = new TCompleterCloser(qApp);
     qApp->installEventFilter(closer);
   }
+}
+
+void SettlePlacement(QWidget* window)
+{
+  QTimer::singleShot(SettleDelayMs, window, [window] {
+    if (!window->isVisible())
+      return;
+    const QRect outer = window->frameGeometry();
+    bool misplaced = !AvailableArea(window).contains(outer);
+    for (const QRect& bar : TitleBars(window))
+      misplaced = misplaced || bar.intersects(outer);
+    if (misplaced)
+      PlaceWindow(window, outer);
+  });
 }
 
 void AlignWindow(QWidget* window, Qt::Alignment where)

@@ -38,6 +38,11 @@ inline void CentreWindow(QWidget* window)
   AlignWindow(window, Qt::AlignCenter);
 }
 
+// A window manager may put a new window elsewhere and tells the frame only once the window is
+// mapped: shortly after the window shows, it is placed again by its real frame when it then
+// lies outside the available area or over another window's title bar.
+void SettlePlacement(QWidget* window);
+
 // From now on a file dialog that closes takes its name completer's pop-up with it (the pop-up is
 // a window of its own and would stay over the others until the next click).
 void CloseCompletersWithTheirDialogs();

@@ -520,8 +520,6 @@ TEST_F(EditPictureFrmTest, KeysHelpAndHints)
   EXPECT_EQ(Editor->Shown, 0);
 }
 
-// Under a real X server (VM_SCREENSHOT_DIR set): the main window with a scene from a fixture
-// file, its sprite selected and the editor docked at the right, kept as a picture.
 // Floating at its least size the editor shows every caption and tab whole on each page, keeps
 // one thumbnail column beside the scroll bar, opens inside the screen and below the main
 // window's title bar; the frame grid's splitter cannot push the grid away.
@@ -530,17 +528,17 @@ TEST_F(EditPictureFrmTest, FloatingEditorIsWholeAndOnScreen)
   Editor->hide();
   Form->setGeometry(AvailableArea(Form.get()).adjusted(0, 30, 0, -30));
   QTest::qWait(50);
-  const QRect title(Form->frameGeometry().topLeft(),
-                    QSize(Form->frameGeometry().width(), Form->geometry().top() - Form->y()));
+  const QRect frame = Form->frameGeometry();
+  const QRect title(frame.topLeft(),
+                    QSize(frame.width(), std::max(0, Form->geometry().top() - frame.top())));
   Editor->Placed = false;
   Editor->resize(Editor->minimumSize());
   Editor->show();
-  QTest::qWait(50);
-  EXPECT_TRUE(vmtest::OnScreen(Editor))
-      << Editor->frameGeometry().x() << "," << Editor->frameGeometry().y();
+  QTest::qWait(400); // a window manager tells the frame late
+  EXPECT_TRUE(vmtest::OnScreen(Editor));
   EXPECT_GE(Editor->minimumWidth(), 250);
   EXPECT_GE(Editor->minimumHeight(), 400);
-  EXPECT_FALSE(title.intersects(Editor->frameGeometry()));
+  EXPECT_FALSE(!title.isEmpty() && title.intersects(Editor->frameGeometry()));
   // The top right corner of the available area, as far as the main window's title lets it.
   EXPECT_EQ(Editor->frameGeometry().right(), AvailableArea(Editor).right());
 
@@ -590,6 +588,8 @@ TEST_F(EditPictureFrmTest, SpriteNumberIsWholeInTheToolBar)
   EXPECT_TRUE(Form->ToolBar->rect().contains(inBar));
 }
 
+// Under a real X server (VM_SCREENSHOT_DIR set): the main window with a scene from a fixture
+// file, its sprite selected and the editor docked at the right, kept as a picture.
 TEST_F(EditPictureFrmTest, ScreenshotOfTheDockedEditor)
 {
   const char* artefacts = std::getenv("VM_SCREENSHOT_DIR");

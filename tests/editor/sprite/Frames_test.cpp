@@ -604,6 +604,7 @@ TEST_F(FramesTest, FrameSequenceDialogShowsItsNotesWholeOnScreen)
   bool checked = false;
   vmtest::OnNextModal<TNativeImageFrm>([&](TNativeImageFrm& d) {
     checked = true;
+    QTest::qWait(400); // a window manager tells the frame late
     EXPECT_GE(d.width(), 306);
     EXPECT_GE(d.height(), 238);
     EXPECT_TRUE(vmtest::OnScreen(&d));
