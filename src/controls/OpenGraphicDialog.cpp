@@ -10,18 +10,22 @@
 #include "engine/utils/MinGDIBitmap.h"
 #include "platform/Graphics.h"
 #include "platform/Streams.h"
+#include "platform/widgets/WindowPlacement.h"
 
 #include <QApplication>
 #include <QCheckBox>
 #include <QGridLayout>
+#include <QHeaderView>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QPainter>
 #include <QRegularExpression>
 #include <QScreen>
 #include <QStyle>
+#include <QTimer>
 #include <QToolButton>
 #include <QToolTip>
+#include <QTreeView>
 #include <QVBoxLayout>
 #include <algorithm>
 #include <filesystem>
@@ -289,10 +293,53 @@ void TOpenGraphicDialog::SetPreviewEnabled(bool flag)
   PreviewButton->setVisible(flag);
 }
 
+namespace {
+
+// The preview panel takes its width from the file list: once the dialog is up it widens (inside
+// the screen) until the detail view shows every column at least at its natural width.
+void FitDetailColumns(QFileDialog& dialog)
+{
+  auto* tree = dialog.findChild<QTreeView*>(QStringLiteral("treeView"));
+  if (!tree || !tree->isVisible())
+    return;
+  QHeaderView* header = tree->header();
+  int last = -1; // the rightmost shown column, which may stretch
+  for (int v = header->count() - 1; v >= 0 && last < 0; --v)
+    if (!header->isSectionHidden(header->logicalIndex(v)))
+      last = header->logicalIndex(v);
+  for (int pass = 0; pass < 3; ++pass) {
+    int needed = 0;
+    for (int i = 0; i < header->count(); ++i) {
+      if (header->isSectionHidden(i))
+        continue;
+      const int hint = header->sectionSizeHint(i);
+      if (i == last && header->stretchLastSection()) {
+        needed += hint;
+        continue;
+      }
+      if (header->sectionSize(i) < hint)
+        header->resizeSection(i, hint);
+      needed += header->sectionSize(i);
+    }
+    const int shortfall = needed - tree->viewport()->width();
+    if (shortfall <= 0)
+      return;
+    QRect outer = dialog.frameGeometry();
+    outer.adjust(-shortfall / 2, 0, shortfall - shortfall / 2, 0);
+    PlaceWindow(&dialog, outer);
+    QCoreApplication::sendPostedEvents();
+    if (dialog.width() < outer.width() - (dialog.frameGeometry().width() - dialog.width()))
+      return; // the screen is full
+  }
+}
+
+} // namespace
+
 int TOpenGraphicDialog::exec()
 {
   PreviewBox->setText(QStringLiteral("&Preview"));
   DoShow();
+  QTimer::singleShot(0, this, [this] { FitDetailColumns(*this); });
   const int result = QFileDialog::exec();
   DoClose();
   return result;

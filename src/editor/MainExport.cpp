@@ -7,9 +7,7 @@
 #include "output/ExportFrm.h"
 
 #include <QAction>
-#include <QGuiApplication>
 #include <QMenu>
-#include <QScreen>
 #include <QToolButton>
 
 namespace vm {
@@ -47,12 +45,7 @@ void TMainForm::CreateExportWindow()
     return;
   ExportFrm = new TExportFrm(new TMainExportHost(*this), this);
   ExportFrm->MsgDialog = MsgDialog;
-  // Bottom right of the screen.
-  if (const QScreen* s = QGuiApplication::primaryScreen()) {
-    const QRect area = s->availableGeometry();
-    ExportFrm->move(area.right() - ExportFrm->frameGeometry().width(),
-                    area.bottom() - ExportFrm->frameGeometry().height());
-  }
+  // It opens at the bottom right of the screen.
 }
 
 void TMainForm::CreateExportCommands()
@@ -82,12 +75,8 @@ void TMainForm::ApplyExportSettings(const TBuilderSettings& s)
     return;
   const TWindowBounds& b = s.ExportFrmBounds;
   if (b.Width > 0 && b.Height > 0) {
-    ExportFrm->resize(b.Width, b.Height);
-    if (const QScreen* screen = QGuiApplication::primaryScreen()) {
-      const QRect area = screen->availableGeometry();
-      ExportFrm->move(area.right() - ExportFrm->frameGeometry().width(),
-                      area.bottom() - ExportFrm->frameGeometry().height());
-    }
+    ExportFrm->resize(QSize(b.Width, b.Height).expandedTo(ExportFrm->minimumSize()));
+    ExportFrm->Placed = false;
   }
   ExportFrm->PanelFramePreview = s.ExportFrmPanelFramePreview;
   ExportFrm->PreviewColor = s.ExportFrmPanelColor;

@@ -397,6 +397,8 @@ public:
   QToolButton* HideIPAndTimeBtn = nullptr;
   QToolButton* ButtonViewFloatPanel = nullptr;
   static constexpr int SplitterSpritePanelMinSize = 100;
+  // The docked panel's least width: the sprite editor's pages with every caption whole.
+  int DockedPanelMinWidth() const;
   void PicturesGridClick();
   void PicturesGridDblClick();
   void AddSpriteBtnClick();

@@ -85,6 +85,8 @@ void TMainForm::CreateSpriteCommands()
   SpriteNumLabel = new TDigitalDisplay(ToolBar);
   SpriteNumLabel->setToolTip(QStringLiteral("Sprite number"));
   SpriteNumLabel->SetCaption(QStringLiteral("000"));
+  // Three digit cells; a tool bar lays it out by this size.
+  SpriteNumLabel->setFixedSize(3 * TDigitalDisplay::CellWidth, TDigitalDisplay::CellHeight);
   ToolBar->addWidget(SpriteNumLabel);
 
   connect(PicturesGrid, &QTableWidget::cellClicked, this, [this] { PicturesGridClick(); });
@@ -213,9 +215,13 @@ void TMainForm::HideIPAndTimeBtnClick()
     pages->show();
     SetSpritePanelWidth(SpritePanelWidth / 3 * 2);
     LetPanelRepaint();
+    // Docked, the pages keep the width their captions need.
+    PanelEditPicture->setMinimumWidth(DockedPanelMinWidth());
+    SpritePanelWidth = std::max(SpritePanelWidth, DockedPanelMinWidth());
     SetSpritePanelWidth(SpritePanelWidth);
   } else {
     SpritePanelWidth = std::max(SpritePanelCurrentWidth(), SplitterSpritePanelMinSize);
+    PanelEditPicture->setMinimumWidth(1);
     SetSpritePanelWidth(SpritePanelWidth / 3 * 2);
     HideIPAndTimeBtn->setIcon(style()->standardIcon(QStyle::SP_ArrowLeft));
     LetPanelRepaint();
@@ -237,12 +243,18 @@ void TMainForm::ButtonViewFloatPanelClick()
   ButtonViewFloatPanel->setChecked(true);
 }
 
+int TMainForm::DockedPanelMinWidth() const
+{
+  return std::max(SplitterSpritePanelMinSize,
+                  EditPictureFrm ? EditPictureFrm->PageControl1->minimumSizeHint().width() : 0);
+}
+
 void TMainForm::SplitterSpritePanelMoved()
 {
   if (!PanelSpriteVisible)
     return;
-  if (SpritePanelCurrentWidth() < SplitterSpritePanelMinSize)
-    SetSpritePanelWidth(SplitterSpritePanelMinSize);
+  if (SpritePanelCurrentWidth() < DockedPanelMinWidth())
+    SetSpritePanelWidth(DockedPanelMinWidth());
   SpritePanelWidth = SpritePanelCurrentWidth();
 }
 

@@ -7,6 +7,7 @@
 #include "engine/utils/Utils.h"
 #include "platform/Display.h"
 #include "platform/MessageBox.h"
+#include "platform/widgets/WindowPlacement.h"
 
 #include <QApplication>
 #include <QStyle>
@@ -56,6 +57,7 @@ int RunBuilder(const std::vector<std::string>& args)
     return 1;
   Display::SetVerticalScrollBarWidth(
       QApplication::style()->pixelMetric(QStyle::PM_ScrollBarExtent));
+  CloseCompletersWithTheirDialogs();
   // The long-lived windows that exist, in their order; the message box belongs to the main
   // window, whose font it shows.
   TMainForm mainForm(CommandLineSceneFile(args));

@@ -7,6 +7,7 @@
 #include "platform/Display.h"
 #include "platform/Help.h"
 #include "platform/MessageBox.h"
+#include "platform/widgets/WindowPlacement.h"
 
 #include <QAction>
 #include <QApplication>
@@ -316,7 +317,6 @@ void TExportFrm::FormCreate()
   setWindowTitle(QStringLiteral("Export the Animation"));
   setObjectName(QStringLiteral("ExportFrm"));
   resize(620, 460);
-  setMinimumSize(420, 320);
 
   auto* layout = new QVBoxLayout(this);
   layout->setContentsMargins(2, 2, 2, 2);
@@ -548,6 +548,8 @@ void TExportFrm::CreateImagesPage()
   result->addWidget(ImageMoving, 1);
   PreviewSplitter->addWidget(ResultPanel);
   PreviewSplitter->setStretchFactor(1, 1);
+  // Every caption whole with the platform's font; the sizes above are the least.
+  KeepWindowWhole(this, QSize(420, 320));
 }
 
 void TExportFrm::CreateOptionPages()
@@ -811,6 +813,12 @@ void TExportFrm::PropertiesSplitterMoved()
 
 void TExportFrm::showEvent(QShowEvent* event)
 {
+  if (!Placed && !event->spontaneous()) {
+    // The bottom right of the screen at the first showing, when the frame can be told.
+    Placed = true;
+    AlignWindow(this, Qt::AlignBottom | Qt::AlignRight);
+    SettlePlacement(this);
+  }
   QWidget::showEvent(event);
   if (!Shown) {
     Shown = true;

@@ -253,6 +253,8 @@ public:
   // The result preview's picture and its background colour.
   TBitmap PreviewBitmap;
   TColor PreviewColor = clBtnFace;
+  // False until the first showing places the window at the bottom right of the screen.
+  bool Placed = false;
   // The builder's palette choice for conversions to 256 colours, kept while the window lives.
   TPaletteSettings PaletteSettings;
   TLogPalette CustomPalette;

@@ -1,5 +1,6 @@
 #include "controls/OpenGraphicDialog.h"
 
+#include "dialogs/Modal_support.h"
 #include "engine/Moving.h"
 #include "engine/Scene.h"
 #include "engine/SceneFixtures_support.h"
@@ -11,6 +12,7 @@
 #include "platform/Graphics.h"
 #include "platform/MessageBox.h"
 #include "platform/Streams.h"
+#include "platform/WholeWindow_support.h"
 
 #include <QAbstractItemView>
 #include <QCheckBox>
@@ -18,11 +20,13 @@
 #include <QDir>
 #include <QFile>
 #include <QFileDialog>
+#include <QHeaderView>
 #include <QLabel>
 #include <QScreen>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QToolButton>
+#include <QTreeView>
 #include <cstdlib>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -236,6 +240,38 @@ TEST_F(OpenGraphicDialogTest, FileTypesShowEachPatternOnce)
                                      "Pictures (*.bmp)|*.bmp;*.gif"));
   EXPECT_EQ(shown(plain), (QStringList{"Palette File (*.pal)", "Sounds (*.wav *.mid)",
                                        "Pictures (*.bmp) (*.bmp *.gif)"}));
+// Run modally as the program does, in the detail view: every column of the file list, Size
+// and Date Modified too, fits the list beside the preview panel, and the dialog is on screen.
+TEST_F(OpenGraphicDialogTest, DetailColumnsFitBesideThePreview)
+{
+  Dlg.setDirectory(Dir.path());
+  Dlg.setViewMode(QFileDialog::Detail);
+  bool checked = false;
+  vmtest::OnNextModal<TOpenGraphicDialog>([&](TOpenGraphicDialog& d) {
+    checked = true;
+    QTest::qWait(20);
+    EXPECT_TRUE(vmtest::OnScreen(&d));
+    const auto* tree = d.findChild<QTreeView*>(QStringLiteral("treeView"));
+    ASSERT_NE(tree, nullptr);
+    ASSERT_TRUE(tree->isVisible());
+    const QHeaderView* header = tree->header();
+    int shown = 0;
+    for (int i = 0; i < header->count(); ++i) {
+      if (header->isSectionHidden(i))
+        continue;
+      ++shown;
+      EXPECT_LE(header->sectionViewportPosition(i) + header->sectionSize(i),
+                tree->viewport()->width())
+          << header->model()->headerData(i, Qt::Horizontal).toString().toStdString();
+      EXPECT_GE(header->sectionSize(i), header->sectionSizeHint(i))
+          << header->model()->headerData(i, Qt::Horizontal).toString().toStdString();
+    }
+    EXPECT_GE(shown, 4);
+    EXPECT_EQ(vmtest::CutCaptions(&d).join(QStringLiteral("; ")).toStdString(), "");
+    d.reject();
+  });
+  EXPECT_EQ(Dlg.exec(), int(QDialog::Rejected));
+  EXPECT_TRUE(checked);
 }
 
 // Under a real X server (VM_SCREENSHOT_DIR set): the dialog previewing a GIF, kept as a picture.

@@ -3,6 +3,7 @@
 #include "editor/MainFormFixture_support.h"
 #include "engine/Scene.h"
 #include "output/ExportFrm.h"
+#include "platform/WholeWindow_support.h"
 
 #include <QAction>
 #include <QDir>
@@ -48,14 +49,19 @@ TEST_F(MainFormTest, ExportCommandShowsAndHidesTheExportWindowWithItsSettings)
   s.ExportFrmPanelColor = clNavy;
   s.ShowExportTips = false;
   s.ShowExportMenu = false;
-  s.ExportFrmBounds = {0, 0, 500, 400};
+  const QSize least = form.ExportFrm->minimumSize();
+  s.ExportFrmBounds = {0, 0, least.width() + 30, least.height() + 20};
   form.ApplyExportSettings(s);
   const TBuilderSettings back = form.CurrentSettings();
   EXPECT_EQ(back.ExportFrmPanelColor, clNavy);
   EXPECT_FALSE(back.ShowExportTips);
   EXPECT_FALSE(back.ShowExportMenu);
-  EXPECT_EQ(back.ExportFrmBounds.Width, 500);
-  EXPECT_EQ(back.ExportFrmBounds.Height, 400);
+  EXPECT_EQ(back.ExportFrmBounds.Width, least.width() + 30);
+  EXPECT_EQ(back.ExportFrmBounds.Height, least.height() + 20);
+  // Stored bounds below what the captions need give the least size.
+  s.ExportFrmBounds = {0, 0, 100, 80};
+  form.ApplyExportSettings(s);
+  EXPECT_EQ(form.ExportFrm->size(), least);
   form.close();
 }
 
@@ -95,6 +101,8 @@ TEST_F(MainFormTest, ScreenshotOfTheExportWindowWithThreeImages)
   const QPoint onScreen = exportFrm.NativeImage->mapToGlobal(QPoint(15, 5));
   EXPECT_EQ(image.pixelColor(onScreen), ToQColor(colors[1]));
   EXPECT_EQ(exportFrm.Images.Count(), 3);
+  EXPECT_TRUE(vmtest::OnScreen(&exportFrm));
+  EXPECT_EQ(vmtest::CutCaptions(&exportFrm).join(QStringLiteral("; ")).toStdString(), "");
   form.close();
 }
 

@@ -17,6 +17,7 @@
 #include "platform/MessageBox.h"
 #include "platform/SolidBitmap_support.h"
 #include "platform/Streams.h"
+#include "platform/WholeWindow_support.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -120,6 +121,32 @@ protected:
 // A GIF whose first image is 1 pixel wide (its delay has nowhere to go), later images with their
 // own colour tables, comments, a 1-row image whose delay joins the image before it, and two
 // transparent images: one whose key colour occurs in it, one whose key colour does not.
+// At its least size every caption of each page is whole, and the first showing puts the window
+// at the bottom right inside the screen's available area, also when it is asked to be larger.
+TEST_F(ExportFrmTest, OpensWholeAtTheBottomRightOfTheScreen)
+{
+  const QRect area = AvailableArea(Form.get());
+  EXPECT_GE(Form->minimumWidth(), 420);
+  EXPECT_GE(Form->minimumHeight(), 320);
+  Form->resize(Form->minimumSize());
+  Form->show();
+  QTest::qWait(20);
+  EXPECT_TRUE(vmtest::OnScreen(Form.get()));
+  EXPECT_EQ(Form->frameGeometry().bottomRight(), area.bottomRight());
+  for (int page = 0; page < Form->PageControl->count(); ++page) {
+    Form->PageControl->setCurrentIndex(page);
+    QTest::qWait(1);
+    EXPECT_EQ(vmtest::CutCaptions(Form.get()).join(QStringLiteral("; ")).toStdString(), "")
+        << "page " << page;
+  }
+  Form->hide();
+  Form->Placed = false;
+  Form->resize(area.size() + QSize(100, 100));
+  Form->show();
+  QTest::qWait(20);
+  EXPECT_TRUE(vmtest::OnScreen(Form.get()));
+}
+
 TEST_F(ExportFrmTest, GifImagesTakeTheirDelaysTransparencyCommentsAndPaletteChoice)
 {
   const std::string path = Path("anim.gif");

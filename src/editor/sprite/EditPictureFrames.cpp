@@ -336,13 +336,19 @@ void TEditPictureFrm::PicturesGridKeyDown(int key)
   Form.EditTarget = 2;
 }
 
+int TEditPictureFrm::GridMinimumWidth()
+{
+  return FrameCellSize + Display::GetSystemMetrics(TSystemMetric::CxVScroll);
+}
+
 void TEditPictureFrm::Splitter2Moved()
 {
   const int minimum = PicturesGrid->minimumWidth();
   if (PicturesGrid->width() < minimum)
     Splitter2->setSizes({minimum, std::max(1, Splitter2->width() - minimum)});
-  const int column =
-      std::max(1, PicturesGrid->width() - Display::GetSystemMetrics(TSystemMetric::CxVScroll));
+  // Thumbnails never get smaller than the grid's own cells.
+  const int column = std::max(
+      FrameCellSize, PicturesGrid->width() - Display::GetSystemMetrics(TSystemMetric::CxVScroll));
   PicturesGrid->setColumnWidth(0, column);
   PicturesGrid->verticalHeader()->setDefaultSectionSize(column);
   for (int r = 0; r < PicturesGrid->rowCount(); ++r)

@@ -9,6 +9,7 @@
 #include "editor/MainForm.h"
 #include "engine/Sprite.h"
 #include "platform/Help.h"
+#include "platform/widgets/WindowPlacement.h"
 
 #include <QAction>
 #include <QApplication>
@@ -140,7 +141,6 @@ TEditPictureFrm::TEditPictureFrm(TMainForm& form)
   PageHolder->setContentsMargins(0, 0, 0, 0);
   layout->addLayout(PageHolder, 1);
   PageControl1 = new QTabWidget(this);
-  PageControl1->setMinimumSize(1, 1);
   PageHolder->addWidget(PageControl1);
   TabSheet1 = new QWidget;
   TabSheet2 = new QWidget;
@@ -167,6 +167,7 @@ TEditPictureFrm::TEditPictureFrm(TMainForm& form)
       PageControl1Enter();
   });
   FormCreate();
+  KeepWhole();
 }
 
 TEditPictureFrm::~TEditPictureFrm()
@@ -207,10 +208,10 @@ void TEditPictureFrm::BuildFramesTab()
   PicturesGrid->horizontalHeader()->hide();
   PicturesGrid->verticalHeader()->hide();
   PicturesGrid->horizontalHeader()->setStretchLastSection(true);
-  PicturesGrid->verticalHeader()->setDefaultSectionSize(48);
+  PicturesGrid->verticalHeader()->setDefaultSectionSize(FrameCellSize);
   PicturesGrid->setEditTriggers(QAbstractItemView::NoEditTriggers);
   PicturesGrid->setSelectionMode(QAbstractItemView::SingleSelection);
-  PicturesGrid->setMinimumWidth(30);
+  PicturesGrid->setMinimumWidth(GridMinimumWidth());
   PicturesGrid->setFrameShape(QFrame::NoFrame);
 
   auto* right = new QWidget(Splitter2);
@@ -266,7 +267,9 @@ void TEditPictureFrm::BuildFramesTab()
   previewLayout->addWidget(PreviewScrollBox, 1);
   PanelFramePreview->setFixedHeight(100);
   rightLayout->addWidget(PanelFramePreview, 1);
+  Splitter2->setStretchFactor(0, 0);
   Splitter2->setStretchFactor(1, 1);
+  Splitter2->setChildrenCollapsible(false);
   layout->addWidget(Splitter2, 1);
 
   FramesPopUpMenu = new QMenu(this);
@@ -498,10 +501,9 @@ void TEditPictureFrm::FormCreate()
   MotionKind = 3;
   PageControl1->setCurrentIndex(0);
   PageControlMoving->setCurrentIndex(0);
-  if (const QScreen* s = QGuiApplication::primaryScreen()) {
-    const QRect g = s->geometry();
-    move(g.left() + g.width() - width(), g.top());
-  }
+  // The top right of the screen; the place is taken at the first showing, when the main
+  // window's title bar is known.
+  WantedBounds = QRect();
   ValueWindow = new QLabel(nullptr, Qt::ToolTip);
   ValueWindow->setForegroundRole(QPalette::ToolTipText);
   ValueWindow->setBackgroundRole(QPalette::ToolTipBase);
@@ -509,8 +511,21 @@ void TEditPictureFrm::FormCreate()
   ValueWindow->hide();
 }
 
+void TEditPictureFrm::KeepWhole()
+{
+  KeepWindowWhole(this, QSize(250, 400));
+}
+
 void TEditPictureFrm::showEvent(QShowEvent* event)
 {
+  if (!Placed && !event->spontaneous()) {
+    Placed = true;
+    if (WantedBounds.isEmpty())
+      AlignWindow(this, Qt::AlignTop | Qt::AlignRight);
+    else
+      PlaceWindow(this, WantedBounds);
+    SettlePlacement(this);
+  }
   QWidget::showEvent(event);
   FormShow();
 }
@@ -637,8 +652,14 @@ void TEditPictureFrm::TakeBackPages()
 void TEditPictureFrm::LoadSettings(const TBuilderSettings& s)
 {
   const TWindowBounds& b = s.EditPictureFrmBounds;
-  if (b.Width > 0 && b.Height > 0)
-    setGeometry(b.Left, b.Top, std::max(b.Width, 250), std::max(b.Height, 400));
+  if (b.Width > 0 && b.Height > 0) {
+    WantedBounds = QRect(b.Left, b.Top, b.Width, b.Height);
+    resize(WantedBounds.size().expandedTo(minimumSize()));
+    if (isVisible())
+      PlaceWindow(this, WantedBounds);
+    else
+      Placed = false;
+  }
   PanelFramePreview->setFixedHeight(
       std::max(s.EditPictureFrmPanelFramePreview, MinPanelFramePreview));
   PreviewColor = s.EditPictureFrmPanelColor;
@@ -649,7 +670,15 @@ void TEditPictureFrm::LoadSettings(const TBuilderSettings& s)
 
 void TEditPictureFrm::StoreSettings(TBuilderSettings& s) const
 {
-  const QRect g = geometry();
+  // The outer rectangle, as the window is placed by it; a window never shown keeps the place
+  // it would have opened at.
+  QRect g = frameGeometry();
+  if (!Placed) {
+    const QRect area = AvailableArea(this);
+    g = QRect(WantedBounds.isEmpty() ? QPoint(area.right() + 1 - width(), area.top())
+                                     : WantedBounds.topLeft(),
+              size());
+  }
   s.EditPictureFrmBounds = {g.left(), g.top(), g.width(), g.height()};
   s.EditPictureFrmPanelFramePreview = PanelFramePreview->minimumHeight();
   s.EditPictureFrmPanelColor = PreviewColor;

@@ -392,6 +392,17 @@ public:
   // The page control back into this window (from the main window's panel).
   void TakeBackPages();
 
+  // The frame grid's cells are squares of this side at least.
+  static constexpr int FrameCellSize = 48;
+  // The frame grid's least width: one thumbnail column and the scroll bar.
+  static int GridMinimumWidth();
+  // The window's size grows to what its pages need with the current font.
+  void KeepWhole();
+  // Where the floating window opens the first time it is shown (frame included); empty for the
+  // top right of the screen.
+  QRect WantedBounds;
+  bool Placed = false; // false until that first showing
+
   // Stored bounds, preview colour and preview height.
   void LoadSettings(const TBuilderSettings& settings);
   void StoreSettings(TBuilderSettings& settings) const;

@@ -1,12 +1,12 @@
 #include "editor/sprite/NativeImageFrm.h"
 
+#include "platform/widgets/WindowPlacement.h"
+
 #include <QDialogButtonBox>
 #include <QGroupBox>
-#include <QGuiApplication>
 #include <QLabel>
 #include <QPushButton>
 #include <QRadioButton>
-#include <QScreen>
 #include <QVBoxLayout>
 
 namespace vm {
@@ -55,8 +55,10 @@ TNativeImageFrm::TNativeImageFrm(QWidget* parent) : QDialog(parent)
   connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
   layout->addWidget(buttons);
   resize(306, 238);
-  if (const QScreen* s = QGuiApplication::primaryScreen())
-    move(s->geometry().center() - rect().center());
+  // The notes wrap at the dialog's width; it grows until they are whole.
+  KeepWindowWhole(this, QSize(306, 238));
+  CentreWindow(this);
+  SettlePlacement(this);
 }
 
 int TNativeImageFrm::ItemIndex() const

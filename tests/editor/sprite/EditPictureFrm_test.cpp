@@ -10,14 +10,17 @@
 #include "engine/SceneFixtures_support.h"
 #include "engine/codecs/Cancel.h"
 #include "engine/utils/Utils.h"
+#include "platform/Display.h"
 #include "platform/Help.h"
 #include "platform/Streams.h"
+#include "platform/WholeWindow_support.h"
 
 #include <QAction>
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
+#include <QHeaderView>
 #include <QLabel>
 #include <QScreen>
 #include <QScrollArea>
@@ -26,6 +29,7 @@
 #include <QTabWidget>
 #include <QTableWidget>
 #include <QTest>
+#include <QToolBar>
 #include <QToolButton>
 #include <QTreeWidget>
 
@@ -403,23 +407,26 @@ TEST_F(EditPictureFrmTest, DockingMovesThePagesWithTheirStateAndBack)
 {
   Editor->show();
   Editor->PageControl1->setCurrentIndex(2);
-  Form->SpritePanelWidth = 240;
+  // Docked, the pages need their whole width.
+  const int least = Form->DockedPanelMinWidth();
+  EXPECT_GE(least, Editor->PageControl1->minimumSizeHint().width());
+  Form->SpritePanelWidth = least + 40;
   Editor->SpeedButton3->click(); // the pin docks
   EXPECT_EQ(Form->PanelSpriteVisible, 1);
   EXPECT_TRUE(Form->PanelEditPicture->isAncestorOf(Editor->PageControl1));
   EXPECT_FALSE(Editor->isVisible());
   EXPECT_TRUE(Editor->PageControl1->isVisible());
   EXPECT_EQ(Editor->PageControl1->currentIndex(), 2);
-  EXPECT_EQ(Form->SpritePanelCurrentWidth(), 240);
+  EXPECT_EQ(Form->SpritePanelCurrentWidth(), least + 40);
   EXPECT_TRUE(Form->SplitterSpritePanel->handle(1)->isVisible());
   EXPECT_EQ(Form->HideIPAndTimeBtn->toolTip(), "Hide Panel");
 
-  // Dragged to 60 pixels, the panel is collapsed; it keeps the splitter's minimum.
+  // Dragged to 60 pixels, the panel keeps the pages' width, and so does the collapsed state.
   Form->SetSpritePanelWidth(60);
-  ASSERT_EQ(Form->SpritePanelCurrentWidth(), 60);
+  ASSERT_EQ(Form->SpritePanelCurrentWidth(), least);
   Form->HideIPAndTimeBtn->click();
   EXPECT_EQ(Form->PanelSpriteVisible, 0);
-  EXPECT_EQ(Form->SpritePanelWidth, 100);
+  EXPECT_EQ(Form->SpritePanelWidth, least);
   EXPECT_EQ(Editor->PageControl1->parentWidget(), Editor);
   EXPECT_EQ(Editor->PageControl1->currentIndex(), 2);
   EXPECT_FALSE(Form->SplitterSpritePanel->handle(1)->isVisible());
@@ -429,10 +436,11 @@ TEST_F(EditPictureFrmTest, DockingMovesThePagesWithTheirStateAndBack)
   // A splitter moved below the minimum widens the panel again.
   Form->ShowHideSpritePanel1->trigger();
   ASSERT_EQ(Form->PanelSpriteVisible, 1);
-  EXPECT_EQ(Form->SpritePanelCurrentWidth(), 100);
+  EXPECT_EQ(Form->SpritePanelCurrentWidth(), least);
   Form->SetSpritePanelWidth(70);
   Form->SplitterSpritePanelMoved();
-  EXPECT_EQ(Form->SpritePanelCurrentWidth(), 100);
+  EXPECT_EQ(Form->SpritePanelCurrentWidth(), least);
+  EXPECT_EQ(vmtest::CutCaptions(Editor->PageControl1).join(QStringLiteral("; ")).toStdString(), "");
 
   // Floating: the panel collapses and the editor window shows.
   AddSprite(1);
@@ -446,13 +454,15 @@ TEST_F(EditPictureFrmTest, DockingMovesThePagesWithTheirStateAndBack)
 
 TEST_F(EditPictureFrmTest, ThePanelStateSurvivesARestart)
 {
-  Form->SpritePanelWidth = 260;
+  const int panel = Form->DockedPanelMinWidth() + 20;
+  const int width = Editor->minimumWidth() + 30;
+  Form->SpritePanelWidth = panel;
   Form->HideIPAndTimeBtnClick();
-  Editor->resize(300, 450);
+  Editor->resize(width, Editor->minimumHeight() + 40);
   ASSERT_TRUE(Form->close());
   EXPECT_EQ(Stored("PanelSpriteVisible"), "1");
-  EXPECT_EQ(Stored("LastPanelSpriteWidth"), "260");
-  EXPECT_EQ(Stored("EditPictureFrm_Width"), "300");
+  EXPECT_EQ(Stored("LastPanelSpriteWidth"), std::to_string(panel));
+  EXPECT_EQ(Stored("EditPictureFrm_Width"), std::to_string(width));
   Form.reset();
 
   Store("EditPictureFrm_PanelFramePreview", "150");
@@ -464,8 +474,8 @@ TEST_F(EditPictureFrmTest, ThePanelStateSurvivesARestart)
   EXPECT_EQ(Editor->PreviewScrollBox->palette().color(QPalette::Window), QColor(Qt::red));
   EXPECT_EQ(Form->PanelSpriteVisible, 1);
   EXPECT_TRUE(Form->PanelEditPicture->isAncestorOf(Editor->PageControl1));
-  EXPECT_EQ(Form->SpritePanelCurrentWidth(), 260);
-  EXPECT_EQ(Editor->width(), 300);
+  EXPECT_EQ(Form->SpritePanelCurrentWidth(), panel);
+  EXPECT_EQ(Editor->width(), width);
 
   // Collapsed before closing, it starts collapsed.
   Form->HideIPAndTimeBtnClick();
@@ -474,7 +484,7 @@ TEST_F(EditPictureFrmTest, ThePanelStateSurvivesARestart)
   Show(*Form);
   EXPECT_EQ(Form->PanelSpriteVisible, 0);
   EXPECT_EQ(Form->EditPictureFrm->PageControl1->parentWidget(), Form->EditPictureFrm);
-  EXPECT_EQ(Form->SpritePanelWidth, 260);
+  EXPECT_EQ(Form->SpritePanelWidth, panel);
   ASSERT_TRUE(Form->close());
   EXPECT_EQ(Stored("EditPictureFrm_PanelFramePreview"), "150");
   EXPECT_EQ(Stored("EditPictureFrm_PanelColor"), "clRed");
@@ -508,6 +518,74 @@ TEST_F(EditPictureFrmTest, KeysHelpAndHints)
   EXPECT_EQ(Editor->Shown, 1);
   Editor->close();
   EXPECT_EQ(Editor->Shown, 0);
+}
+
+// Floating at its least size the editor shows every caption and tab whole on each page, keeps
+// one thumbnail column beside the scroll bar, opens inside the screen and below the main
+// window's title bar; the frame grid's splitter cannot push the grid away.
+TEST_F(EditPictureFrmTest, FloatingEditorIsWholeAndOnScreen)
+{
+  Editor->hide();
+  Form->setGeometry(AvailableArea(Form.get()).adjusted(0, 30, 0, -30));
+  QTest::qWait(50);
+  const QRect frame = Form->frameGeometry();
+  const QRect title(frame.topLeft(),
+                    QSize(frame.width(), std::max(0, Form->geometry().top() - frame.top())));
+  Editor->Placed = false;
+  Editor->resize(Editor->minimumSize());
+  Editor->show();
+  QTest::qWait(400); // a window manager tells the frame late
+  EXPECT_TRUE(vmtest::OnScreen(Editor));
+  EXPECT_GE(Editor->minimumWidth(), 250);
+  EXPECT_GE(Editor->minimumHeight(), 400);
+  EXPECT_FALSE(!title.isEmpty() && title.intersects(Editor->frameGeometry()));
+  // The top right corner of the available area, as far as the main window's title lets it.
+  EXPECT_EQ(Editor->frameGeometry().right(), AvailableArea(Editor).right());
+
+  for (int page = 0; page < Editor->PageControl1->count(); ++page) {
+    Editor->PageControl1->setCurrentIndex(page);
+    QTest::qWait(1);
+    EXPECT_EQ(vmtest::CutCaptions(Editor).join(QStringLiteral("; ")).toStdString(), "")
+        << "page " << page;
+  }
+  Editor->PageControl1->setCurrentIndex(1);
+  for (int page = 0; page < Editor->PageControlMoving->count(); ++page) {
+    Editor->PageControlMoving->setCurrentIndex(page);
+    QTest::qWait(1);
+    EXPECT_EQ(vmtest::CutCaptions(Editor).join(QStringLiteral("; ")).toStdString(), "")
+        << "motion page " << page;
+  }
+  // The motion list shows a few rows beside the pages below it.
+  const int row = Editor->MovingList->fontMetrics().height();
+  EXPECT_GE(Editor->MovingList->viewport()->height(), 3 * row);
+
+  Editor->PageControl1->setCurrentIndex(0);
+  QTest::qWait(1);
+  EXPECT_TRUE(vmtest::KeepScreenshot(Editor, QStringLiteral("sprite-editor-floating")));
+  const int scrollBar = Display::GetSystemMetrics(TSystemMetric::CxVScroll);
+  EXPECT_GE(Editor->PicturesGrid->width(), 48 + scrollBar);
+  // The splitter dragged to either end: the grid keeps its column, the cells stay 48 or more.
+  QSplitter* splitter = Editor->Splitter2;
+  for (const QList<int>& sizes : {QList<int>{0, 1000}, QList<int>{1000, 0}}) {
+    splitter->setSizes(sizes);
+    Editor->Splitter2Moved();
+    EXPECT_GE(Editor->PicturesGrid->width(), 48 + scrollBar);
+    EXPECT_GE(Editor->PicturesGrid->columnWidth(0), 48);
+    EXPECT_GE(Editor->PicturesGrid->verticalHeader()->defaultSectionSize(), 48);
+    EXPECT_GT(splitter->sizes().at(1), 0);
+  }
+}
+
+// The sprite number in the tool bar shows its three digit cells.
+TEST_F(EditPictureFrmTest, SpriteNumberIsWholeInTheToolBar)
+{
+  QTest::qWait(1);
+  const TDigitalDisplay* number = Form->SpriteNumLabel;
+  ASSERT_TRUE(number->isVisible());
+  EXPECT_GE(number->width(), 3 * TDigitalDisplay::CellWidth);
+  EXPECT_GE(number->height(), TDigitalDisplay::CellHeight);
+  const QRect inBar(number->mapTo(Form->ToolBar, QPoint(0, 0)), number->size());
+  EXPECT_TRUE(Form->ToolBar->rect().contains(inBar));
 }
 
 // Under a real X server (VM_SCREENSHOT_DIR set): the main window with a scene from a fixture

@@ -14,14 +14,17 @@
 #include "engine/codecs/AviAccess.h"
 #include "engine/codecs/GifFile.h"
 #include "output/ExportFrm.h"
+#include "platform/WholeWindow_support.h"
 
 #include "TestSupport.h"
 
 #include <QCheckBox>
 #include <QClipboard>
+#include <QDialogButtonBox>
 #include <QDir>
 #include <QDropEvent>
 #include <QFileDialog>
+#include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMimeData>
@@ -736,6 +739,34 @@ TEST_F(FramesTest, ANewTextFrameKeepsTheChosenShadowDirection)
 
 // Under a real X server (VM_SCREENSHOT_DIR set): the editor's frame tab with thumbnails, the
 // preview of a transparent frame and the transparency panel, kept as a picture.
+// The "Frame sequence" dialog, run modally as the program does, shows its text and both notes
+// whole inside the screen; its Ok takes a click.
+TEST_F(FramesTest, FrameSequenceDialogShowsItsNotesWholeOnScreen)
+{
+  TNativeImageFrm dialog(Editor);
+  bool checked = false;
+  vmtest::OnNextModal<TNativeImageFrm>([&](TNativeImageFrm& d) {
+    checked = true;
+    QTest::qWait(400); // a window manager tells the frame late
+    EXPECT_GE(d.width(), 306);
+    EXPECT_GE(d.height(), 238);
+    EXPECT_TRUE(vmtest::OnScreen(&d));
+    EXPECT_EQ(vmtest::CutCaptions(&d).join(QStringLiteral("; ")).toStdString(), "");
+    int notes = 0;
+    for (const QLabel* label : d.findChildren<QLabel*>())
+      notes += label->wordWrap() && label->isVisible() ? 1 : 0;
+    EXPECT_EQ(notes, 3);
+    EXPECT_TRUE(vmtest::KeepScreenshot(&d, QStringLiteral("frame-sequence-dialog")));
+    d.SeparateFrames->click();
+    QAbstractButton* ok = d.findChild<QDialogButtonBox*>()->buttons().at(0);
+    ASSERT_EQ(ok->text(), QStringLiteral("&Ok"));
+    QTest::mouseClick(ok, Qt::LeftButton);
+  });
+  EXPECT_EQ(dialog.exec(), int(QDialog::Accepted));
+  EXPECT_TRUE(checked);
+  EXPECT_EQ(dialog.ItemIndex(), 1);
+}
+
 TEST_F(FramesTest, ScreenshotOfTheFrameTab)
 {
   const char* artefacts = std::getenv("VM_SCREENSHOT_DIR");
