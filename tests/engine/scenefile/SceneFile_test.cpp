@@ -354,8 +354,9 @@ TEST_F(SceneFileTest, PackedBodiesAreParsedAsTheirBlocksUnpack)
     EXPECT_EQ(BoxTexts(),
               c.Fails ? std::vector<std::string>{ReadError} : std::vector<std::string>{});
     EXPECT_GT(unreadAtStart, static_cast<int64_t>(bytes.size()) / 2);
-    if (!c.DamageLastBlock)
+    if (!c.DamageLastBlock) {
       EXPECT_EQ(sizeSeen, static_cast<int64_t>(body.size()));
+    }
     std::vector<uint8_t> expected(body.begin(), body.begin() + 100);
     expected.insert(expected.end(), body.begin() + 1000, body.begin() + 4000);
     if (!c.Fails)
