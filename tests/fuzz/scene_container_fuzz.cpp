@@ -1,6 +1,6 @@
 // The scene stream reader on arbitrary bytes, with a body reader made of the records that need
-// no sprites: the audio track list and a string list. A read must end as failed or as read,
-// never in a crash, a hang or a huge allocation.
+// no sprites: the audio track list and a string list, then a skip forward and a few bytes. A read
+// must end as failed or as read, never in a crash, a hang or a huge allocation.
 #include "engine/AudioFile.h"
 #include "engine/scenefile/SceneFile.h"
 #include "engine/scenefile/SceneRecords.h"
@@ -8,6 +8,7 @@
 #include "platform/Streams.h"
 #include "platform/StringList.h"
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 
@@ -25,6 +26,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
       vm::ReadAudioFiles(body, files, false, {});
       vm::TStringList list;
       vm::ReadStringList(list, body);
+      // A packed body only moves forward: skip on and take a little more.
+      body.Seek(body.ReadByte(), vm::TSeekOrigin::soCurrent);
+      body.ReadBytes(std::min<int64_t>(body.Remaining(), 64));
     });
   }
   return 0;

@@ -13,6 +13,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 
 namespace vm {
 
@@ -49,5 +50,25 @@ void PackLzhBlocks(int64_t count, int32_t blockSize, int32_t capacity, const TLz
 // producing fewer than it announces, raises ElzhException.
 void UnpackLzhBlocks(int64_t count, int32_t capacity, const TLzhBlockCoder& coder,
                      const TLzhBlockSource& source, const TLzhBlockSink& sink);
+
+// The same unpacking, handed out a block at a time as the reader asks, so that a reader can
+// work through the blocks without holding all of them. Blocks ahead of the one handed out are
+// unpacked meanwhile; the source is called on the calling thread, inside Next.
+class TLzhBlockReader {
+public:
+  TLzhBlockReader(int64_t count, int32_t capacity, const TLzhBlockCoder& coder,
+                  TLzhBlockSource source);
+  ~TLzhBlockReader();
+  TLzhBlockReader(const TLzhBlockReader&) = delete;
+  TLzhBlockReader& operator=(const TLzhBlockReader&) = delete;
+
+  // The next block, valid until the next call; false after the last one. Raises what
+  // UnpackLzhBlocks raises.
+  bool Next(const uint8_t*& data, int32_t& length);
+
+private:
+  struct TState;
+  std::unique_ptr<TState> State;
+};
 
 } // namespace vm

@@ -18,6 +18,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <memory>
 
 namespace vm {
 
@@ -128,27 +129,129 @@ void WriteBlocks(TStream& out, const TMemoryStream& body, int32_t blockSize, int
       });
 }
 
-void ReadBlocks(TStream& in, TMemoryStream& body, int32_t version)
+// What the packed blocks from the stream's position announce together, read from their headers
+// alone; the position is kept. A block too large for the buffer fails here, before any parse.
+int64_t AnnouncedBodySize(TStream& in)
 {
-  if (version < 8)
-    LzhOldApplySettings();
+  const int64_t start = in.Position();
   const int32_t count = in.ReadInt32();
   CheckRecordCount(in, count, 4);
-  UnpackLzhBlocks(
-      count, SceneBufferSize, BlockCoder(version),
-      [&](uint8_t* buffer, int32_t room) {
-        const int32_t length = in.ReadInt32();
-        CheckRecordCount(in, length, 1);
-        if (length != 0 && (length < 4 || length > room))
-          throw EReadError("Packed block size out of range");
-        in.ReadBuffer(buffer, length);
-        return length;
-      },
-      [&](int64_t, const uint8_t* unpacked, int32_t length) {
-        CheckCancel();
-        body.WriteBuffer(unpacked, length);
-      });
+  int64_t total = 0;
+  for (int32_t i = 0; i < count; ++i) {
+    const int32_t length = in.ReadInt32();
+    CheckRecordCount(in, length, 1);
+    if (length >= 4) {
+      const uint32_t announced = in.ReadUInt32();
+      if (announced > static_cast<uint32_t>(SceneBufferSize))
+        throw EReadError("Packed block larger than the buffer");
+      total += announced;
+      in.Seek(length - 4, TSeekOrigin::soCurrent);
+    } else {
+      in.Seek(length, TSeekOrigin::soCurrent);
+    }
+  }
+  in.SetPosition(start);
+  return total;
 }
+
+// The unpacked body as a stream that only moves forward: each block is unpacked when the
+// parse reaches it, so a packed load never holds the whole unpacked body. Its size is what the
+// blocks announce, which is what they produce (else unpacking raises).
+class TBlockBodyStream : public TStream {
+public:
+  TBlockBodyStream(TStream& in, int32_t version, int32_t ring, int32_t lookAhead)
+  {
+    {
+      TCoderSettingsKeeper settingsKeeper;
+      StringBufferSize = ring;
+      LookAheadBufferSize = lookAhead;
+      if (version < 8)
+        LzhOldApplySettings();
+      Coder = BlockCoder(version);
+    }
+    Total = AnnouncedBodySize(in);
+    const int32_t count = in.ReadInt32();
+    CheckRecordCount(in, count, 4);
+    Blocks = std::make_unique<TLzhBlockReader>(
+        count, SceneBufferSize, Coder, [&in](uint8_t* buffer, int32_t room) {
+          const int32_t length = in.ReadInt32();
+          CheckRecordCount(in, length, 1);
+          if (length != 0 && (length < 4 || length > room))
+            throw EReadError("Packed block size out of range");
+          in.ReadBuffer(buffer, length);
+          return length;
+        });
+    // The first block is unpacked before the parse starts, so that a damaged one fails the
+    // load with nothing read.
+    NextBlock();
+  }
+
+  int64_t Read(void* buffer, int64_t count) override
+  {
+    auto* to = static_cast<uint8_t*>(buffer);
+    int64_t done = 0;
+    while (done < count && Pos == Reached) {
+      if (At == Length) {
+        if (!NextBlock())
+          break;
+        continue;
+      }
+      const int64_t n = std::min<int64_t>(count - done, Length - At);
+      if (to)
+        std::memcpy(to + done, Data + At, static_cast<std::size_t>(n));
+      At += static_cast<int32_t>(n);
+      done += n;
+      Pos += n;
+      Reached = Pos;
+    }
+    return done;
+  }
+
+  int64_t Write(const void*, int64_t) override { return 0; }
+
+  int64_t Seek(int64_t offset, TSeekOrigin origin) override
+  {
+    const int64_t base = origin == TSeekOrigin::soBeginning ? 0
+                         : origin == TSeekOrigin::soCurrent ? Pos
+                                                            : Total;
+    const int64_t target = std::max<int64_t>(0, base + offset);
+    if (target < Reached)
+      throw EReadError("Cannot go back in a packed body");
+    if (target > Pos)
+      Read(nullptr, target - Pos);
+    // Past the end the position moves on, and reads there find nothing.
+    Pos = target;
+    return Pos;
+  }
+
+  int64_t Size() override { return Total; }
+  void SetSize(int64_t) override { throw EWriteError("Stream write error"); }
+
+  // Unpacks what the parse left, so that a damaged block anywhere still fails the load.
+  void Drain()
+  {
+    while (NextBlock()) {
+    }
+  }
+
+private:
+  bool NextBlock()
+  {
+    CheckCancel();
+    At = 0;
+    Length = 0;
+    return Blocks->Next(Data, Length);
+  }
+
+  TLzhBlockCoder Coder;
+  std::unique_ptr<TLzhBlockReader> Blocks;
+  int64_t Total = 0;
+  int64_t Pos = 0;
+  int64_t Reached = 0; // how far the blocks have been read
+  const uint8_t* Data = nullptr;
+  int32_t Length = 0;
+  int32_t At = 0;
+};
 
 // The trailer of Checksum.h over bytes in memory.
 bool ChecksumTrailerOf(const std::vector<uint8_t>& data, uint32_t& trailer)
@@ -284,15 +387,9 @@ TSceneReadResult ReadSceneContainer(TStream& in, bool previewOnly, const TSceneB
     }
 
     if (compressed) {
-      TMemoryStream body;
-      {
-        TCoderSettingsKeeper settingsKeeper;
-        StringBufferSize = ring;
-        LookAheadBufferSize = lookAhead;
-        ReadBlocks(in, body, v);
-      }
-      body.SetPosition(0);
+      TBlockBodyStream body(in, v, ring, lookAhead);
       readBody(body);
+      body.Drain();
     } else {
       readBody(in);
     }

@@ -141,3 +141,62 @@ TEST(LzhBlocks, ErrorsStopInOrder)
                std::runtime_error);
   EXPECT_EQ(seen, 3);
 }
+
+// A reader hands out the blocks in order, a block at a time, with a bounded number read ahead;
+// a damaged block raises at its turn, and a reader left part-way with blocks in flight ends
+// cleanly.
+TEST(LzhBlocks, AReaderHandsOutTheBlocksOneAtATime)
+{
+  const Bytes body = Body();
+  const std::vector<Bytes> once = PackAll(body, {});
+  std::vector<Bytes> blocks;
+  Bytes whole;
+  for (int k = 0; k < 10; ++k) {
+    blocks.insert(blocks.end(), once.begin(), once.end());
+    whole.insert(whole.end(), body.begin(), body.end());
+  }
+  for (int32_t threads : {1, 4, 0}) {
+    SCOPED_TRACE(threads);
+    ThreadsSetting setting(threads);
+    std::size_t next = 0;
+    const auto source = [&](uint8_t* buf, int32_t) {
+      const Bytes& b = blocks[next++];
+      std::copy(b.begin(), b.end(), buf);
+      return static_cast<int32_t>(b.size());
+    };
+    {
+      TLzhBlockReader reader(static_cast<int64_t>(blocks.size()), Room, {}, source);
+      Bytes out;
+      const uint8_t* data = nullptr;
+      int32_t n = 0;
+      ASSERT_TRUE(reader.Next(data, n));
+      EXPECT_LT(next, blocks.size());
+      out.insert(out.end(), data, data + n);
+      while (reader.Next(data, n))
+        out.insert(out.end(), data, data + n);
+      EXPECT_TRUE(out == whole);
+      EXPECT_FALSE(reader.Next(data, n));
+    }
+
+    next = 0;
+    std::vector<Bytes> damaged = blocks;
+    damaged[6].resize(damaged[6].size() / 2);
+    std::swap(blocks, damaged);
+    {
+      TLzhBlockReader reader(static_cast<int64_t>(blocks.size()), Room, {}, source);
+      const uint8_t* data = nullptr;
+      int32_t n = 0;
+      for (int i = 0; i < 6; ++i)
+        ASSERT_TRUE(reader.Next(data, n));
+      EXPECT_THROW(reader.Next(data, n), ElzhException);
+    }
+    next = 0;
+    {
+      TLzhBlockReader reader(static_cast<int64_t>(blocks.size()), Room, {}, source);
+      const uint8_t* data = nullptr;
+      int32_t n = 0;
+      ASSERT_TRUE(reader.Next(data, n));
+    }
+    std::swap(blocks, damaged);
+  }
+}

@@ -2,6 +2,7 @@
 
 #include "TestSupport.h"
 #include "engine/codecs/Cancel.h"
+#include "engine/codecs/LzhBlocks.h"
 #include "engine/codecs/Lzw_old.h"
 #include "engine/scenefile/SceneVersion.h"
 #include "platform/Exceptions.h"
@@ -275,6 +276,92 @@ TEST_F(SceneFileTest, DamagedStreamsFailWithTheReadError)
     EXPECT_FALSE(o.BodyRead);
     EXPECT_EQ(BoxTexts(), std::vector<std::string>{ReadError});
     EXPECT_EQ(SceneReadVersion, CurrentSceneVersion);
+  }
+}
+
+// A packed body is parsed while its later blocks are still packed: the parse starts with most
+// of the file unread, reads in pieces and skips forward, and sees the size the blocks add up
+// to. A damaged block the parse never reaches still fails the load, and going back raises.
+TEST_F(SceneFileTest, PackedBodiesAreParsedAsTheirBlocksUnpack)
+{
+  std::vector<uint8_t> body(40000);
+  for (std::size_t i = 0; i < body.size(); ++i)
+    body[i] = static_cast<uint8_t>(i * 7 + i / 300);
+  // Two coding threads read a few blocks ahead, however many cores there are.
+  LzhBlockThreads = 2;
+  struct TThreadsReset {
+    ~TThreadsReset() { LzhBlockThreads = 0; }
+  } threadsReset;
+  TSceneWriteOptions options;
+  options.Compress = 1;
+  options.BlockSize = 1000;
+  TMemoryStream packed;
+  ASSERT_FALSE(WriteSceneContainer(packed, options, [&](TStream& s) {
+                 s.WriteBuffer(body.data(), static_cast<int64_t>(body.size()));
+               }).Failed);
+  // The header of version 16 without a preview, the block count, then the blocks.
+  const std::size_t firstBlock = 1 + 1 + 20 + 1 + 19 + 4 + 8 + 4;
+
+  struct Case {
+    const char* What;
+    bool DamageLastBlock;
+    bool GoBack;
+    bool Fails;
+  };
+  const Case cases[] = {
+      {"whole body", false, false, false},
+      {"damaged last block", true, false, true},
+      {"seek back", false, true, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.What);
+    std::vector<uint8_t> bytes = packed.Bytes();
+    if (c.DamageLastBlock) {
+      // Walk to the last coded block and cut its announced length short of what it codes.
+      std::size_t at = firstBlock;
+      std::size_t last = at;
+      while (at + 4 <= bytes.size()) {
+        const std::size_t length =
+            bytes[at] | (bytes[at + 1] << 8) | (bytes[at + 2] << 16) | (bytes[at + 3] << 24);
+        if (length > 0)
+          last = at;
+        at += 4 + length;
+      }
+      bytes[last + 4] = 0xFF;
+      bytes[last + 5] = 0x7F;
+    }
+    TReadOnlyMemoryStream in(bytes.data(), static_cast<int64_t>(bytes.size()));
+    Boxes.Shown.clear();
+    int64_t unreadAtStart = 0;
+    int64_t sizeSeen = 0;
+    std::vector<uint8_t> seen;
+    const TSceneReadResult r = ReadSceneContainer(in, false, [&](TStream& s) {
+      unreadAtStart = in.Remaining();
+      sizeSeen = s.Size();
+      seen = s.ReadBytes(100);
+      s.Seek(900, TSeekOrigin::soCurrent);
+      const std::vector<uint8_t> more = s.ReadBytes(3000);
+      seen.insert(seen.end(), more.begin(), more.end());
+      if (c.GoBack)
+        s.SetPosition(50);
+      if (!c.DamageLastBlock) {
+        s.SetPosition(10000);
+        const std::vector<uint8_t> rest = s.ReadBytes(s.Remaining());
+        seen.insert(seen.end(), rest.begin(), rest.end());
+      }
+    });
+    EXPECT_EQ(r.Failed, c.Fails);
+    EXPECT_EQ(BoxTexts(),
+              c.Fails ? std::vector<std::string>{ReadError} : std::vector<std::string>{});
+    EXPECT_GT(unreadAtStart, static_cast<int64_t>(bytes.size()) / 2);
+    if (!c.DamageLastBlock) {
+      EXPECT_EQ(sizeSeen, static_cast<int64_t>(body.size()));
+    }
+    std::vector<uint8_t> expected(body.begin(), body.begin() + 100);
+    expected.insert(expected.end(), body.begin() + 1000, body.begin() + 4000);
+    if (!c.Fails)
+      expected.insert(expected.end(), body.begin() + 10000, body.end());
+    EXPECT_TRUE(seen == expected);
   }
 }
 
