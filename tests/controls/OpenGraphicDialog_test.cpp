@@ -240,6 +240,8 @@ TEST_F(OpenGraphicDialogTest, FileTypesShowEachPatternOnce)
                                      "Pictures (*.bmp)|*.bmp;*.gif"));
   EXPECT_EQ(shown(plain), (QStringList{"Palette File (*.pal)", "Sounds (*.wav *.mid)",
                                        "Pictures (*.bmp) (*.bmp *.gif)"}));
+}
+
 // Run modally as the program does, in the detail view: every column of the file list, Size
 // and Date Modified too, fits the list beside the preview panel, and the dialog is on screen.
 TEST_F(OpenGraphicDialogTest, DetailColumnsFitBesideThePreview)

@@ -79,8 +79,9 @@ TEST(WindowPlacement, OpensInsideTheAvailableAreaAndBelowTitleBars)
     EXPECT_TRUE(area.contains(got)) << c.what;
     EXPECT_GE(w.width(), c.least.width()) << c.what;
     EXPECT_GE(w.height(), c.least.height()) << c.what;
-    if (got.height() < area.height() - title.height())
+    if (got.height() < area.height() - title.height()) {
       EXPECT_FALSE(!title.isEmpty() && got.intersects(title)) << c.what;
+    }
   }
 }
 
