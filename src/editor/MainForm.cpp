@@ -136,6 +136,14 @@ void TMainForm::CreateMenusAndToolBar()
   Exit1 = FileMenu->addAction(QStringLiteral("&Exit"), this, [this] { Exit1Click(); });
   Undo1 = EditMenu->addAction(QStringLiteral("&Undo"), QKeySequence(Qt::ALT | Qt::Key_Backspace),
                               this, [this] { UndoButtonClick(); });
+  // Also the platform's own undo key, in every window of the builder; a text field with the
+  // focus keeps that key for its own text.
+  QList<QKeySequence> undoKeys{Undo1->shortcut()};
+  for (const QKeySequence& key : QKeySequence::keyBindings(QKeySequence::Undo))
+    if (!undoKeys.contains(key))
+      undoKeys.append(key);
+  Undo1->setShortcuts(undoKeys);
+  Undo1->setShortcutContext(Qt::ApplicationShortcut);
   Undo1->setEnabled(false);
   SoundsList1 =
       ViewMenu->addAction(QStringLiteral("&Sounds List..."), this, [this] { SoundsListClick(); });
