@@ -136,8 +136,11 @@ retry 10 'has_popup 136 163' \
   fail "the colour pop-up did not open"
 popup=$(popup_sized 136 163)
 shot 01-colour-popup
-xdotool mousemove --window "$popup" $((20 + 16 * swatch_column + 8)) $((2 + 16 * swatch_row + 8)) click 1
-poll 10 sh -c "! xwininfo -id $popup | grep -q IsViewable" || fail "a swatch click did not close the pop-up"
+popup_shown() { xwininfo -id "$popup" 2>/dev/null | grep -q IsViewable; }
+cell_x=$((20 + 16 * swatch_column + 8)) cell_y=$((2 + 16 * swatch_row + 8))
+retry 10 '! popup_shown' \
+  'if popup_shown; then xdotool mousemove --window "$popup" $cell_x $cell_y click 1; fi' ||
+  fail "a swatch click did not close the pop-up"
 xdotool windowactivate --sync "$props" key Return
 poll 10 eval '! has_window "Animation Properties"' ||
   fail "\"Animation Properties\" did not close"
@@ -165,8 +168,10 @@ retry 10 'has_popup 113 289' \
   fail "the motion kinds did not open"
 # The chooser is 113 x 289 with six cells of 48 pixels, each a picture above its name.
 kinds=$(popup_sized 113 289)
-xdotool mousemove --window "$kinds" 56 $((48 + 18)) click 1
-poll 10 sh -c "! xwininfo -id $kinds 2>/dev/null | grep -q IsViewable" || fail "no motion kind was chosen"
+kinds_shown() { xwininfo -id "$kinds" 2>/dev/null | grep -q IsViewable; }
+retry 10 '! kinds_shown' \
+  'if kinds_shown; then xdotool mousemove --window "$kinds" 56 $((48 + 18)) click 1; fi' ||
+  fail "no motion kind was chosen"
 
 # A second of play (Ctrl+Space starts and stops), then Save under a typed name.
 xdotool windowactivate --sync "$main" key ctrl+space
