@@ -205,7 +205,9 @@ canvas_ok() {
   local box
   box=$(convert "$shots/04-reopened.png" -fill black +opaque "$chosen" -format %@ info:)
   convert "$shots/04-reopened.png" -crop "$box" +repage "$home/canvas.png"
-  [ "$(count_colour "$home/canvas.png" 'rgb(255,0,0)')" -gt 100 ]
+  # Either picture may be the first frame: the open dialog hands the files over in its own order.
+  [ $(($(count_colour "$home/canvas.png" 'rgb(255,0,0)') +
+    $(count_colour "$home/canvas.png" 'rgb(0,255,0)'))) -gt 100 ]
 }
 if ! poll 10 canvas_ok; then
   [ "$(count_colour "$shots/04-reopened.png" "$chosen")" -gt 1000 ] ||
