@@ -30,6 +30,8 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QClipboard>
+#include <QComboBox>
+#include <QLineEdit>
 #include <QCloseEvent>
 #include <QDragEnterEvent>
 #include <QDropEvent>
@@ -197,6 +199,10 @@ TMainForm::~TMainForm()
 {
   if (!Closed)
     FormClose();
+  // The widgets go after this window's own part: the focus leaving the repeat box's text then
+  // must not run its change handler on a window that is no longer whole.
+  if (LoopingComboBox && LoopingComboBox->lineEdit())
+    disconnect(LoopingComboBox->lineEdit(), nullptr, this, nullptr);
   // A loop stopped early and not yet noticed by the watch must not keep holding back the input
   // of every other window.
   EndProgressLoop();
