@@ -11,7 +11,7 @@ PACKAGES=(
   libosmesa6-dev libglu1-mesa-dev libfreetype-dev libfontconfig-dev libpng-dev
   libsdl2-dev libsdl2-mixer-dev timgm6mb-soundfont
   pkg-config ninja-build cmake g++ libgtest-dev libgmock-dev libbenchmark-dev
-  libgif-dev gifsicle shared-mime-info desktop-file-utils xdg-utils python3 bc xdotool
+  libgif-dev gifsicle shared-mime-info desktop-file-utils xdg-utils python3 bc xdotool openbox
 )
 
 if ! command -v dpkg-query >/dev/null 2>&1 || ! command -v apt-get >/dev/null 2>&1; then

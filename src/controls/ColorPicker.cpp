@@ -30,6 +30,10 @@ namespace {
 
 constexpr int CellSize = 16;
 
+// A tool window of its owner's window: a modal owner does not block it, and it stays above it.
+constexpr Qt::WindowFlags PopupFlags =
+    Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint;
+
 // Paints a swatch cell: white ground, a sunken frame round the selected cell or a grey edge
 // at the bottom and right of the others, then the colour.
 class TSwatchDelegate : public QStyledItemDelegate {
@@ -88,9 +92,8 @@ void MakeMarker(QWidget* parent, int x, int y, Qt::GlobalColor color)
 
 TColorPicker::TColorPicker(QObject* owner) : QObject(owner)
 {
-  PopupWindow = std::make_unique<QWidget>(nullptr, Qt::Window | Qt::FramelessWindowHint |
-                                                       Qt::WindowStaysOnTopHint);
-  QWidget* popup = PopupWindow.get();
+  PopupWindow = new QWidget(nullptr, PopupFlags);
+  QWidget* popup = PopupWindow;
   popup->resize(136, 163);
 
   Panel = new QFrame(popup);
@@ -141,12 +144,12 @@ TColorPicker::~TColorPicker()
 {
   // No report from a pop-up that goes away with its picker.
   OnColorChange = nullptr;
-  PopupWindow.reset();
+  delete PopupWindow.data();
 }
 
 QWidget* TColorPicker::Popup() const
 {
-  return PopupWindow.get();
+  return PopupWindow;
 }
 
 int TColorPicker::SelectedSwatch() const
@@ -170,7 +173,7 @@ bool TColorPicker::eventFilter(QObject* watched, QEvent* event)
     ClosePopup();
     return true;
   }
-  if (watched == PopupWindow.get() && event->type() == QEvent::WindowDeactivate && !DialogOpen)
+  if (watched == PopupWindow && event->type() == QEvent::WindowDeactivate && !DialogOpen)
     ClosePopup();
   return QObject::eventFilter(watched, event);
 }
@@ -197,7 +200,7 @@ void TColorPicker::BarChanged()
     return;
   ColorValue = RGB(static_cast<uint8_t>(Bars[0]->value()), static_cast<uint8_t>(Bars[1]->value()),
                    static_cast<uint8_t>(Bars[2]->value()));
-  if (PopupWindow->isVisible() && OnColorChange)
+  if (PopupWindow && PopupWindow->isVisible() && OnColorChange)
     OnColorChange(this, ColorValue);
 }
 
@@ -222,7 +225,7 @@ void TColorPicker::MoreColorsClick()
 void TColorPicker::ClosePopup()
 {
   // Escape, Ok and a lost activation may follow one another; report the colour once.
-  if (!PopupWindow->isVisible())
+  if (!PopupWindow || !PopupWindow->isVisible())
     return;
   PopupWindow->hide();
   if (OnColorChange)
@@ -231,7 +234,13 @@ void TColorPicker::ClosePopup()
 
 void TColorPicker::PopupAt(QWidget* control)
 {
-  QWidget* popup = PopupWindow.get();
+  QWidget* popup = PopupWindow;
+  if (!popup)
+    return;
+  // A parentless window would be blocked by the owner's modal loop: clicks, drags and keys
+  // would never reach it.
+  if (QWidget* owner = control->window(); popup->parentWidget() != owner)
+    popup->setParent(owner, PopupFlags);
   QPoint p = control->mapToGlobal(QPoint(control->width() / 2, control->height() / 2));
   const QScreen* screen = QGuiApplication::screenAt(p);
   if (!screen)

@@ -3,6 +3,7 @@
 #include "platform/Graphics.h"
 
 #include <QObject>
+#include <QPointer>
 #include <array>
 #include <functional>
 #include <memory>
@@ -36,7 +37,8 @@ public:
   void SetColor(TColor c);
 
   // Shows the pop-up with its top-left corner at the centre of the control, kept inside the
-  // desktop's right and bottom edges.
+  // desktop's right and bottom edges. The pop-up becomes a window of the control's window, so
+  // that it takes input while that window runs modally.
   void PopupAt(QWidget* control);
 
   std::function<void(TColorPicker* sender, TColor color)> OnColorChange;
@@ -61,7 +63,8 @@ private:
   void ClosePopup();
   void WatchKeys(QWidget* w);
 
-  std::unique_ptr<QWidget> PopupWindow;
+  // Owned here; a window the pop-up was given to may free it first.
+  QPointer<QWidget> PopupWindow;
   QFrame* Panel = nullptr;
   QTableWidget* GridWidget = nullptr;
   std::array<QSlider*, 3> Bars{};

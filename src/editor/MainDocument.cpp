@@ -341,14 +341,20 @@ void TMainForm::AfterSceneLoad(const std::string& fileName)
   RefreshSpriteRows();
   RefreshSpriteList();
   PicturesGridClick();
-  Scene->Rewind();
+  // The First step command: the sprites drawn at their first step, the counter and the timeline
+  // the new scene's; a rewind alone would show the bare background under the old display.
+  BackBtnClick();
   if (ExportFrm)
     ExportFrm->InitExportSettings();
   if (Undo)
     Undo->SetRecording(recording);
-  // A scene built rather than read exists nowhere on disk: closing must ask.
-  if (fileName.empty())
+  // A scene built rather than read exists nowhere on disk: closing must ask, also after its
+  // edits were undone.
+  if (fileName.empty()) {
+    if (Undo)
+      Undo->MarkUnsaved();
     SetModified(true);
+  }
 }
 
 // ---- Recent files -------------------------------------------------------------------------

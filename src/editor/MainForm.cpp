@@ -31,6 +31,8 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QClipboard>
+#include <QComboBox>
+#include <QLineEdit>
 #include <QCloseEvent>
 #include <QDragEnterEvent>
 #include <QDropEvent>
@@ -137,6 +139,14 @@ void TMainForm::CreateMenusAndToolBar()
   Exit1 = FileMenu->addAction(QStringLiteral("&Exit"), this, [this] { Exit1Click(); });
   Undo1 = EditMenu->addAction(QStringLiteral("&Undo"), QKeySequence(Qt::ALT | Qt::Key_Backspace),
                               this, [this] { UndoButtonClick(); });
+  // Also the platform's own undo key, in every window of the builder; a text field with the
+  // focus keeps that key for its own text.
+  QList<QKeySequence> undoKeys{Undo1->shortcut()};
+  for (const QKeySequence& key : QKeySequence::keyBindings(QKeySequence::Undo))
+    if (!undoKeys.contains(key))
+      undoKeys.append(key);
+  Undo1->setShortcuts(undoKeys);
+  Undo1->setShortcutContext(Qt::ApplicationShortcut);
   Undo1->setEnabled(false);
   SoundsList1 =
       ViewMenu->addAction(QStringLiteral("&Sounds List..."), this, [this] { SoundsListClick(); });
@@ -190,6 +200,10 @@ TMainForm::~TMainForm()
 {
   if (!Closed)
     FormClose();
+  // The widgets go after this window's own part: the focus leaving the repeat box's text then
+  // must not run its change handler on a window that is no longer whole.
+  if (LoopingComboBox && LoopingComboBox->lineEdit())
+    disconnect(LoopingComboBox->lineEdit(), nullptr, this, nullptr);
   // A loop stopped early and not yet noticed by the watch must not keep holding back the input
   // of every other window.
   EndProgressLoop();

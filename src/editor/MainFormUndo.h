@@ -7,8 +7,9 @@
 // The modified flag only goes back to unchanged when that is true: an undo that empties the
 // journal clears it only when the journal held every edit since the document was last new,
 // loaded or saved (not after the memory bound or a switch-off dropped records, nor after edits
-// made while undo was off). ClearForDocument is the emptying of New, a load, an import and a
-// successful save; Clear (undo switched off) keeps the flag.
+// made while undo was off), and only when that starting point is in no danger of being lost (a
+// scene built in memory is in no file until it is saved). ClearForDocument is the emptying of
+// New, a load, an import and a successful save; Clear (undo switched off) keeps the flag.
 
 #include "engine/Undo.h"
 
@@ -27,8 +28,11 @@ public:
   void Clear() override;
   // The document is new, loaded or saved: empty journal, unmodified.
   void ClearForDocument();
+  // The document as it stands now is in no file: undoing back to it leaves it modified.
+  void MarkUnsaved() { Complete = false; }
 
-  // False once an edit since the last new, load or save is missing from the journal.
+  // False once an edit since the last new, load or save is missing from the journal, or when
+  // the document was never stored.
   bool HoldsEveryEdit() const { return Complete; }
 
 private:

@@ -9,6 +9,9 @@
 #include "platform/SystemInfo.h"
 
 #include <QAction>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QTest>
 #include <QToolButton>
 #include <QTreeWidget>
 #include <functional>
@@ -81,7 +84,7 @@ TEST_F(MainFormUndoTest, CaptionsAndRefreshesFollowTheJournal)
 }
 
 // Undoing every record left clears the modified flag only when the journal held every edit
-// since the document was new, loaded or saved.
+// since the document was new, loaded or saved; a scene built in memory has no such point.
 TEST_F(MainFormUndoTest, ModifiedFlagAfterTheJournalRunsDry)
 {
   struct Case {
@@ -121,6 +124,12 @@ TEST_F(MainFormUndoTest, ModifiedFlagAfterTheJournalRunsDry)
          t.Form.Undo->ClearForDocument();
        },
        0},
+      {"scene built in memory, in no file yet",
+       [](MainFormUndoTest& t) {
+         t.Form.AdoptScene(std::make_unique<TVistamorScene_VM>(&t.Form));
+         EXPECT_EQ(t.Form.Modified, 1);
+       },
+       1},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.Name);
@@ -135,6 +144,38 @@ TEST_F(MainFormUndoTest, ModifiedFlagAfterTheJournalRunsDry)
     while (Form.Undo1->isEnabled())
       Form.Undo1->trigger();
     EXPECT_EQ(Form.Modified, c.ModifiedAfterUndo);
+  }
+}
+
+// The Undo command answers its own key and the platform's undo key in the builder's windows;
+// a text field with the focus keeps the platform's key for its text.
+TEST_F(MainFormUndoTest, UndoKeys)
+{
+  EXPECT_EQ(Form.Undo1->shortcut(), QKeySequence(Qt::ALT | Qt::Key_Backspace));
+  const struct {
+    const char* Name;
+    QWidget* Focus;
+    QKeyCombination Key;
+    bool Undoes;
+  } cases[] = {
+      {"sprite list, Alt+Backspace", Form.PicturesGrid, Qt::ALT | Qt::Key_Backspace, true},
+      {"sprite list, Ctrl+Z", Form.PicturesGrid, Qt::CTRL | Qt::Key_Z, true},
+      {"sound list window, Ctrl+Z", Form.SoundFrm->FileNamesList, Qt::CTRL | Qt::Key_Z, true},
+      {"repeat box text, Ctrl+Z", Form.LoopingComboBox->lineEdit(), Qt::CTRL | Qt::Key_Z, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Name);
+    Edit();
+    ASSERT_EQ(Form.Scene->Sprites.Count(), 1);
+    QWidget* window = c.Focus->window();
+    window->show();
+    window->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window));
+    c.Focus->setFocus();
+    QTest::keyClick(c.Focus, c.Key.key(), c.Key.keyboardModifiers());
+    EXPECT_EQ(Form.Scene->Sprites.Count(), c.Undoes ? 0 : 1);
+    while (Form.Undo1->isEnabled())
+      Form.Undo1->trigger();
   }
 }
 

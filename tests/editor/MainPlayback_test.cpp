@@ -405,6 +405,64 @@ TEST_F(MainPlaybackTest, NoAutomaticMuteAfterTwoScenesWereOpened)
   EXPECT_EQ(Scene().SoundOn, 1);
 }
 
+// A scene that replaces the document shows its first step at once, with a counter and a
+// timeline of its own: nothing of the previous scene's display is left to mislead.
+TEST_F(MainPlaybackTest, AReplacingSceneShowsItsFirstStepBeforeAnyPlay)
+{
+  const std::string path = Path("blue.vmd");
+  {
+    TVistamorScene_VM scene;
+    scene.Width = 60;
+    scene.Height = 30;
+    scene.StepsPerPass = 40;
+    scene.SetBackground(false, 2, nullptr, 1, clBlue, clBlue, "");
+    AddLinearDisc(scene);
+    TFileStream f(path, fmCreate);
+    scene.SaveToStream(f, 0, 65000);
+  }
+  ASSERT_TRUE(AppendChecksumTrailer(path));
+  Form->Undo->ClearForDocument(); // building the file was no edit of the document
+  const struct {
+    const char* Name;
+    std::function<void(TMainForm&)> Replace;
+  } ways[] = {
+      {"opened from its file", [&](TMainForm& form) { form.OpenScene(path); }},
+      {"built in memory and handed over",
+       [&](TMainForm& form) {
+         auto scene = std::make_unique<TVistamorScene_VM>(&form);
+         scene->NotifyWindow = &form;
+         TFileStream f(path, fmOpenRead);
+         scene->LoadFromStream(f);
+         form.AdoptScene(std::move(scene));
+       }},
+  };
+  for (const auto& way : ways) {
+    SCOPED_TRACE(way.Name);
+    Scene().StepsPerPass = 100;
+    for (int i = 0; i < 5; ++i)
+      Form->NextBtnClick();
+    Settle();
+    ASSERT_EQ(Counter(), " 00005");
+    ASSERT_EQ(Form->StepsTrackBar->Max(), 100);
+
+    way.Replace(*Form);
+    Form->SetModified(false);
+    Settle();
+    const TBitmap& picture = Form->PictureBackground->Picture;
+    ASSERT_EQ(picture.Width(), 60);
+    EXPECT_GE(DiscLeft(picture), 0);
+    EXPECT_EQ(picture.Pixel(50, 25), clBlue);
+    EXPECT_EQ(Counter(), " 00001");
+    EXPECT_EQ(Form->StepsTrackBar->Max(), 40);
+    EXPECT_EQ(Form->StepsTrackBar->Position(), 0);
+    // What the First step command itself shows.
+    const QImage shown = picture.ToImage();
+    Form->BackBtnClick();
+    Settle();
+    EXPECT_EQ(picture.ToImage(), shown);
+  }
+}
+
 TEST_F(MainPlaybackTest, ProgressOfNothingShowsAndHidesThePageInOneCall)
 {
   CancelRequested = 1;

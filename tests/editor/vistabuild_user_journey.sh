@@ -1,0 +1,221 @@
+#!/usr/bin/env bash
+# A new user's first scene, made in the real builder under a virtual display with a window
+# manager and driven only through X events (keys, clicks, typed file names):
+#   new scene; "Animation Properties" with a start colour chosen in the colour pop-up; a sprite
+#   from two picture files; a Linear motion; a second of play; save; quit; a new start with the
+#   saved file on the command line.
+# Then the screen must show, before any Play, the chosen background colour on the canvas and
+# the sprite's pixels on it. Screenshots of every stage stay in the artefact folder.
+# Usage: vistabuild_user_journey.sh <vistabuild> <artefact folder>
+set -euo pipefail
+
+if [ "${1:-}" != --inside ]; then
+  program=$1
+  artefacts=$2
+  mkdir -p "$artefacts"
+  home=$(mktemp -d)
+  trap 'rm -rf "$home"' EXIT
+  mkdir -m 700 "$home/runtime"
+  export HOME="$home" XDG_RUNTIME_DIR="$home/runtime" XDG_CONFIG_HOME="$home/config"
+  export XDG_DATA_HOME="$home/data" XDG_CACHE_HOME="$home/cache"
+  export VISTAMOR_REGISTRY_DIR="$home/registry" QT_QPA_PLATFORM=xcb
+  xvfb-run -a -s "-screen 0 1024x768x24" "$0" --inside "$program" "$artefacts" "$home"
+  exit $?
+fi
+
+program=$2
+artefacts=$3
+home=$4
+shots="$artefacts/journey"
+mkdir -p "$shots"
+rm -f "$shots"/*.png
+
+# The swatch chosen in the pop-up (index 25 of the 7 x 4 grid: row 3, column 4) and its colour.
+swatch_row=3 swatch_column=4 chosen='rgb(128,128,255)'
+# The two frames of the sprite.
+convert -size 48x32 'xc:rgb(255,0,0)' "BMP3:$home/first.bmp"
+convert -size 48x32 'xc:rgb(0,255,0)' "BMP3:$home/second.bmp"
+scene="$home/journey.vmd"
+
+wm= builder=
+cleanup() {
+  [ -n "$builder" ] && kill -KILL "$builder" 2>/dev/null
+  [ -n "$wm" ] && kill "$wm" 2>/dev/null
+  return 0
+}
+trap cleanup EXIT
+
+fail() {
+  echo "FAILED: $*" >&2
+  import -window root "$shots/failure.png" 2>/dev/null || true
+  exit 1
+}
+shot() { import -window root "$shots/$1.png"; }
+
+# Polls a command every 0.1 s for at most $1 seconds.
+poll() {
+  local deadline=$((SECONDS + $1))
+  shift
+  until "$@"; do
+    [ "$SECONDS" -lt "$deadline" ] || return 1
+    sleep 0.1
+  done
+}
+
+# Runs an action and polls for its effect; a window just mapped may not take input yet, so the
+# action is repeated every two seconds until the effect shows or $1 seconds have passed.
+# Usage: retry <seconds> <effect command> <action command> (both as strings).
+retry() {
+  local deadline=$((SECONDS + $1))
+  while :; do
+    eval "$3"
+    poll 2 eval "$2" && return 0
+    [ "$SECONDS" -lt "$deadline" ] || return 1
+  done
+}
+
+# The builder's visible window whose caption matches the pattern exactly.
+window_named() { xdotool search --all --onlyvisible --pid "$builder" --name "^$1\$" 2>/dev/null | head -1; }
+has_window() { [ -n "$(window_named "$1")" ]; }
+wait_window() {
+  poll "${2:-15}" has_window "$1" || fail "no window \"$1\""
+  window_named "$1"
+}
+# A visible captionless window of the builder (a pop-up) of the given size.
+popup_sized() {
+  local id
+  for id in $(xdotool search --onlyvisible --pid "$builder" 2>/dev/null); do
+    if xwininfo -id "$id" | grep -q "Width: $1\$" && xwininfo -id "$id" | grep -q "Height: $2\$"; then
+      echo "$id"
+      return 0
+    fi
+  done
+  return 1
+}
+has_popup() { popup_sized "$@" >/dev/null; }
+# A visible window of the builder with none of the given captions.
+other_window() {
+  local id name
+  for id in $(xdotool search --onlyvisible --pid "$builder" 2>/dev/null); do
+    name=$(xdotool getwindowname "$id")
+    case "|$1|" in *"|$name|"*) ;; *) echo "$id"; return 0 ;; esac
+  done
+  return 1
+}
+has_other_window() { other_window "$@" >/dev/null; }
+gone() { ! kill -0 "$builder" 2>/dev/null; }
+
+start_builder() {
+  "$program" "$@" &
+  builder=$!
+}
+
+# How many pixels of the colour an image has.
+count_colour() {
+  convert "$1" -fill black +opaque "$2" -fill white -opaque "$2" -format '%[fx:round(mean*w*h)]' info:
+}
+
+# The window manager first: title bars, activation and stacking as a user has them.
+openbox --sm-disable >"$home/openbox.log" 2>&1 &
+wm=$!
+poll 10 sh -c 'xprop -root _NET_SUPPORTING_WM_CHECK | grep -q "window id"' ||
+  fail "the window manager did not start"
+
+start_builder
+main=$(wait_window Vistamor)
+xdotool windowactivate --sync "$main" key ctrl+n
+
+# "Animation Properties": "Set Color..." of the fill's start colour opens the pop-up; a click on
+# a swatch chooses the colour and closes it; Enter confirms the dialog.
+retry 15 'has_window "Animation Properties"' 'xdotool windowactivate --sync "$main" key ctrl+b' ||
+  fail "Ctrl+B did not open \"Animation Properties\""
+props=$(window_named "Animation Properties")
+# The start colour's "Set Color..." button on the "Background" page.
+retry 10 'has_popup 136 163' \
+  'xdotool windowactivate --sync "$props" mousemove --window "$props" 178 159 click 1' ||
+  fail "the colour pop-up did not open"
+popup=$(popup_sized 136 163)
+shot 01-colour-popup
+popup_shown() { xwininfo -id "$popup" 2>/dev/null | grep -q IsViewable; }
+cell_x=$((20 + 16 * swatch_column + 8)) cell_y=$((2 + 16 * swatch_row + 8))
+retry 10 '! popup_shown' \
+  'if popup_shown; then xdotool mousemove --window "$popup" $cell_x $cell_y click 1; fi' ||
+  fail "a swatch click did not close the pop-up"
+xdotool windowactivate --sync "$props" key Return
+poll 10 eval '! has_window "Animation Properties"' ||
+  fail "\"Animation Properties\" did not close"
+
+# A sprite of two frames: Insert > "Blank Sprite...", then Insert > Insert Frame > "Picture...",
+# with both files typed into the open dialog.
+retry 10 'has_other_window Vistamor' 'xdotool windowactivate --sync "$main" key alt+i' ||
+  fail "the Insert menu did not open"
+xdotool key b Return
+editor=$(wait_window "Sprite Properties")
+retry 10 'has_other_window "Vistamor|Sprite Properties"' \
+  'xdotool windowactivate --sync "$main" key alt+i' || fail "the Insert menu did not open"
+xdotool key Down Down Right Return
+open=$(wait_window Open)
+files="\"$home/first.bmp\" \"$home/second.bmp\""
+retry 15 '! has_window Open' \
+  'xdotool windowactivate --sync "$open" key ctrl+a type --delay 5 "$files"; xdotool key Return' ||
+  fail "the open dialog did not take the two files"
+shot 02-sprite
+
+# A Linear motion: the "&Motion" page, "Add new Motion" (the first tool button of the page), then
+# Linear, the second of the six kinds in the chooser that opens at the pointer.
+retry 10 'has_popup 113 289' \
+  'xdotool windowactivate --sync "$editor" key alt+m mousemove --window "$editor" 15 55 click 1' ||
+  fail "the motion kinds did not open"
+# The chooser is 113 x 289 with six cells of 48 pixels, each a picture above its name.
+kinds=$(popup_sized 113 289)
+kinds_shown() { xwininfo -id "$kinds" 2>/dev/null | grep -q IsViewable; }
+retry 10 '! kinds_shown' \
+  'if kinds_shown; then xdotool mousemove --window "$kinds" 56 $((48 + 18)) click 1; fi' ||
+  fail "no motion kind was chosen"
+
+# A second of play (Ctrl+Space starts and stops), then Save under a typed name.
+xdotool windowactivate --sync "$main" key ctrl+space
+sleep 1 # the second of play itself
+xdotool key ctrl+space
+shot 03-played
+retry 10 'has_window "Save Animation"' 'xdotool windowactivate --sync "$main" key ctrl+s' ||
+  fail "Ctrl+S did not open \"Save Animation\""
+save=$(window_named "Save Animation")
+retry 15 'has_window "Vistamor - journey.vmd"' \
+  'xdotool windowactivate --sync "$save" key ctrl+a type --delay 5 "$scene"; xdotool key Return' ||
+  fail "the scene was not saved under its name"
+[ -s "$scene" ] || fail "no scene file was written"
+
+# File > Exit: a saved scene closes without a question.
+main=$(window_named "Vistamor - journey.vmd")
+retry 10 'has_other_window "Vistamor - journey.vmd|Sprite Properties"' \
+  'xdotool windowactivate --sync "$main" key alt+f' || fail "the File menu did not open"
+xdotool key e
+poll 20 gone || fail "the builder did not end after File > Exit"
+wait "$builder" || fail "the builder ended with an error"
+builder=
+
+# A new start with the saved file. Before any Play the canvas must show the chosen background
+# and the sprite's first frame at its first step.
+start_builder "$scene"
+wait_window "Vistamor - journey.vmd" >/dev/null
+canvas_ok() {
+  import -window root "$shots/04-reopened.png"
+  [ "$(count_colour "$shots/04-reopened.png" "$chosen")" -gt 1000 ] || return 1
+  local box
+  box=$(convert "$shots/04-reopened.png" -fill black +opaque "$chosen" -format %@ info:)
+  convert "$shots/04-reopened.png" -crop "$box" +repage "$home/canvas.png"
+  # Either picture may be the first frame: the open dialog hands the files over in its own order.
+  [ $(($(count_colour "$home/canvas.png" 'rgb(255,0,0)') +
+    $(count_colour "$home/canvas.png" 'rgb(0,255,0)'))) -gt 100 ]
+}
+if ! poll 10 canvas_ok; then
+  [ "$(count_colour "$shots/04-reopened.png" "$chosen")" -gt 1000 ] ||
+    fail "the reopened scene's canvas does not have the colour chosen in the pop-up"
+  fail "the reopened scene shows no sprite before Play"
+fi
+kill -TERM "$builder"
+poll 20 gone || fail "the builder did not end after SIGTERM"
+builder=
+echo "colour chosen in the pop-up, sprite made, played, saved, reopened with both on the canvas;" \
+  "screenshots in $shots"
