@@ -365,8 +365,9 @@ TEST_F(MainPackagesTest, OutputDialogAsksAboutTheFileWithTheCommandsExtension)
     form.CreateBtnClick();
     EXPECT_EQ(asked.toStdString(),
               std::string("x.scr already exists.\nDo you want to replace it?"));
-    if (answer == QMessageBox::No)
+    if (answer == QMessageBox::No) {
       EXPECT_EQ(ReadFileBytes(taken), Str("an older screensaver"));
+    }
   }
   EXPECT_TRUE(CheckFileChecksum(taken, 0));
   EXPECT_EQ(form.LastSaverFile, taken);
