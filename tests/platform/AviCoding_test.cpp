@@ -291,14 +291,12 @@ TEST(AviCoding, DelayedFramesShowWhereAnIndependentDecoderShowsThem)
   }
 }
 
-// 8-bit grey raw frames carry no colour table: they read under the grey ramp, as ffmpeg shows
-// them.
-TEST(AviCoding, GreyRawFramesReadAsAnIndependentDecoderShowsThem)
+// Every frame of the file within 45 dB of what ffmpeg decodes from it.
+void ExpectEveryFrameAsFfmpegShowsIt(const std::string& path, int width, int height)
 {
-  const std::string path = FixturePath("avi/grey_raw.avi");
   TOpened ours(path);
   ASSERT_NE(ours.Frames, 0);
-  const auto theirs = DecodeWithFfmpeg(path, 32, 24);
+  const auto theirs = DecodeWithFfmpeg(path, width, height);
   ASSERT_EQ(theirs.size(), std::size_t(AVIStreamLength(ours.Video)));
   for (std::size_t k = 0; k < theirs.size(); ++k) {
     SCOPED_TRACE(k);
@@ -308,22 +306,19 @@ TEST(AviCoding, GreyRawFramesReadAsAnIndependentDecoderShowsThem)
   }
 }
 
+// 8-bit grey raw frames carry no colour table: they read under the grey ramp, as ffmpeg shows
+// them.
+TEST(AviCoding, GreyRawFramesReadAsAnIndependentDecoderShowsThem)
+{
+  ExpectEveryFrameAsFfmpegShowsIt(FixturePath("avi/grey_raw.avi"), 32, 24);
+}
+
 // Odd-size 4:2:0 frames decode as ffmpeg converts them to RGB, chroma interpolated the same way.
 TEST(AviCoding, OddSizeFramesReadAsAnIndependentDecoderShowsThem)
 {
   for (const char* name : {"mpeg4_odd.avi", "mjpeg_odd.avi"}) {
     SCOPED_TRACE(name);
-    const std::string path = FixturePath(std::string("avi/") + name);
-    TOpened ours(path);
-    ASSERT_NE(ours.Frames, 0);
-    const auto theirs = DecodeWithFfmpeg(path, 17, 13);
-    ASSERT_EQ(theirs.size(), std::size_t(AVIStreamLength(ours.Video)));
-    for (std::size_t k = 0; k < theirs.size(); ++k) {
-      SCOPED_TRACE(k);
-      const TPicture got = FromDib(ours.Frame(static_cast<int>(k)));
-      ASSERT_EQ(got.Pixels.size(), theirs[k].Pixels.size());
-      EXPECT_GE(Psnr(got, theirs[k]), 45.0);
-    }
+    ExpectEveryFrameAsFfmpegShowsIt(FixturePath(std::string("avi/") + name), 17, 13);
   }
 }
 
