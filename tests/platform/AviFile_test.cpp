@@ -8,8 +8,10 @@
 #include <QFile>
 #include <QTemporaryDir>
 #include <array>
+#include <cstdio>
 #include <functional>
 #include <gtest/gtest.h>
+#include <memory>
 
 using namespace vm;
 using namespace vmtest;
@@ -267,6 +269,37 @@ TEST(AviFile, DecodedFramesCountAgainstThePictureBudget)
   }
   TPictureBudgetScope budget(40); // less than one 2 x 2 bitmap
   EXPECT_TRUE(avi.Frame(1).empty());
+}
+
+TEST(AviFile, ManyOpenFilesShareAFewDescriptors)
+{
+  const auto descriptors = [] {
+    return QDir("/proc/self/fd").entryList(QDir::Files | QDir::System).size();
+  };
+  QTemporaryDir dir;
+  const std::string path = PathIn(dir, "many.avi");
+  WriteFileBytes(path, THandAvi().Build());
+  const auto before = descriptors();
+  std::vector<std::unique_ptr<TOpened>> opened;
+  for (int i = 0; i < 300; ++i) {
+    opened.push_back(std::make_unique<TOpened>(path));
+    ASSERT_EQ(opened.back()->OpenResult, AVIERR_OK);
+  }
+  EXPECT_LE(descriptors() - before, 40);
+  // Every one still reads its frames, the first ones opening their file again.
+  const Bytes frame = opened.back()->Frame(1);
+  ASSERT_FALSE(frame.empty());
+  for (const auto& avi : opened)
+    ASSERT_EQ(avi->Frame(1), frame);
+  EXPECT_LE(descriptors() - before, 40);
+
+  // A file replaced under a closed reader is not read as if it were the same.
+  const std::string other = PathIn(dir, "other.avi");
+  WriteFileBytes(other, THandAvi().Build());
+  ASSERT_EQ(std::rename(other.c_str(), path.c_str()), 0);
+  EXPECT_TRUE(opened.front()->Frame(0).empty());
+  opened.clear();
+  EXPECT_EQ(descriptors(), before);
 }
 
 TEST(AviFile, WaveFileOpensAsOneAudioStream)

@@ -680,11 +680,16 @@ void TFrame::ReadFromStream(TStream& stream, uint8_t full)
       DrawShape(Kind, *Image, FillStyle, FillColor1, FillColor2, FillAngle, BorderKind, BorderWidth,
                 BorderColor1, BorderColor2, OutlineWidth, OutlineColor, CornerRadius);
       break;
-    case fkLine:
+    case fkLine: {
       CheckRemadeSize(Width, Height);
+      // The picture is sized from the points, not from the stored size.
+      int64_t lineWidth = 0, lineHeight = 0;
+      LineBitmapSize(LineStart, LineEnd, OutlineWidth, lineWidth, lineHeight);
+      CheckRemadeSize(lineWidth, lineHeight);
       Image->SetSize(Width, Height);
       DrawLineBitmap(*Image, LineStart, LineEnd, BackColor, OutlineWidth, OutlineColor);
       break;
+    }
     default:
       break;
     }

@@ -83,11 +83,15 @@ TEST(FrameRecord, AbsurdSizesForRedrawnPicturesFailTheRead)
   struct TCase {
     int32_t Kind;
     int32_t Width, Height, FontHeight;
+    TPoint LineStart{}, LineEnd{};
   } cases[] = {
       {fkRectangle, 100000, 100000, 0},
       {fkLine, -5, 10, 0},
       {fkText3D, 40000, 40000, 0},
       {fkText, 1, 1, 2000000000},
+      // A line's picture is sized from its points, whatever size the record stores.
+      {fkLine, 20, 12, 0, {0, 0}, {15000, 15000}},
+      {fkLine, 20, 12, 0, {INT32_MIN, 0}, {INT32_MAX, 5}},
   };
   for (const TCase& c : cases) {
     SCOPED_TRACE(c.Kind);
@@ -96,6 +100,8 @@ TEST(FrameRecord, AbsurdSizesForRedrawnPicturesFailTheRead)
     frame.Width = c.Width;
     frame.Height = c.Height;
     frame.FontHeight = c.FontHeight;
+    frame.LineStart = c.LineStart;
+    frame.LineEnd = c.LineEnd;
     frame.Text = "text";
     TMemoryStream state = UndoStateOf(frame);
     TFrame read;
