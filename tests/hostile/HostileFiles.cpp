@@ -16,7 +16,14 @@
 
 #include <QTemporaryDir>
 
+#include <cstddef>
+#include <cstdio>
+
+#include <jpeglib.h>
+
 #include <algorithm>
+#include <cstdio>
+#include <cstdlib>
 #include <new>
 #include <stdexcept>
 
@@ -325,6 +332,85 @@ std::vector<uint8_t> FarLineScene()
   return LineScene({INT32_MIN, 0}, {INT32_MAX, 0});
 }
 
+// A scene with rectangle or ellipse frames of the largest size a picture may have, drawn
+// again from their values when read.
+std::vector<uint8_t> ShapeScene(int32_t kind, int count)
+{
+  vm::TVistamorScene_VM scene;
+  scene.Width = 64;
+  scene.Height = 64;
+  int32_t index = 0;
+  vm::TSprite* sprite = scene.AddSprite(index);
+  for (int i = 0; i < count; ++i) {
+    vm::TFrame* frame = sprite->AddFrame();
+    vm::TBitmap dot(2, 2, vm::pf24bit);
+    frame->SetPicture(dot, 0, 0, -1, -1);
+    frame->Kind = kind;
+    frame->Width = 8192;
+    frame->Height = 8192;
+    frame->FillStyle = 0;
+    frame->FillAngle = 30;
+    frame->BorderKind = 1;
+    frame->BorderWidth = 40;
+    frame->OutlineWidth = 3;
+    frame->CornerRadius = 500;
+    frame->KeepData = 0;
+  }
+  return PackedScene(BodyOf(scene));
+}
+
+std::vector<uint8_t> LargeEllipseScene()
+{
+  return ShapeScene(vm::fkEllipse, 1);
+}
+
+std::vector<uint8_t> SixteenLargeRectanglesScene()
+{
+  return ShapeScene(vm::fkRectangle, 16);
+}
+
+// A flat, arithmetic-coded progressive grey JPEG of 8192 x 8192 pixels whose every
+// coefficient comes in its own scan, refined bit by bit: 704 valid scans in a few kilobytes,
+// each of which the decoder takes over the whole picture.
+std::vector<uint8_t> ManyScansJpeg()
+{
+  constexpr int side = 8192;
+  jpeg_compress_struct cinfo{};
+  jpeg_error_mgr err{};
+  cinfo.err = jpeg_std_error(&err);
+  jpeg_create_compress(&cinfo);
+  unsigned char* out = nullptr;
+  unsigned long size = 0;
+  jpeg_mem_dest(&cinfo, &out, &size);
+  cinfo.image_width = side;
+  cinfo.image_height = side;
+  cinfo.input_components = 1;
+  cinfo.in_color_space = JCS_GRAYSCALE;
+  jpeg_set_defaults(&cinfo);
+  cinfo.arith_code = TRUE;
+  std::vector<jpeg_scan_info> scans;
+  constexpr int lowest = 10; // the deepest point transform the encoder allows
+  for (int k = 0; k < 64; ++k) {
+    scans.push_back({1, {0, 0, 0, 0}, k, k, 0, lowest});
+    for (int bit = lowest; bit > 0; --bit)
+      scans.push_back({1, {0, 0, 0, 0}, k, k, bit, bit - 1});
+  }
+  cinfo.scan_info = scans.data();
+  cinfo.num_scans = static_cast<int>(scans.size());
+  jpeg_start_compress(&cinfo, TRUE);
+  std::vector<JSAMPLE> row(side);
+  while (cinfo.next_scanline < cinfo.image_height) {
+    std::fill(row.begin(), row.end(), JSAMPLE{128});
+    JSAMPROW rows[] = {row.data()};
+    jpeg_write_scanlines(&cinfo, rows, 1);
+  }
+  jpeg_finish_compress(&cinfo);
+  std::vector<uint8_t> bytes(out, out + size);
+  jpeg_destroy_compress(&cinfo);
+  std::free(out);
+  return bytes;
+}
+
 std::string LoadScene(vm::TStream& in)
 {
   vm::TRecordingMessageBox boxes;
@@ -385,6 +471,7 @@ const std::vector<THostileCase>& HostileCases()
       {"frame_16384x16384.gif", HugeFrameGif},
       {"screen_8192x8192.gif", LargeScreenGif, true},
       {"claims_13000x13000.jpg", HugeJpeg},
+      {"704_scans.jpg", ManyScansJpeg},
       {"rate_1hz.wav", LowRateWav, false, vm::dtWaveAudio},
       {"rate_1hz_as_avi_sound.wav", LowRateWav, true, vm::dtAVIVideo},
       {"song_of_five_hours.mod", LongSong, true, vm::dtWaveAudio},
@@ -392,6 +479,8 @@ const std::vector<THostileCase>& HostileCases()
       {"song_of_five_hours.vmd", LongSongScene, true},
       {"line_15000x15000.vmd", LargeLineScene},
       {"line_across_32_bits.vmd", FarLineScene},
+      {"ellipse_8192x8192.vmd", LargeEllipseScene, true},
+      {"16_rectangles_8192x8192.vmd", SixteenLargeRectanglesScene},
   };
   return cases;
 }

@@ -361,12 +361,19 @@ TMemoryStream TakeBytes(TStream& s, int32_t n)
   return TMemoryStream(s.ReadBytes(n));
 }
 
+// Bytes a drawn frame keeps for each pixel: its picture and display copy at 32 bits and their
+// working copies.
+constexpr int64_t RemadeBytesPerPixel = 12;
+
 // A picture the reader draws again from stored sizes is held to the limit of any picture;
 // an empty one is allowed.
 void CheckRemadeSize(int64_t width, int64_t height)
 {
   if (width < 0 || height < 0 || (width > 0 && height > 0 && !PictureSizeAllowed(width, height)))
     throw EReadError("Frame picture size out of range");
+  // Drawing a large shape takes seconds: a picture the file's budget could not keep (with its
+  // display copy and mask) is refused before it is drawn.
+  RequirePictureBytes(width * height * RemadeBytesPerPixel);
 }
 
 } // namespace

@@ -4,6 +4,7 @@
 #include "engine/FrameSource.h"
 #include "engine/scenefile/SceneVersion.h"
 #include "platform/Exceptions.h"
+#include "platform/PictureBudget.h"
 #include "platform/Streams.h"
 
 #include <gtest/gtest.h>
@@ -106,6 +107,26 @@ TEST(FrameRecord, AbsurdSizesForRedrawnPicturesFailTheRead)
     TMemoryStream state = UndoStateOf(frame);
     TFrame read;
     EXPECT_THROW(ReadUndoState(read, state), EReadError);
+  }
+}
+
+TEST(FrameRecord, ShapesTheBudgetCannotKeepAreRefusedBeforeTheyAreDrawn)
+{
+  for (int32_t kind : {fkRectangle, fkEllipse, fkLine, fkText}) {
+    SCOPED_TRACE(kind);
+    TFrame frame;
+    frame.Kind = kind;
+    frame.Width = 400;
+    frame.Height = 400;
+    frame.LineEnd = {399, 399};
+    frame.FontHeight = -200;
+    frame.FontName = "Arial";
+    frame.Text = "large";
+    TMemoryStream state = UndoStateOf(frame);
+    TPictureBudgetScope budget(1 << 20);
+    TFrame read;
+    EXPECT_THROW(ReadUndoState(read, state), std::bad_alloc);
+    EXPECT_LT(budget.Used(), 1024) << "the picture was made before it was refused";
   }
 }
 
