@@ -271,6 +271,41 @@ TEST(AviFile, DecodedFramesCountAgainstThePictureBudget)
   EXPECT_TRUE(avi.Frame(1).empty());
 }
 
+TEST(AviFile, VideoDecodersChargeThePicturesTheyKeep)
+{
+  QTemporaryDir dir;
+  const auto fileOf = [&](const char* name, uint32_t compression, int32_t w, int32_t h) {
+    THandAvi avi;
+    avi.Compression = compression;
+    avi.Width = w;
+    avi.Height = h;
+    const std::string path = PathIn(dir, name);
+    WriteFileBytes(path, avi.Build());
+    return path;
+  };
+  // 16 references of 8192 x 4096: more than any one file may take, refused before decoding.
+  const std::string huge = fileOf("huge.avi", MakeFourCC('H', '2', '6', '4'), 8192, 4096);
+  {
+    TOpened avi(huge);
+    ASSERT_EQ(avi.OpenResult, AVIERR_OK);
+    EXPECT_EQ(avi.Frames, PGETFRAME{});
+  }
+  // A high-definition stream opens and counts its pictures against the file's budget; with
+  // too little left for them, it is refused.
+  const std::string hd = fileOf("hd.avi", MakeFourCC('H', '2', '6', '4'), 1920, 1080);
+  {
+    TPictureBudgetScope budget;
+    TOpened avi(hd);
+    EXPECT_NE(avi.Frames, PGETFRAME{});
+    EXPECT_GE(budget.Used(), int64_t{1920} * 1080 * 3 * 18);
+  }
+  {
+    TPictureBudgetScope budget(int64_t{1920} * 1080 * 3 * 10);
+    TOpened avi(hd);
+    EXPECT_EQ(avi.Frames, PGETFRAME{});
+  }
+}
+
 TEST(AviFile, ManyOpenFilesShareAFewDescriptors)
 {
   const auto descriptors = [] {
