@@ -14,6 +14,7 @@
 #include "platform/MessageBox.h"
 #include "platform/Streams.h"
 
+#include <QDir>
 #include <QTemporaryDir>
 
 #include <cstddef>
@@ -293,6 +294,26 @@ std::vector<uint8_t> SceneWithSound(const std::vector<uint8_t>& sound, uint8_t d
   return PackedScene(BodyOf(scene));
 }
 
+// 3,000 tracks of one name, each with its own few bytes.
+std::vector<uint8_t> ManyTracksScene()
+{
+  QTemporaryDir dir;
+  vm::TVistamorScene_VM scene;
+  scene.Width = 64;
+  scene.Height = 64;
+  for (uint32_t i = 0; i < 3000; ++i) {
+    const std::string folder = dir.path().toStdString() + "/" + std::to_string(i);
+    QDir().mkpath(QString::fromStdString(folder));
+    std::vector<uint8_t> sound = {'R', 'I', 'F', 'F'};
+    PutLE(sound, i, 4);
+    vm::TMemoryStream(sound).SaveToFile(folder + "/bell.wav");
+    vm::TAudioFile* track = scene.AddAudioFile();
+    track->FileName = folder + "/bell.wav";
+    track->DeviceType = vm::dtWaveAudio;
+  }
+  return PackedScene(BodyOf(scene));
+}
+
 std::vector<uint8_t> LowRateSoundScene()
 {
   return SceneWithSound(LowRateWav(), vm::dtAVIVideo);
@@ -477,6 +498,7 @@ const std::vector<THostileCase>& HostileCases()
       {"song_of_five_hours.mod", LongSong, true, vm::dtWaveAudio},
       {"sound_rate_1hz_as_avi.vmd", LowRateSoundScene, true},
       {"song_of_five_hours.vmd", LongSongScene, true},
+      {"3000_tracks_one_name.vmd", ManyTracksScene, true},
       {"line_15000x15000.vmd", LargeLineScene},
       {"line_across_32_bits.vmd", FarLineScene},
       {"ellipse_8192x8192.vmd", LargeEllipseScene, true},
