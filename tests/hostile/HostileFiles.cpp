@@ -432,6 +432,29 @@ std::vector<uint8_t> ManyScansJpeg()
   return bytes;
 }
 
+// 1,500 one-pixel sprites, each stretched over the whole of an 8192 x 8192 scene.
+std::vector<uint8_t> StretchedSpritesScene()
+{
+  vm::TVistamorScene_VM scene;
+  scene.Width = 8192;
+  scene.Height = 8192;
+  for (int i = 0; i < 1500; ++i) {
+    int32_t index = 0;
+    vm::TSprite* sprite = scene.AddSprite(index);
+    vm::TBitmap dot(1, 1, vm::pf24bit);
+    sprite->AddFrame()->SetPicture(dot, 0, 0, -1, -1);
+    vm::TMovingStepParams fixed;
+    fixed.Kind = vm::mkFixed;
+    fixed.X1 = fixed.X2 = fixed.StartX = 0;
+    fixed.Y1 = fixed.Y2 = fixed.StartY = 0;
+    fixed.StaySteps = -1;
+    fixed.StartScaleX = fixed.FinishScaleX = 8192;
+    fixed.StartScaleY = fixed.FinishScaleY = 8192;
+    sprite->Motion->AddStepWithParams(fixed, sprite);
+  }
+  return PackedScene(BodyOf(scene));
+}
+
 std::string LoadScene(vm::TStream& in)
 {
   vm::TRecordingMessageBox boxes;
@@ -499,6 +522,7 @@ const std::vector<THostileCase>& HostileCases()
       {"sound_rate_1hz_as_avi.vmd", LowRateSoundScene, true},
       {"song_of_five_hours.vmd", LongSongScene, true},
       {"3000_tracks_one_name.vmd", ManyTracksScene, true},
+      {"1500_sprites_stretched_8192x8192.vmd", StretchedSpritesScene},
       {"line_15000x15000.vmd", LargeLineScene},
       {"line_across_32_bits.vmd", FarLineScene},
       {"ellipse_8192x8192.vmd", LargeEllipseScene, true},
