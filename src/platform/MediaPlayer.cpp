@@ -35,7 +35,7 @@ constexpr int64_t kMaxSoundSeconds = 600;
 constexpr int64_t kMaxSoundWorkBytes = DefaultPictureBudgetBytes / 2;
 
 // No sound file is shorter than a RIFF or MIDI header; the mixer's own detection of such
-// files also leaves a file open.
+// files can leave a file open.
 constexpr int64_t kMinSoundFileBytes = 12;
 
 // The mixer's output device, opened once for the process. When the configured audio device
