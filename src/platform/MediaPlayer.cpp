@@ -299,9 +299,11 @@ bool TMediaPlayer::Open()
       }
     } else if (type == dtWaveAudio) {
       // Any other format streams as music, so that a short song that plays for hours is never
-      // held decoded.
+      // held decoded. The decoder is chosen by the bytes alone: a name ending in ".wav" must
+      // not send other bytes to the wave decoder, which trusts any rate its header gives.
       sound->Midi = true;
-      sound->Music = Mix_LoadMUS(File.c_str());
+      if (SDL_RWops* rw = SDL_RWFromFile(File.c_str(), "rb"))
+        sound->Music = Mix_LoadMUS_RW(rw, 1);
       if (!sound->Music)
         return Fail(MediaErrorInvalidFile);
       const double seconds = Mix_MusicDuration(sound->Music);
