@@ -78,8 +78,11 @@ void TMainForm::CreateScenePropertiesCommands()
       {"1280x1024 pixels", &TMainForm::N1280x1024pixels1Click},
       {"1600x1200 pixels", &TMainForm::N1600x1200pixels1Click}};
   auto addSizes = [&](QMenu* menu) {
-    for (const auto& [caption, handler] : sizes)
-      menu->addAction(QString::fromLatin1(caption), this, [this, handler] { (this->*handler)(); });
+    for (const auto& size : sizes) {
+      const auto handler = size.second; // a lambda may not capture a structured binding
+      menu->addAction(QString::fromLatin1(size.first), this,
+                      [this, handler] { (this->*handler)(); });
+    }
   };
   SizeOfAnimationArea1 = ViewMenu->addMenu(QStringLiteral("Size of Animation Area"));
   addSizes(SizeOfAnimationArea1);

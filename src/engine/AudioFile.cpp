@@ -9,10 +9,13 @@
 #include "platform/Streams.h"
 #include "platform/TempFolder.h"
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 
 #include <climits>
+#include <map>
+#include <set>
 
 namespace vm {
 
@@ -90,6 +93,7 @@ void TAudioFile::SetSource(const std::string& fileName, uint8_t deviceType)
   FileName = fileName;
   DeviceType = deviceType;
   NameOnly = 0;
+  KeptSound.clear();
 }
 
 TAudioItem* TAudioFile::AddRange(int32_t start, int32_t stop, uint8_t stopEnabled)
@@ -171,25 +175,60 @@ std::string JoinPath(const std::string& folder, const std::string& name)
   return folder + "/" + name;
 }
 
+// The names taken in one folder: listed once, then kept up to date with what is written.
+struct TFolderNames {
+  std::set<std::string> Names;
+  // Per stored name, the suffix number to try next: later tracks of that name skip the ones
+  // tried already.
+  std::map<std::string, int> NextTry;
+};
+
+} // namespace
+
+struct TSoundPlacement {
+  std::map<std::string, TFolderNames> Folders;
+  // Files written by this read, by their bytes.
+  std::map<std::vector<uint8_t>, std::string> Written;
+  int Count = 0;
+
+  TFolderNames& NamesIn(const std::string& folder)
+  {
+    auto [at, added] = Folders.try_emplace(folder);
+    if (added) {
+      const QDir dir(QString::fromStdString(folder));
+      for (const QString& name :
+           dir.entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot))
+        at->second.Names.insert(name.toStdString());
+    }
+    return at->second;
+  }
+};
+
+namespace {
+
 // Writes bytes into folder under name, never replacing a file that is there: a file with the
 // same bytes is taken as it is, otherwise "stem_2.ext", "stem_3.ext", ... are tried. Files are
 // created exclusively, and a write that fails removes what it made. "" when nothing worked.
 std::string PlaceSoundFile(const std::string& folder, const std::string& name,
-                           const std::vector<uint8_t>& bytes)
+                           const std::vector<uint8_t>& bytes, TSoundPlacement& placement)
 {
   if (folder.empty() || name.empty())
     return {};
+  TFolderNames& taken = placement.NamesIn(folder);
   const QFileInfo info(QString::fromStdString(name));
   const std::string stem = info.completeBaseName().toStdString();
   const std::string suffix = info.suffix().isEmpty() ? "" : "." + info.suffix().toStdString();
   constexpr int MaxTries = 1000;
-  for (int k = 1; k <= MaxTries; ++k) {
-    const std::string candidate =
-        JoinPath(folder, k == 1 ? name : stem + "_" + std::to_string(k) + suffix);
+  int& next = taken.NextTry[name];
+  for (int k = std::max(next, 1); k <= MaxTries; ++k) {
+    const std::string leaf = k == 1 ? name : stem + "_" + std::to_string(k) + suffix;
+    const std::string candidate = JoinPath(folder, leaf);
     QFile file(QString::fromStdString(candidate));
-    if (file.exists() || QFileInfo(file).isSymLink()) {
+    if (taken.Names.count(leaf) || file.exists() || QFileInfo(file).isSymLink()) {
+      taken.Names.insert(leaf);
       if (QFileInfo(file).isFile() && SameBytes(candidate, bytes))
         return candidate;
+      next = k + 1;
       continue;
     }
     if (!file.open(QIODevice::WriteOnly | QIODevice::NewOnly)) {
@@ -205,6 +244,8 @@ std::string PlaceSoundFile(const std::string& folder, const std::string& name,
       file.remove();
       return {};
     }
+    taken.Names.insert(leaf);
+    next = k + 1;
     return candidate;
   }
   return {};
@@ -213,13 +254,13 @@ std::string PlaceSoundFile(const std::string& folder, const std::string& name,
 // The stored sound written out under the stored name's last component, into soundFolder or
 // else the process's temporary folder; "" when neither can take it.
 std::string ExtractSound(const std::string& storedName, const std::vector<uint8_t>& sound,
-                         const std::string& soundFolder)
+                         const std::string& soundFolder, TSoundPlacement& placement)
 {
   const std::string name = SafeFileName(storedName);
-  std::string placed = PlaceSoundFile(soundFolder, name, sound);
+  std::string placed = PlaceSoundFile(soundFolder, name, sound, placement);
   if (placed.empty()) {
     try {
-      placed = PlaceSoundFile(TempFolder::Path(), name, sound);
+      placed = PlaceSoundFile(TempFolder::Path(), name, sound, placement);
     } catch (const Exception&) {
       placed.clear();
     }
@@ -237,7 +278,9 @@ void TAudioFile::WriteToStream(TStream& stream) const
   // A file that cannot be read, or is too large for the length field, is stored without its
   // sound.
   const int64_t size = UndoStreaming || NameOnly || FileName.empty() ? -1 : FileSizeOf(FileName);
-  if (size > 0 && size <= INT32_MAX) {
+  if (!UndoStreaming && !KeptSound.empty()) {
+    sound = KeptSound;
+  } else if (size > 0 && size <= INT32_MAX) {
     try {
       sound = ReadWholeFile(FileName);
     } catch (const Exception&) {
@@ -254,6 +297,13 @@ void TAudioFile::WriteToStream(TStream& stream) const
 
 void TAudioFile::ReadFromStream(TStream& stream, const std::string& soundFolder)
 {
+  TSoundPlacement placement;
+  ReadFromStream(stream, soundFolder, placement);
+}
+
+void TAudioFile::ReadFromStream(TStream& stream, const std::string& soundFolder,
+                                TSoundPlacement& placement)
+{
   FileName = stream.ReadShortString();
   DeviceType = stream.ReadByte();
   const int32_t n = stream.ReadInt32();
@@ -268,13 +318,24 @@ void TAudioFile::ReadFromStream(TStream& stream, const std::string& soundFolder)
   } else {
     // The named file is used only when it holds exactly the stored sound; any other file
     // of that name stays untouched, and the stored sound is written out beside it.
-    const std::vector<uint8_t> sound = stream.ReadBytes(n);
+    std::vector<uint8_t> sound = stream.ReadBytes(n);
     NameOnly = 0;
+    KeptSound.clear();
     if (!SameBytes(FileName, sound)) {
-      if (HasPlayer)
-        FileName = ExtractSound(FileName, sound, soundFolder);
-      else
+      if (!HasPlayer) {
         NameOnly = 1;
+      } else if (const auto same = placement.Written.find(sound); same != placement.Written.end()) {
+        FileName = same->second;
+      } else if (placement.Count >= MaxSoundFilesPerScene) {
+        NameOnly = 1;
+        KeptSound = std::move(sound);
+      } else {
+        FileName = ExtractSound(FileName, sound, soundFolder, placement);
+        if (!FileName.empty()) {
+          ++placement.Count;
+          placement.Written.emplace(std::move(sound), FileName);
+        }
+      }
     }
   }
 
@@ -351,10 +412,11 @@ void ReadAudioFiles(TStream& stream, TAudioFiles& files, bool hasPlayer,
   const int32_t count = stream.ReadInt32();
   // A track record takes at least 10 bytes: name length, device type, two int32 counts.
   CheckRecordCount(stream, count, 10);
+  TSoundPlacement placement;
   for (int32_t i = 0; i < count; ++i) {
     TAudioFile* file = files.Emplace(&files);
     file->HasPlayer = hasPlayer ? 1 : 0;
-    file->ReadFromStream(stream, soundFolder);
+    file->ReadFromStream(stream, soundFolder, placement);
   }
 }
 

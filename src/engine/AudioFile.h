@@ -18,12 +18,17 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 namespace vm {
 
 class IMediaPlayer;
 class TStream;
 class TAudioFile;
+struct TSoundPlacement;
+
+// Sound files one scene read may write out; a received scene must not fill the folder.
+constexpr int MaxSoundFilesPerScene = 64;
 
 // Device type of a track that the scene files store: 12 wave audio, 9 MIDI sequencer,
 // 0 automatic, 1 the sound of an AVI file (the values of TMPDeviceTypes).
@@ -88,6 +93,10 @@ public:
   // NameOnly set. Undo states take the name as it stands. Bad counts or lengths raise
   // EReadError.
   void ReadFromStream(TStream& stream, const std::string& soundFolder);
+  // The same, with the names and files the scene's other tracks have taken in the folders:
+  // sounds with the same bytes share one file, and past MaxSoundFilesPerScene files the sound
+  // stays in memory (kept for the next save, played as nothing).
+  void ReadFromStream(TStream& stream, const std::string& soundFolder, TSoundPlacement& placement);
 
   // Something to play: a file name that is more than a name read from a scene file.
   bool Playable() const { return !FileName.empty() && !NameOnly; }
@@ -104,6 +113,9 @@ public:
   // track shows the name but plays nothing and its record carries no sound. SetSource clears
   // it.
   uint8_t NameOnly = 0;
+  // A sound the record carried that was not written out (the scene wrote its limit of sound
+  // files): it goes into the next save as it came. SetSource drops it.
+  std::vector<uint8_t> KeptSound;
 
 private:
   void RecordUndo(const char* caption);

@@ -1,5 +1,8 @@
 #include "engine/DrawingRoutines.h"
 
+#include "platform/Exceptions.h"
+#include "platform/PictureBudget.h"
+
 #include <algorithm>
 #include <climits>
 #include <cmath>
@@ -206,21 +209,40 @@ void DrawShape(int kind, TBitmap& bitmap, int fillStyle, TColor fillColor1, TCol
   }
 }
 
+void LineBitmapSize(TPoint start, TPoint end, int penWidth, int64_t& width, int64_t& height)
+{
+  const int64_t w = std::max(penWidth, 0);
+  width = std::max(std::abs(int64_t{start.X} - end.X) + w, w + 1);
+  height = std::max(std::abs(int64_t{start.Y} - end.Y) + w, w + 1);
+}
+
 void DrawLineBitmap(TBitmap& bitmap, TPoint start, TPoint end, TColor background, int penWidth,
                     TColor lineColor)
 {
-  const int w = penWidth;
+  int64_t width = 0, height = 0;
+  LineBitmapSize(start, end, penWidth, width, height);
+  if (!PictureSizeAllowed(width, height))
+    throw Exception("The line is too large to draw");
+  const int w = std::max(penWidth, 0);
   TCanvas& canvas = bitmap.Canvas();
   canvas.Brush.Color = background;
   canvas.Brush.Style = bsSolid;
-  bitmap.SetSize(std::max(std::abs(start.X - end.X) + w, w + 1),
-                 std::max(std::abs(start.Y - end.Y) + w, w + 1));
+  bitmap.SetSize(static_cast<int>(width), static_cast<int>(height));
   canvas.FillRect(Rect(0, 0, bitmap.Width(), bitmap.Height()));
   canvas.Pen.Width = w;
   canvas.Pen.Color = lineColor;
   canvas.Pen.Style = psSolid;
-  canvas.MoveTo(start.X + w / 2, start.Y + w / 2);
-  canvas.LineTo(end.X + w / 2, end.Y + w / 2);
+  // Points beyond any picture's reach come from damaged files: such a line is drawn from the
+  // picture's corner, so that the arithmetic stays within int.
+  constexpr int64_t Far = int64_t{1} << 30;
+  const auto originOf = [](int64_t a, int64_t b) {
+    return std::min(a, b) < -Far || std::max(a, b) > Far ? std::min(a, b) : 0;
+  };
+  const int64_t left = originOf(start.X, end.X);
+  const int64_t top = originOf(start.Y, end.Y);
+  const auto at = [&](int64_t v, int64_t origin) { return static_cast<int>(v - origin + w / 2); };
+  canvas.MoveTo(at(start.X, left), at(start.Y, top));
+  canvas.LineTo(at(end.X, left), at(end.Y, top));
 }
 
 void RenderTextBitmap(TBitmap& bitmap, const std::string& text, int charset, TColor textColor,

@@ -31,8 +31,12 @@ void DrawShape(int kind, TBitmap& bitmap, int fillStyle, TColor fillColor1, TCol
                int fillAngle, int borderKind, int borderWidth, TColor borderColor1,
                TColor borderColor2, int outlineWidth, TColor outlineColor, int cornerRadius);
 
+// The picture a line needs: the distance between its points plus the pen's width each way,
+// worked out in 64 bits so that any stored points give a size that can be checked.
+void LineBitmapSize(TPoint start, TPoint end, int penWidth, int64_t& width, int64_t& height);
+
 // Sizes the bitmap to the line (points relative to the picture's top-left corner) and draws it
-// over the background.
+// over the background. A line whose picture passes the picture limit raises Exception.
 void DrawLineBitmap(TBitmap& bitmap, TPoint start, TPoint end, TColor background, int penWidth,
                     TColor lineColor);
 

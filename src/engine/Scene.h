@@ -26,6 +26,9 @@ extern bool PaletteDisplay;
 // background, the texts of produced screensavers and greetings, and a timer that advances and
 // redraws the scene one animation step per tick. Only the areas that changed are composed
 // (off-screen, in WorkBitmap) and copied to the target.
+// What one step may draw in all: a few full redraws of a large scene.
+inline constexpr int64_t MaxStepPixels = int64_t{1} << 29;
+
 class TVistamorScene : public TMotionScene {
 public:
   // ownerWindow: the window of the owner control (parent of message boxes), may be null.
@@ -75,6 +78,10 @@ public:
   // Reads a scene stream into this scene and rebuilds the background. The result is in Failed
   // (and ErrorText when a frame could not be loaded).
   virtual void LoadFromStream(TStream& stream);
+  // The pixels one step may draw at most: every sprite (and each sub-sprite of its effect
+  // steps) at its largest frame and scale, each held to the scene's area. A loaded scene past
+  // MaxStepPixels is refused, so that no step of the player runs for minutes.
+  int64_t StepPixelWork() const;
   // The body alone; they raise on stream errors and bad data.
   virtual void WriteBody(TStream& stream);
   virtual void ReadBody(TStream& stream);

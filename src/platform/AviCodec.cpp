@@ -2,15 +2,18 @@
 
 #include "platform/AviReader.h"
 #include "platform/ByteOrder.h"
+#include "platform/PictureBudget.h"
 
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <deque>
+#include <new>
 
 extern "C" {
 #include <libavcodec/avcodec.h>
 #include <libavformat/avformat.h>
+#include <libavutil/cpu.h>
 #include <libavutil/imgutils.h>
 #include <libavutil/pixdesc.h>
 #include <libswscale/swscale.h>
@@ -19,6 +22,48 @@ extern "C" {
 namespace vm {
 
 namespace {
+
+// What one video decoder may keep in pictures, whatever budget its file is read in.
+constexpr int64_t MaxDecoderBytes = DefaultPictureBudgetBytes / 2;
+// Decoding threads, when the budget allows more than one.
+constexpr int MaxDecoderThreads = 16;
+
+// Pictures a decoder of this codec may hold at once: the references its format allows, the
+// picture being decoded and the one handed out.
+int DecoderPictures(AVCodecID id)
+{
+  switch (id) {
+  case AV_CODEC_ID_H264:
+  case AV_CODEC_ID_HEVC:
+    return 16 + 2;
+  case AV_CODEC_ID_VP8:
+  case AV_CODEC_ID_VP9:
+  case AV_CODEC_ID_AV1:
+    return 8 + 2;
+  default:
+    return 2 + 2;
+  }
+}
+
+// Charges the pictures a decoder of w x h will keep, with each thread's own picture in
+// flight, to the picture budget; the thread count to use, or 0 when even one thread passes
+// the budget. Pictures are counted at three bytes a pixel, the most any 8-bit layout needs.
+int ChargeDecoderPictures(AVCodecID id, int64_t w, int64_t h)
+{
+  const int64_t pictureBytes = w * h * 3;
+  const int threads = std::clamp(av_cpu_count() + 1, 1, MaxDecoderThreads);
+  for (int n : {threads, 1}) {
+    const int64_t bytes = pictureBytes * (DecoderPictures(id) + n - 1);
+    if (bytes > MaxDecoderBytes)
+      continue;
+    try {
+      ChargePictureBytes(bytes);
+      return n;
+    } catch (const std::bad_alloc&) {
+    }
+  }
+  return 0;
+}
 
 bool IsRawCompression(uint32_t c)
 {
@@ -269,7 +314,9 @@ int32_t TAviVideoDecoder::Open(TAviReader& reader, std::size_t stream, int wantB
   c->codec_tag = h.Compression;
   c->bits_per_coded_sample = h.BitCount;
   c->max_pixels = AviMaxPixels;
-  c->thread_count = 0;
+  c->thread_count = ChargeDecoderPictures(id, h.Width, S->Height);
+  if (c->thread_count == 0)
+    return AVIERR_MEMORY;
   if (s.Format.size() > 40) {
     const std::size_t n = s.Format.size() - 40;
     c->extradata = static_cast<uint8_t*>(av_mallocz(n + AV_INPUT_BUFFER_PADDING_SIZE));

@@ -4,6 +4,9 @@
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
+#include <list>
+#include <mutex>
+#include <string>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -31,15 +34,61 @@ constexpr FOURCC kData = MakeFourCC('d', 'a', 't', 'a');
 // Format chunks larger than this are not headers of any real stream.
 constexpr uint32_t kMaxHeaderChunk = 1u << 20;
 
+// A file source holds its descriptor only while it is among the most recently read: a scene
+// can keep thousands of AVI files open for reading, far more than a process may have
+// descriptors. The others reopen their file when next read, and only when it is still the
+// same file.
+constexpr std::size_t kMaxOpenFileSources = 32;
+
+class TFileSource;
+
+struct TOpenFileSources {
+  std::mutex Lock;
+  std::list<TFileSource*> Recent; // least recently read first
+};
+
+TOpenFileSources& OpenFileSources()
+{
+  static TOpenFileSources sources;
+  return sources;
+}
+
 class TFileSource : public TAviByteSource {
 public:
-  TFileSource(int fd, uint64_t size) : Fd(fd), Len(size) {}
-  ~TFileSource() override { ::close(Fd); }
+  TFileSource(std::string path, int fd, const struct stat& st)
+      : Path(std::move(path)), Fd(fd), Len(static_cast<uint64_t>(st.st_size)), Device(st.st_dev),
+        Inode(st.st_ino)
+  {
+    TOpenFileSources& open = OpenFileSources();
+    const std::lock_guard<std::mutex> guard(open.Lock);
+    MakeRoom(open);
+    open.Recent.push_back(this);
+  }
+  ~TFileSource() override
+  {
+    TOpenFileSources& open = OpenFileSources();
+    const std::lock_guard<std::mutex> guard(open.Lock);
+    if (Fd >= 0) {
+      open.Recent.remove(this);
+      ::close(Fd);
+    }
+  }
+  TFileSource(const TFileSource&) = delete;
+  TFileSource& operator=(const TFileSource&) = delete;
+
   uint64_t Size() const override { return Len; }
   bool ReadAt(uint64_t offset, void* buffer, std::size_t count) override
   {
     if (offset > Len || count > Len - offset)
       return false;
+    TOpenFileSources& open = OpenFileSources();
+    const std::lock_guard<std::mutex> guard(open.Lock);
+    if (Fd >= 0) {
+      open.Recent.remove(this);
+    } else if (!Reopen(open)) {
+      return false;
+    }
+    open.Recent.push_back(this);
     auto* p = static_cast<uint8_t*>(buffer);
     while (count > 0) {
       const ssize_t n = ::pread(Fd, p, count, static_cast<off_t>(offset));
@@ -53,8 +102,38 @@ public:
   }
 
 private:
+  // Closes the least recently read sources until one more may open. Called under the lock.
+  static void MakeRoom(TOpenFileSources& open)
+  {
+    while (open.Recent.size() >= kMaxOpenFileSources) {
+      TFileSource* oldest = open.Recent.front();
+      open.Recent.pop_front();
+      ::close(oldest->Fd);
+      oldest->Fd = -1;
+    }
+  }
+
+  bool Reopen(TOpenFileSources& open)
+  {
+    const int fd = ::open(Path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    if (fd < 0)
+      return false;
+    struct stat st {};
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_dev != Device ||
+        st.st_ino != Inode || static_cast<uint64_t>(st.st_size) != Len) {
+      ::close(fd);
+      return false;
+    }
+    MakeRoom(open);
+    Fd = fd;
+    return true;
+  }
+
+  std::string Path;
   int Fd;
   uint64_t Len;
+  dev_t Device;
+  ino_t Inode;
 };
 
 class TMemorySource : public TAviByteSource {
@@ -99,7 +178,7 @@ std::unique_ptr<TAviByteSource> OpenAviFileSource(const std::string& path)
     ::close(fd);
     return nullptr;
   }
-  return std::make_unique<TFileSource>(fd, static_cast<uint64_t>(st.st_size));
+  return std::make_unique<TFileSource>(path, fd, st);
 }
 
 std::unique_ptr<TAviByteSource> MakeAviMemorySource(const uint8_t* data, std::size_t size)

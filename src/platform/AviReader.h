@@ -24,7 +24,8 @@ public:
   // False unless all count bytes at offset could be read.
   virtual bool ReadAt(uint64_t offset, void* buffer, std::size_t count) = 0;
 };
-std::unique_ptr<TAviByteSource> OpenAviFileSource(const std::string& path); // null on failure
+// Null on failure. However many file sources live, only a few hold a descriptor at a time.
+std::unique_ptr<TAviByteSource> OpenAviFileSource(const std::string& path);
 std::unique_ptr<TAviByteSource> MakeAviMemorySource(const uint8_t* data, std::size_t size);
 
 struct TAviChunkRef {

@@ -1,13 +1,16 @@
 #include "platform/MediaPlayer.h"
 
 #include "platform/AviReader.h"
+#include "platform/ByteOrder.h"
 #include "platform/Exceptions.h"
+#include "platform/PictureBudget.h"
 #include "platform/Streams.h"
 
 #include <SDL.h>
 #include <SDL_mixer.h>
 #include <algorithm>
 #include <cctype>
+#include <cmath>
 #include <cstring>
 #include <iterator>
 #include <sys/stat.h>
@@ -26,6 +29,14 @@ using Clock = std::chrono::steady_clock;
 
 // Decoded sound is capped so that a file claiming hours of audio cannot exhaust memory.
 constexpr int64_t kMaxSoundSeconds = 600;
+
+// What the mixer's wave loader may take while it converts one file (its float copy of the
+// samples at the output rate and channel count): half the budget of one file's pictures.
+constexpr int64_t kMaxSoundWorkBytes = DefaultPictureBudgetBytes / 2;
+
+// No sound file is shorter than a RIFF or MIDI header; the mixer's own detection of such
+// files can leave a file open.
+constexpr int64_t kMinSoundFileBytes = 12;
 
 // The mixer's output device, opened once for the process. When the configured audio device
 // cannot be opened (no sound card), the dummy driver takes its place: sounds then "play"
@@ -109,12 +120,79 @@ bool ReadSmallFile(const std::string& path, std::vector<uint8_t>& out, std::size
   }
 }
 
+bool StartsAsWave(const std::string& path)
+{
+  uint8_t head[12] = {};
+  auto source = OpenAviFileSource(path);
+  return source && source->ReadAt(0, head, sizeof head) && std::memcmp(head, "RIFF", 4) == 0 &&
+         std::memcmp(head + 8, "WAVE", 4) == 0;
+}
+
+// The audio stream of an opened AVI or wave file, or null.
+const TAviStreamData* AudioStreamOf(const TAviReader& reader)
+{
+  for (const auto& st : reader.Streams())
+    if (st.Info.Type == streamtypeAUDIO && st.Format.size() >= 16 && !st.Chunks.empty())
+      return &st;
+  return nullptr;
+}
+
+// The length of a stream from its header, in milliseconds (start included); -1 when the header
+// gives no rate.
+int64_t StreamLengthMs(const TAVIStreamInfo& info, uint64_t totalBytes, uint32_t byteRate)
+{
+  if (info.Rate > 0 && info.Scale > 0) {
+    const uint64_t units =
+        uint64_t(info.Start) + (info.Length ? info.Length : totalBytes / info.Scale);
+    return static_cast<int64_t>(double(units) * info.Scale * 1000.0 / info.Rate);
+  }
+  if (byteRate > 0)
+    return static_cast<int64_t>(double(totalBytes) * 1000.0 / byteRate);
+  return -1;
+}
+
 } // namespace
+
+bool WaveLoadAllowed(const uint8_t* format, std::size_t formatSize, uint64_t dataBytes, int outRate,
+                     int outChannels, int64_t& lengthMs)
+{
+  lengthMs = 0;
+  if (!format || formatSize < 16 || outRate <= 0 || outChannels <= 0)
+    return false;
+  const uint16_t tag = GetLE16(format);
+  const int channels = GetLE16(format + 2);
+  const uint32_t rate = GetLE32(format + 4);
+  const uint32_t blockAlign = GetLE16(format + 12);
+  if (channels <= 0 || rate == 0 || blockAlign == 0)
+    return false;
+  // Sample frames the data can hold: whole blocks for PCM, float and companded samples; the
+  // ADPCM kinds pack two samples a byte plus two in each block's header.
+  const bool adpcm = tag == 0x0002 || tag == 0x0011;
+  const uint64_t blocks = dataBytes / blockAlign + 1;
+  const uint64_t frames =
+      adpcm ? dataBytes * 2 / uint64_t(channels) + blocks * 2 : dataBytes / blockAlign;
+  const double seconds = double(frames) / rate;
+  if (seconds > double(kMaxSoundSeconds))
+    return false;
+  // The loader widens samples to 32-bit floats, then spreads them over the output's channels
+  // and rate in place, so its buffer holds the larger channel count at the larger rate.
+  const double widen = std::ceil(std::max(1.0, double(outRate) / rate));
+  const double work = double(frames) * 4.0 * std::max(channels, outChannels) * widen +
+                      seconds * outRate * outChannels * 2.0;
+  if (work > double(kMaxSoundWorkBytes))
+    return false;
+  lengthMs = static_cast<int64_t>(seconds * 1000.0);
+  return true;
+}
 
 // ---- TMediaPlayer ----------------------------------------------------------------------------
 
 struct TMediaPlayer::TSound {
+  // Music (MIDI and every format that is not a wave file) streams from its file; wave files
+  // and the sound of an AVI are decoded whole, but only when they are first played.
   bool Midi = false;
+  int Type = dtWaveAudio;
+  bool Loaded = false;
   Mix_Chunk* Chunk = nullptr;
   Mix_Music* Music = nullptr;
   std::vector<uint8_t> Pcm; // the samples of an AVI's sound, which the chunk points into
@@ -174,6 +252,8 @@ bool TMediaPlayer::Open()
   struct stat st {};
   if (::stat(File.c_str(), &st) != 0 || !S_ISREG(st.st_mode))
     return Fail(MediaErrorFileNotFound);
+  if (st.st_size < kMinSoundFileBytes)
+    return Fail(MediaErrorInvalidFile);
   if (!Output().Acquire())
     return Fail(MediaErrorHardware);
   int type = Device;
@@ -183,38 +263,83 @@ bool TMediaPlayer::Open()
            : ext == "avi"                                  ? dtAVIVideo
                                                            : dtWaveAudio;
   }
-  auto sound = std::make_unique<TSound>();
-  const TAudioOutput& out = Output();
-  const int64_t bytesPerMs = int64_t(out.Rate) * out.Channels * 2;
-  if (type == dtSequencer) {
-    std::vector<uint8_t> bytes;
-    if (!ReadSmallFile(File, bytes, 16u << 20))
+  // Nothing a track holds may end the program: whatever goes wrong makes it unplayable.
+  try {
+    auto sound = std::make_unique<TSound>();
+    sound->Type = type;
+    if (type == dtSequencer) {
+      std::vector<uint8_t> bytes;
+      if (!ReadSmallFile(File, bytes, 16u << 20))
+        return Fail(MediaErrorInvalidFile);
+      const int64_t ms = MidiDurationMs(bytes.data(), bytes.size());
+      if (ms < 0)
+        return Fail(MediaErrorInvalidFile);
+      sound->Midi = true;
+      sound->LengthMs = ms;
+      sound->Music = Mix_LoadMUS(File.c_str());
+      if (!sound->Music)
+        return Fail(MediaErrorInvalidFile);
+      sound->Loaded = true;
+    } else if (type == dtAVIVideo || (type == dtWaveAudio && StartsAsWave(File))) {
+      // Checked from the headers only: the samples are decoded when the sound is played.
+      TAviReader reader;
+      const TAviStreamData* s = nullptr;
+      if (reader.Open(OpenAviFileSource(File)) != AVIERR_OK || !(s = AudioStreamOf(reader)))
+        return Fail(MediaErrorInvalidFile);
+      const TAudioOutput& out = Output();
+      if (type == dtWaveAudio) {
+        if (!WaveLoadAllowed(s->Format.data(), s->Format.size(), s->Chunks.front().Size, out.Rate,
+                             out.Channels, sound->LengthMs))
+          return Fail(MediaErrorInvalidFile);
+      } else {
+        sound->LengthMs = StreamLengthMs(s->Info, s->TotalBytes, GetLE32(s->Format.data() + 8));
+        if (sound->LengthMs < 0)
+          return Fail(MediaErrorInvalidFile);
+        sound->LengthMs = std::min(sound->LengthMs, kMaxSoundSeconds * 1000);
+      }
+    } else if (type == dtWaveAudio) {
+      // Any other format streams as music, so that a short song that plays for hours is never
+      // held decoded. The decoder is chosen by the bytes alone: a name ending in ".wav" must
+      // not send other bytes to the wave decoder, which trusts any rate its header gives.
+      sound->Midi = true;
+      if (SDL_RWops* rw = SDL_RWFromFile(File.c_str(), "rb"))
+        sound->Music = Mix_LoadMUS_RW(rw, 1);
+      if (!sound->Music)
+        return Fail(MediaErrorInvalidFile);
+      const double seconds = Mix_MusicDuration(sound->Music);
+      sound->LengthMs = seconds > 0 && seconds < 1e7 ? static_cast<int64_t>(seconds * 1000) : 0;
+      sound->Loaded = true;
+    } else {
       return Fail(MediaErrorInvalidFile);
-    const int64_t ms = MidiDurationMs(bytes.data(), bytes.size());
-    if (ms < 0)
-      return Fail(MediaErrorInvalidFile);
-    sound->Midi = true;
-    sound->LengthMs = ms;
-    sound->Music = Mix_LoadMUS(File.c_str());
-    if (!sound->Music)
-      return Fail(MediaErrorInvalidFile);
-  } else if (type == dtAVIVideo) {
-    if (!DecodeAviSound(File, out.Rate, out.Channels, sound->Pcm) || sound->Pcm.empty())
-      return Fail(MediaErrorInvalidFile);
-    sound->Chunk = Mix_QuickLoad_RAW(sound->Pcm.data(), static_cast<Uint32>(sound->Pcm.size()));
-    if (!sound->Chunk)
-      return Fail(MediaErrorInvalidFile);
-    sound->LengthMs = static_cast<int64_t>(sound->Pcm.size()) * 1000 / bytesPerMs;
-  } else if (type == dtWaveAudio) {
-    sound->Chunk = Mix_LoadWAV(File.c_str());
-    if (!sound->Chunk)
-      return Fail(MediaErrorInvalidFile);
-    sound->LengthMs = static_cast<int64_t>(sound->Chunk->alen) * 1000 / bytesPerMs;
-  } else {
+    }
+    Sound = std::move(sound);
+    return Succeed();
+  } catch (...) {
     return Fail(MediaErrorInvalidFile);
   }
-  Sound = std::move(sound);
-  return Succeed();
+}
+
+bool TMediaPlayer::Load()
+{
+  if (Sound->Loaded)
+    return true;
+  const TAudioOutput& out = Output();
+  const int64_t bytesPerMs = int64_t(out.Rate) * out.Channels * 2;
+  if (Sound->Type == dtAVIVideo) {
+    if (!DecodeAviSound(File, out.Rate, out.Channels, Sound->Pcm) || Sound->Pcm.empty())
+      return false;
+    Sound->Chunk = Mix_QuickLoad_RAW(Sound->Pcm.data(), static_cast<Uint32>(Sound->Pcm.size()));
+    if (!Sound->Chunk)
+      return false;
+    Sound->LengthMs = static_cast<int64_t>(Sound->Pcm.size()) * 1000 / bytesPerMs;
+  } else {
+    Sound->Chunk = Mix_LoadWAV(File.c_str());
+    if (!Sound->Chunk)
+      return false;
+    Sound->LengthMs = static_cast<int64_t>(Sound->Chunk->alen) * 1000 / bytesPerMs;
+  }
+  Sound->Loaded = true;
+  return true;
 }
 
 bool TMediaPlayer::Play()
@@ -222,6 +347,16 @@ bool TMediaPlayer::Play()
   if (!Sound)
     return Fail(MediaErrorNotOpen);
   Sound->Halt();
+  bool loaded = false;
+  try {
+    loaded = Load();
+  } catch (...) {
+    loaded = false;
+  }
+  if (!loaded) {
+    Sound.reset();
+    return Fail(MediaErrorInvalidFile);
+  }
   if (Sound->Midi) {
     if (Mix_PlayMusic(Sound->Music, 0) != 0)
       return Fail(MediaErrorHardware);
@@ -529,6 +664,41 @@ bool DecodeAviSound(std::unique_ptr<TAviByteSource> source, int rate, int channe
   AVChannelLayout swrLayout{};
   int swrFormat = -1;
   int swrRate = 0;
+  // Converted a slice at a time: a frame at a very low rate turns into many times its own
+  // size, and the output stops at the length limit however much input is left.
+  const int sliceOut = rate; // one second of output
+  auto convert = [&](const AVFrame* in) {
+    const auto inFormat = static_cast<AVSampleFormat>(in->format);
+    const int bytesPerSample = av_get_bytes_per_sample(inFormat);
+    const bool planar = av_sample_fmt_is_planar(inFormat) != 0;
+    const int inChannelsNow = in->ch_layout.nb_channels;
+    const int planes = planar ? inChannelsNow : 1;
+    if (bytesPerSample <= 0 || inChannelsNow <= 0 || planes > AV_NUM_DATA_POINTERS)
+      return;
+    const int sliceIn = static_cast<int>(
+        std::clamp<int64_t>(int64_t(sliceOut) * in->sample_rate / rate, 1, 1 << 20));
+    const std::size_t step = std::size_t(bytesPerSample) * (planar ? 1 : inChannelsNow);
+    for (int done = 0; done < in->nb_samples; done += sliceIn) {
+      const std::size_t room = (maxBytes - std::min(maxBytes, pcm.size())) / frameBytes;
+      if (room == 0)
+        return;
+      const int n = std::min(sliceIn, in->nb_samples - done);
+      const uint8_t* planesIn[AV_NUM_DATA_POINTERS] = {};
+      for (int p = 0; p < planes; ++p)
+        planesIn[p] = in->extended_data[p] + std::size_t(done) * step;
+      const int outSamples = swr_get_out_samples(swr, n);
+      if (outSamples <= 0)
+        continue;
+      converted.resize(std::size_t(outSamples) * frameBytes);
+      uint8_t* outPtr = converted.data();
+      const int got = swr_convert(swr, &outPtr, outSamples, planesIn, n);
+      if (got > 0) {
+        const std::size_t keep = std::min<std::size_t>(std::size_t(got), room) * frameBytes;
+        pcm.insert(pcm.end(), converted.begin(),
+                   converted.begin() + static_cast<std::ptrdiff_t>(keep));
+      }
+    }
+  };
   auto drain = [&]() {
     while (ok && avcodec_receive_frame(ctx, frame) == 0) {
       if (swr && (av_channel_layout_compare(&frame->ch_layout, &swrLayout) != 0 ||
@@ -543,24 +713,15 @@ bool DecodeAviSound(std::unique_ptr<TAviByteSource> source, int rate, int channe
           break;
         AVChannelLayout outLayout;
         av_channel_layout_default(&outLayout, channels);
-        ok = swr_alloc_set_opts2(&swr, &outLayout, AV_SAMPLE_FMT_S16, rate, &frame->ch_layout,
-                                 static_cast<AVSampleFormat>(frame->format), frame->sample_rate,
-                                 0, nullptr) == 0 &&
+        ok = frame->sample_rate > 0 &&
+             swr_alloc_set_opts2(&swr, &outLayout, AV_SAMPLE_FMT_S16, rate, &frame->ch_layout,
+                                 static_cast<AVSampleFormat>(frame->format), frame->sample_rate, 0,
+                                 nullptr) == 0 &&
              swr_init(swr) == 0;
         if (!ok)
           break;
       }
-      const int outSamples = swr_get_out_samples(swr, frame->nb_samples);
-      if (outSamples <= 0)
-        continue;
-      converted.resize(std::size_t(outSamples) * frameBytes);
-      uint8_t* outPtr = converted.data();
-      const int got = swr_convert(swr, &outPtr, outSamples, const_cast<const uint8_t**>(frame->extended_data),
-                                  frame->nb_samples);
-      if (got > 0) {
-        const std::size_t n = std::min(std::size_t(got) * frameBytes, maxBytes - std::min(maxBytes, pcm.size()));
-        pcm.insert(pcm.end(), converted.begin(), converted.begin() + static_cast<std::ptrdiff_t>(n));
-      }
+      convert(frame);
       av_frame_unref(frame);
     }
   };

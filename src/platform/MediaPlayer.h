@@ -93,6 +93,9 @@ public:
   int64_t Length() override;
 
 private:
+  // Decodes a sound that Open only checked; false when it cannot be played.
+  bool Load();
+
   struct TSound;
   std::unique_ptr<TSound> Sound;
 };
@@ -125,6 +128,12 @@ private:
 // Duration of a standard MIDI file in milliseconds, following its tempo changes; -1 when the
 // bytes are not a MIDI file that can be read to its end.
 int64_t MidiDurationMs(const uint8_t* data, std::size_t size);
+
+// Whether the mixer may load a wave file of this "fmt " chunk and data size whole, converting
+// it to the output's rate and channels: false for what cannot be a sound, is longer than the
+// length limit or would take more memory than one file may. lengthMs gets the sound's length.
+bool WaveLoadAllowed(const uint8_t* format, std::size_t formatSize, uint64_t dataBytes, int outRate,
+                     int outChannels, int64_t& lengthMs);
 
 // The sound track of an AVI file as interleaved signed 16-bit samples at the given rate and
 // channel count, with silence before it when the track starts late. False when the file has

@@ -41,6 +41,15 @@ int64_t TPictureBudgetScope::Limit() const
   return Outer ? Outer->Limit() : LimitBytes;
 }
 
+void RequirePictureBytes(int64_t bytes)
+{
+  if (bytes < 0 || bytes > AbsurdBytes)
+    throw std::bad_alloc();
+  const TPictureBudgetScope* scope = ActiveScope;
+  if (scope && bytes > scope->LimitBytes - scope->UsedBytes)
+    throw std::bad_alloc();
+}
+
 void ChargePictureBytes(int64_t bytes)
 {
   if (bytes < 0 || bytes > AbsurdBytes)

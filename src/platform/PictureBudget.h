@@ -36,6 +36,11 @@ public:
 
 private:
   friend void ChargePictureBytes(int64_t bytes);
+
+// Throws std::bad_alloc, as a charge would, when the active budget has less than bytes left;
+// charges nothing. For work that is slow before it allocates what it needs.
+void RequirePictureBytes(int64_t bytes);
+  friend void RequirePictureBytes(int64_t bytes);
   TPictureBudgetScope* Outer;
   int64_t LimitBytes;
   int64_t UsedBytes = 0;
@@ -44,5 +49,9 @@ private:
 // Charges bytes to the active budget; throws std::bad_alloc past it. With no scope active it
 // only refuses negative or absurd sizes (over 2^40 bytes).
 void ChargePictureBytes(int64_t bytes);
+
+// Throws std::bad_alloc, as a charge would, when the active budget has less than bytes left;
+// charges nothing. For work that is slow before it allocates what it needs.
+void RequirePictureBytes(int64_t bytes);
 
 } // namespace vm

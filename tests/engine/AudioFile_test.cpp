@@ -374,6 +374,54 @@ TEST(AudioTrackRecord, SoundBytesRoundTrip)
   EXPECT_EQ(read[1]->FileName, "");
 }
 
+// A received scene of many tracks that share a name: identical sounds share one file, and no
+// more than a fixed number of files is written; the sounds past it stay in the scene for its
+// next save.
+TEST(AudioTrackRecord, AReadWritesAFixedNumberOfSoundFiles)
+{
+  QTemporaryDir dir;
+  ASSERT_TRUE(dir.isValid());
+  const QString sounds = dir.filePath("Sounds");
+  ASSERT_TRUE(QDir().mkpath(sounds));
+  constexpr int distinct = MaxSoundFilesPerScene + 40;
+  const auto soundOf = [](int k) {
+    return std::vector<uint8_t>{
+        'R', 'I', 'F', 'F', static_cast<uint8_t>(k), static_cast<uint8_t>(k >> 8)};
+  };
+  TMemoryStream stream;
+  stream.WriteInt32(2 * distinct);
+  for (int i = 0; i < 2 * distinct; ++i) {
+    // Every other track repeats the first sound.
+    const std::vector<uint8_t> sound = soundOf(i % 2 ? 0 : i / 2 + 1);
+    stream.WriteShortString("C:\\Sounds\\bell.wav");
+    stream.WriteByte(12);
+    stream.WriteInt32(static_cast<int32_t>(sound.size()));
+    stream.WriteBuffer(sound.data(), static_cast<int64_t>(sound.size()));
+    stream.WriteInt32(0);
+  }
+  TAudioFiles read;
+  stream.SetPosition(0);
+  ReadAudioFiles(stream, read, true, sounds.toStdString());
+  ASSERT_EQ(read.Count(), 2 * distinct);
+  EXPECT_EQ(QDir(sounds).entryList(QDir::Files).size(), MaxSoundFilesPerScene);
+  EXPECT_EQ(read[1]->FileName, read[3]->FileName);
+  EXPECT_EQ(FileBytes(QString::fromStdString(read[1]->FileName)), soundOf(0));
+  const TAudioFile& past = *read[2 * distinct - 2];
+  EXPECT_EQ(past.NameOnly, 1);
+  EXPECT_FALSE(past.Playable());
+
+  // Saved again, every track carries its own sound.
+  for (int i = 0; i < read.Count(); ++i) {
+    TMemoryStream saved;
+    read[i]->WriteToStream(saved);
+    saved.SetPosition(0);
+    saved.ReadShortString();
+    saved.ReadByte();
+    const int32_t n = saved.ReadInt32();
+    ASSERT_EQ(saved.ReadBytes(n), soundOf(i % 2 ? 0 : i / 2 + 1)) << i;
+  }
+}
+
 TEST(AudioTrackRecord, BadCountsAndLengthsRaiseReadErrors)
 {
   const std::vector<uint8_t> good = Hex(TrackRecord);

@@ -1,4 +1,5 @@
 #include "engine/DrawingRoutines.h"
+#include "platform/Exceptions.h"
 
 #include <gtest/gtest.h>
 
@@ -180,6 +181,37 @@ TEST(DrawLineBitmap, SizesAndLine)
   EXPECT_EQ(wide.Pixel(6, 6), clBlue);
   EXPECT_EQ(wide.Pixel(1, 1), clYellow);
   EXPECT_EQ(Colours(wide), (std::set<TColor>{clYellow, clBlue}));
+}
+
+TEST(DrawLineBitmap, AnyPointsGiveAPictureWithinTheLimit)
+{
+  // Points far from the origin: the line still lands in its picture.
+  TBitmap far;
+  DrawLineBitmap(far, {INT_MAX - 10, INT_MIN}, {INT_MAX, INT_MIN + 10}, clYellow, 1, clRed);
+  ASSERT_EQ(far.Width(), 11);
+  ASSERT_EQ(far.Height(), 11);
+  EXPECT_EQ(far.Pixel(0, 0), clRed);
+  EXPECT_EQ(far.Pixel(5, 5), clRed);
+  EXPECT_EQ(far.Pixel(10, 0), clYellow);
+
+  // A picture past the limit of any picture, or one whose sides pass 32 bits, is refused and
+  // the bitmap keeps what it had.
+  const struct {
+    TPoint Start, End;
+    int Pen;
+  } refused[] = {
+      {{0, 0}, {15000, 15000}, 1},
+      {{INT_MIN, 0}, {INT_MAX, 0}, 1},
+      {{0, INT_MAX}, {3, INT_MIN}, 1},
+      {{0, 0}, {2, 2}, INT_MAX},
+  };
+  for (const auto& c : refused) {
+    SCOPED_TRACE(c.End.X);
+    TBitmap kept(3, 2);
+    EXPECT_THROW(DrawLineBitmap(kept, c.Start, c.End, clWhite, c.Pen, clRed), Exception);
+    EXPECT_EQ(kept.Width(), 3);
+    EXPECT_EQ(kept.Height(), 2);
+  }
 }
 
 TEST(RenderTextBitmap, SizedToTheTextAndADigit)

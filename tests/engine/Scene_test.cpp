@@ -524,3 +524,47 @@ TEST(Scene, AudioRangesStartAndStopOnTheirSteps)
   EXPECT_EQ(player.Mode(), mpStopped);
   scene.MediaPlayer = nullptr;
 }
+
+// Sprites stretched over a large scene: a scene whose one step would draw more than the player
+// can in reasonable time is refused when read, with a message, before it can play.
+TEST(Scene, ScenesWhoseStepDrawsTooMuchAreRefusedWhenRead)
+{
+  const auto sceneWith = [](int sprites) {
+    TVistamorScene scene;
+    scene.Width = 2048;
+    scene.Height = 2048;
+    TBitmap dot = Picture(1, 1, Pattern);
+    for (int i = 0; i < sprites; ++i) {
+      TSprite* s = AddPictureSprite(scene, dot, 1, clLime);
+      TMovingStepParams fixed = FixedAt(0, 0);
+      fixed.StartScaleX = fixed.FinishScaleX = 4096; // held to the scene's area
+      fixed.StartScaleY = fixed.FinishScaleY = 4096;
+      s->Motion->AddStepWithParams(fixed, s);
+    }
+    TMemoryStream stream;
+    scene.SaveToStream(stream, 0, 0);
+    stream.SetPosition(0);
+    return stream;
+  };
+  struct TCase {
+    int Sprites;
+    bool Refused;
+  } cases[] = {{128, false}, {129, true}}; // 128 whole scenes of 2048 x 2048 are the limit
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Sprites);
+    TMemoryStream stream = sceneWith(c.Sprites);
+    TRecordingMessageBox boxes;
+    TScopedMessageBoxHandler scoped(&boxes);
+    TVistamorScene read;
+    read.LoadFromStream(stream);
+    EXPECT_EQ(read.Failed, c.Refused ? 1 : 0);
+    EXPECT_EQ(boxes.Shown.size(), c.Refused ? 1u : 0u);
+    if (c.Refused) {
+      EXPECT_EQ(read.Sprites.Count(), 0);
+      EXPECT_EQ(boxes.Shown.at(0).Text,
+                "This scene cannot be played: its sprites would draw too many pixels in one step.");
+    } else {
+      EXPECT_EQ(read.Sprites.Count(), c.Sprites);
+    }
+  }
+}

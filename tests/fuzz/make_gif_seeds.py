@@ -15,6 +15,8 @@ import os
 import struct
 
 OUT = os.path.join("tests", "fuzz", "gif")
+# Seeds that take seconds each: replayed by the test, left out of live fuzzing.
+SLOW = os.path.join("tests", "fuzz", "replay_only", "gif")
 
 
 def header(width, height):
@@ -93,8 +95,8 @@ def control(disposal, transparent_index=None):
     return bytes([0x21, 0xF9, 4, flags, 0, 0, transparent_index or 0, 0])
 
 
-def write(name, data):
-    with open(os.path.join(OUT, name), "wb") as f:
+def write(name, data, folder=OUT):
+    with open(os.path.join(folder, name), "wb") as f:
         f.write(data)
     print(f"{name}: {len(data)} bytes")
 
@@ -117,11 +119,11 @@ def main():
     side = 8192
     write("large_screen_disposals.gif",
           header(side, side) + control(2) + image(0, 0, 1, 1, tiny) + control(1, 0) +
-          image(5, 5, 1, 1, tiny) + control(3) + image(9, 9, 1, 1, tiny) + b";")
+          image(5, 5, 1, 1, tiny) + control(3) + image(9, 9, 1, 1, tiny) + b";", SLOW)
 
     full = longest_strings(side * side)
     write("hostile_budget.gif",
-          header(side, side) + image(0, 0, side, side, full, interlaced=True) * 9 + b";")
+          header(side, side) + image(0, 0, side, side, full, interlaced=True) * 9 + b";", SLOW)
 
 
 if __name__ == "__main__":

@@ -1,7 +1,7 @@
 #pragma once
 
-// Small files that announce far more than they hold: scenes, GIFs and a JPEG that once made
-// the readers take gigabytes. Each case knows how to build its bytes; LoadHostileFile reads
+// Small files that announce far more than they hold: scenes, GIFs, a JPEG and sounds that once
+// made the readers take gigabytes. Each case knows how to build its bytes; LoadHostileFile reads
 // one with the reader its extension names and tells how that ended.
 
 #include <cstdint>
@@ -11,10 +11,13 @@
 namespace vmtest {
 
 struct THostileCase {
-  std::string FileName; // the extension names the reader: .vmd scene, .gif, .jpg
+  // The extension names the reader: .vmd scene, .gif, .jpg; anything else is a sound, opened
+  // and played on a media player of the given device type.
+  std::string FileName;
   std::vector<uint8_t> (*Make)();
   // The reader may keep what stays within its limits instead of refusing the whole file.
   bool MayLoad = false;
+  int SoundDevice = 0;
 };
 
 const std::vector<THostileCase>& HostileCases();

@@ -8,8 +8,10 @@
 #include <QFile>
 #include <QTemporaryDir>
 #include <array>
+#include <cstdio>
 #include <functional>
 #include <gtest/gtest.h>
+#include <memory>
 
 using namespace vm;
 using namespace vmtest;
@@ -267,6 +269,72 @@ TEST(AviFile, DecodedFramesCountAgainstThePictureBudget)
   }
   TPictureBudgetScope budget(40); // less than one 2 x 2 bitmap
   EXPECT_TRUE(avi.Frame(1).empty());
+}
+
+TEST(AviFile, VideoDecodersChargeThePicturesTheyKeep)
+{
+  QTemporaryDir dir;
+  const auto fileOf = [&](const char* name, uint32_t compression, int32_t w, int32_t h) {
+    THandAvi avi;
+    avi.Compression = compression;
+    avi.Width = w;
+    avi.Height = h;
+    const std::string path = PathIn(dir, name);
+    WriteFileBytes(path, avi.Build());
+    return path;
+  };
+  // 16 references of 8192 x 4096: more than any one file may take, refused before decoding.
+  const std::string huge = fileOf("huge.avi", MakeFourCC('H', '2', '6', '4'), 8192, 4096);
+  {
+    TOpened avi(huge);
+    ASSERT_EQ(avi.OpenResult, AVIERR_OK);
+    EXPECT_EQ(avi.Frames, PGETFRAME{});
+  }
+  // A high-definition stream opens and counts its pictures against the file's budget; with
+  // too little left for them, it is refused.
+  const std::string hd = fileOf("hd.avi", MakeFourCC('H', '2', '6', '4'), 1920, 1080);
+  {
+    TPictureBudgetScope budget;
+    TOpened avi(hd);
+    EXPECT_NE(avi.Frames, PGETFRAME{});
+    EXPECT_GE(budget.Used(), int64_t{1920} * 1080 * 3 * 18);
+  }
+  {
+    TPictureBudgetScope budget(int64_t{1920} * 1080 * 3 * 10);
+    TOpened avi(hd);
+    EXPECT_EQ(avi.Frames, PGETFRAME{});
+  }
+}
+
+TEST(AviFile, ManyOpenFilesShareAFewDescriptors)
+{
+  const auto descriptors = [] {
+    return QDir("/proc/self/fd").entryList(QDir::Files | QDir::System).size();
+  };
+  QTemporaryDir dir;
+  const std::string path = PathIn(dir, "many.avi");
+  WriteFileBytes(path, THandAvi().Build());
+  const auto before = descriptors();
+  std::vector<std::unique_ptr<TOpened>> opened;
+  for (int i = 0; i < 300; ++i) {
+    opened.push_back(std::make_unique<TOpened>(path));
+    ASSERT_EQ(opened.back()->OpenResult, AVIERR_OK);
+  }
+  EXPECT_LE(descriptors() - before, 40);
+  // Every one still reads its frames, the first ones opening their file again.
+  const Bytes frame = opened.back()->Frame(1);
+  ASSERT_FALSE(frame.empty());
+  for (const auto& avi : opened)
+    ASSERT_EQ(avi->Frame(1), frame);
+  EXPECT_LE(descriptors() - before, 40);
+
+  // A file replaced under a closed reader is not read as if it were the same.
+  const std::string other = PathIn(dir, "other.avi");
+  WriteFileBytes(other, THandAvi().Build());
+  ASSERT_EQ(std::rename(other.c_str(), path.c_str()), 0);
+  EXPECT_TRUE(opened.front()->Frame(0).empty());
+  opened.clear();
+  EXPECT_EQ(descriptors(), before);
 }
 
 TEST(AviFile, WaveFileOpensAsOneAudioStream)

@@ -2,6 +2,7 @@
 #include "TestSupport.h"
 #include "platform/MediaPlayer.h"
 
+#include <QDir>
 #include <QTemporaryDir>
 #include <chrono>
 #include <gtest/gtest.h>
@@ -38,7 +39,92 @@ Bytes SmallMidi()
               Bytes{0, 0, 0, static_cast<uint8_t>(track.size())}, track});
 }
 
+// Descriptors the process holds now.
+int OpenDescriptors()
+{
+  return static_cast<int>(QDir("/proc/self/fd").entryList(QDir::Files | QDir::System).size());
+}
+
+// A "fmt " chunk of 16 bytes.
+Bytes WaveFormat(uint16_t tag, uint16_t channels, uint32_t rate, uint16_t blockAlign, uint16_t bits)
+{
+  Bytes f;
+  for (const auto& [value, size] : {std::pair<uint32_t, int>{tag, 2},
+                                    {channels, 2},
+                                    {rate, 4},
+                                    {rate * blockAlign, 4},
+                                    {blockAlign, 2},
+                                    {bits, 2}})
+    for (int i = 0; i < size; ++i)
+      f.push_back(static_cast<uint8_t>(value >> (8 * i)));
+  return f;
+}
+
 } // namespace
+
+TEST(MediaPlayer, WaveFilesAreCheckedAgainstTheLimitsFromTheirHeaders)
+{
+  struct TCase {
+    const char* Name;
+    Bytes Format;
+    uint64_t DataBytes;
+    bool Allowed;
+    int64_t LengthMs;
+  };
+  const std::vector<TCase> cases = {
+      {"CD quality, ten minutes", WaveFormat(1, 2, 44100, 4, 16), 44100ull * 4 * 600, true, 600000},
+      {"one sample a second", WaveFormat(1, 1, 1, 1, 8), 12000, false, 0},
+      {"ten minutes at one sample a second", WaveFormat(1, 1, 1, 1, 8), 600, true, 600000},
+      {"8 kHz, one second", WaveFormat(1, 1, 8000, 1, 8), 8000, true, 1000},
+      {"longer than the limit", WaveFormat(1, 1, 8000, 1, 8), 8000ull * 601, false, 0},
+      {"eight channels of floats at 48 kHz, ten minutes", WaveFormat(3, 8, 48000, 32, 32),
+       48000ull * 32 * 600, false, 0},
+      {"ADPCM counts two samples a byte", WaveFormat(2, 1, 8000, 256, 4), 4000, true, 1004},
+      {"no rate", WaveFormat(1, 1, 0, 1, 8), 100, false, 0},
+      {"no channels", WaveFormat(1, 0, 8000, 1, 8), 100, false, 0},
+      {"no block size", WaveFormat(1, 1, 8000, 0, 8), 100, false, 0},
+      {"format cut short", Bytes(12, 1), 100, false, 0},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Name);
+    int64_t ms = -1;
+    EXPECT_EQ(WaveLoadAllowed(c.Format.data(), c.Format.size(), c.DataBytes, 44100, 2, ms),
+              c.Allowed);
+    EXPECT_EQ(ms, c.LengthMs);
+  }
+}
+
+TEST(MediaPlayer, FilesTooShortForASoundAreRefusedAndLeaveNothingOpen)
+{
+  QTemporaryDir dir;
+  struct TCase {
+    const char* Name;
+    int Device;
+    Bytes Content;
+  };
+  const std::vector<TCase> cases = {
+      {"empty", dtWaveAudio, {}},
+      {"RIFF alone", dtWaveAudio, Text("RIFF")},
+      {"eleven bytes", dtWaveAudio, Bytes{'R', 'I', 'F', 'F', 4, 0, 0, 0, 'W', 'A', 'V'}},
+      {"by extension", dtAutoSelect, Text("RIFF")},
+      {"MIDI header cut", dtSequencer, Text("MThd")},
+      {"AVI header cut", dtAVIVideo, Text("RIFF")},
+  };
+  TMediaPlayer p;
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Name);
+    const std::string path = dir.filePath("short.wav").toStdString();
+    WriteFileBytes(path, c.Content);
+    p.SetDeviceType(c.Device);
+    p.SetFileName(path);
+    const int before = OpenDescriptors();
+    for (int i = 0; i < 20; ++i) {
+      EXPECT_FALSE(p.Open());
+      EXPECT_EQ(p.Error(), MediaErrorInvalidFile);
+    }
+    EXPECT_EQ(OpenDescriptors(), before);
+  }
+}
 
 TEST(MediaPlayer, WavePlaysInRealTimeAndReportsPosition)
 {

@@ -29,6 +29,11 @@ constexpr int RowsPerCall = 16;
 // Progressive files with more scans than any encoder writes are a known way to make the
 // library spin; real files have a dozen or so.
 constexpr int MaxScans = 1000;
+// Each scan of a progressive file is a pass over the blocks of its components, so a few
+// kilobytes of arithmetic-coded scans over a large flat picture take minutes. The blocks of
+// all scans together are held to what a 50-megapixel photograph of the usual dozen scans
+// needs, many times over (a second or two of work).
+constexpr uint64_t MaxScanBlocks = uint64_t{1} << 26;
 
 // Library errors jump back to the routine that started the library call (never through our
 // own C++ frames). Warnings (stray bytes before a marker, data ending early) are only counted:
@@ -67,12 +72,29 @@ void InitError(TJpegError& err)
   err.Pub.output_message = OutputMessage;
 }
 
+// The library's progress hook, with the scans it has seen and the blocks they cover.
+struct TScanMonitor {
+  jpeg_progress_mgr Pub;
+  int Scan;
+  uint64_t Blocks;
+};
+
 void CountScans(j_common_ptr cinfo)
 {
   if (!cinfo->is_decompressor)
     return;
   auto* d = reinterpret_cast<j_decompress_ptr>(cinfo);
-  if (d->input_scan_number > MaxScans) {
+  auto* monitor = reinterpret_cast<TScanMonitor*>(cinfo->progress);
+  if (d->input_scan_number > monitor->Scan) {
+    // Scans passed between two calls are counted as large as the current one.
+    uint64_t blocks = 0;
+    for (int i = 0; i < d->comps_in_scan && i < MAX_COMPS_IN_SCAN; ++i)
+      if (const jpeg_component_info* c = d->cur_comp_info[i])
+        blocks += uint64_t(c->width_in_blocks) * c->height_in_blocks;
+    monitor->Blocks += blocks * uint64_t(d->input_scan_number - monitor->Scan);
+    monitor->Scan = d->input_scan_number;
+  }
+  if (d->input_scan_number > MaxScans || monitor->Blocks > MaxScanBlocks) {
     auto* err = reinterpret_cast<TJpegError*>(cinfo->err);
     std::snprintf(err->Message, sizeof err->Message, "JPEG file has too many scans");
     std::longjmp(err->Jump, 1);
@@ -148,14 +170,14 @@ bool DataCanHoldFrame(const jpeg_decompress_struct& cinfo)
 // Everything between creating and destroying the decompressor: a library error lands back
 // here at setjmp, and the caller destroys the object on every way out.
 bool RunDecode(TDecodeJob& job, jpeg_decompress_struct& cinfo, TJpegError& err,
-               jpeg_progress_mgr& monitor)
+               TScanMonitor& monitor)
 {
   if (setjmp(err.Jump))
     return false;
   jpeg_create_decompress(&cinfo);
   cinfo.mem->max_memory_to_use = static_cast<long>(MaxLibraryBytes);
-  monitor.progress_monitor = CountScans;
-  cinfo.progress = &monitor;
+  monitor.Pub.progress_monitor = CountScans;
+  cinfo.progress = &monitor.Pub;
   jpeg_set_marker_processor(&cinfo, JPEG_COM, SkipComment);
 
   job.Image->ApplyDecompressOptions(cinfo);
@@ -428,7 +450,7 @@ void TCustomJPEGImage::DecodeToPicture()
   TJpegError err;
   InitError(err);
   cinfo.err = &err.Pub;
-  jpeg_progress_mgr monitor;
+  TScanMonitor monitor;
   std::memset(&monitor, 0, sizeof monitor);
   bool ok;
   try {

@@ -361,12 +361,19 @@ TMemoryStream TakeBytes(TStream& s, int32_t n)
   return TMemoryStream(s.ReadBytes(n));
 }
 
+// Bytes a drawn frame keeps for each pixel: its picture and display copy at 32 bits and their
+// working copies.
+constexpr int64_t RemadeBytesPerPixel = 12;
+
 // A picture the reader draws again from stored sizes is held to the limit of any picture;
 // an empty one is allowed.
 void CheckRemadeSize(int64_t width, int64_t height)
 {
   if (width < 0 || height < 0 || (width > 0 && height > 0 && !PictureSizeAllowed(width, height)))
     throw EReadError("Frame picture size out of range");
+  // Drawing a large shape takes seconds: a picture the file's budget could not keep (with its
+  // display copy and mask) is refused before it is drawn.
+  RequirePictureBytes(width * height * RemadeBytesPerPixel);
 }
 
 } // namespace
@@ -680,11 +687,16 @@ void TFrame::ReadFromStream(TStream& stream, uint8_t full)
       DrawShape(Kind, *Image, FillStyle, FillColor1, FillColor2, FillAngle, BorderKind, BorderWidth,
                 BorderColor1, BorderColor2, OutlineWidth, OutlineColor, CornerRadius);
       break;
-    case fkLine:
+    case fkLine: {
       CheckRemadeSize(Width, Height);
+      // The picture is sized from the points, not from the stored size.
+      int64_t lineWidth = 0, lineHeight = 0;
+      LineBitmapSize(LineStart, LineEnd, OutlineWidth, lineWidth, lineHeight);
+      CheckRemadeSize(lineWidth, lineHeight);
       Image->SetSize(Width, Height);
       DrawLineBitmap(*Image, LineStart, LineEnd, BackColor, OutlineWidth, OutlineColor);
       break;
+    }
     default:
       break;
     }

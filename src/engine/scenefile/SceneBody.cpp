@@ -29,6 +29,8 @@
 #include "engine/Scene.h"
 
 #include "engine/DrawingRoutines.h"
+#include "engine/Moving.h"
+#include "engine/MovingStep.h"
 #include "engine/codecs/Cancel.h"
 #include "engine/scenefile/SceneFile.h"
 #include "engine/scenefile/SceneRecords.h"
@@ -40,11 +42,16 @@
 #include "platform/Streams.h"
 
 #include <algorithm>
+#include <climits>
+#include <cmath>
+#include <cstdint>
 
 namespace vm {
 
 namespace {
 
+const char* const StepTooLargeText =
+    "This scene cannot be played: its sprites would draw too many pixels in one step.";
 const char* const OutOfResourcesText =
     "Out of system resources. Please close one or more unused applications or run the program "
     "under Windows NT.";
@@ -415,12 +422,41 @@ void TVistamorScene::SaveToStream(TStream& stream, uint8_t compress, int32_t blo
     BodySize = result.BodySize;
 }
 
+int64_t TVistamorScene::StepPixelWork() const
+{
+  const double area = std::max(0.0, double(Width) * double(Height));
+  double work = 0;
+  for (const auto& sprite : Sprites) {
+    double frameArea = 0;
+    for (int32_t i = 0; i < sprite->FrameCount(); ++i) {
+      const TFrameMetrics m = sprite->FrameMetrics(i);
+      frameArea = std::max(frameArea, std::max(0.0, double(m.Width) * double(m.Height)));
+    }
+    double scale = 1;
+    double copies = 1;
+    for (const auto& step : sprite->Motion->Steps) {
+      const double sx = std::max(std::fabs(step->StartScaleX), std::fabs(step->FinishScaleX));
+      const double sy = std::max(std::fabs(step->StartScaleY), std::fabs(step->FinishScaleY));
+      if (std::isfinite(sx * sy))
+        scale = std::max(scale, sx * sy);
+      else
+        scale = HUGE_VAL;
+      if (step->Kind == mkRandom || step->Kind == mkRain || step->Kind == mkStars)
+        copies = std::max(copies, double(step->ObjectCount));
+    }
+    const double one = sprite->Motion->StretchToScreen ? area : std::min(area, frameArea * scale);
+    work += one * copies;
+  }
+  return work >= double(INT64_MAX) ? INT64_MAX : static_cast<int64_t>(work);
+}
+
 void TVistamorScene::LoadFromStream(TStream& stream)
 {
   Failed = 0;
   ErrorText.clear();
   TSceneReadResult result;
   SpritesReplaced = 0;
+  const bool playable = PreviewOnly == 0;
   try {
     result = ReadSceneContainer(stream, PreviewOnly != 0, [this](TStream& body) {
       try {
@@ -445,6 +481,12 @@ void TVistamorScene::LoadFromStream(TStream& stream)
   }
   if (result.Failed)
     Failed = 1;
+  if (!Failed && playable && !result.StoppedAfterPreview && StepPixelWork() > MaxStepPixels) {
+    MessageBox(StepTooLargeText, "Error", MB_OK | MB_ICONERROR);
+    FreePartialRead();
+    Failed = 1;
+    ErrorText = StepTooLargeText;
+  }
 }
 
 void TVistamorScene::FreePartialRead()

@@ -197,7 +197,7 @@ TEST(GifFile, HostileFilesAreRefusedWithinTheirBudget)
       {"hostile_huge_frame.gif", "Image too large", 1024 * mb, 0},
       {"hostile_huge_screen.gif", "Image too large", 1024 * mb, 0},
       {"hostile_far_frame.gif", "Image too large", 1024 * mb, mb},
-      {"hostile_budget.gif",
+      {"../replay_only/gif/hostile_budget.gif",
        "error in TBigByteArray.create: Not enough contiguous memory available\r\n requested "
        "memory block: 67108864 bytes",
        300 * mb, 300 * mb},

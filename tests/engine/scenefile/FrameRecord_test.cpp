@@ -4,6 +4,7 @@
 #include "engine/FrameSource.h"
 #include "engine/scenefile/SceneVersion.h"
 #include "platform/Exceptions.h"
+#include "platform/PictureBudget.h"
 #include "platform/Streams.h"
 
 #include <gtest/gtest.h>
@@ -83,11 +84,15 @@ TEST(FrameRecord, AbsurdSizesForRedrawnPicturesFailTheRead)
   struct TCase {
     int32_t Kind;
     int32_t Width, Height, FontHeight;
+    TPoint LineStart{}, LineEnd{};
   } cases[] = {
       {fkRectangle, 100000, 100000, 0},
       {fkLine, -5, 10, 0},
       {fkText3D, 40000, 40000, 0},
       {fkText, 1, 1, 2000000000},
+      // A line's picture is sized from its points, whatever size the record stores.
+      {fkLine, 20, 12, 0, {0, 0}, {15000, 15000}},
+      {fkLine, 20, 12, 0, {INT32_MIN, 0}, {INT32_MAX, 5}},
   };
   for (const TCase& c : cases) {
     SCOPED_TRACE(c.Kind);
@@ -96,10 +101,32 @@ TEST(FrameRecord, AbsurdSizesForRedrawnPicturesFailTheRead)
     frame.Width = c.Width;
     frame.Height = c.Height;
     frame.FontHeight = c.FontHeight;
+    frame.LineStart = c.LineStart;
+    frame.LineEnd = c.LineEnd;
     frame.Text = "text";
     TMemoryStream state = UndoStateOf(frame);
     TFrame read;
     EXPECT_THROW(ReadUndoState(read, state), EReadError);
+  }
+}
+
+TEST(FrameRecord, ShapesTheBudgetCannotKeepAreRefusedBeforeTheyAreDrawn)
+{
+  for (int32_t kind : {fkRectangle, fkEllipse, fkLine, fkText}) {
+    SCOPED_TRACE(kind);
+    TFrame frame;
+    frame.Kind = kind;
+    frame.Width = 400;
+    frame.Height = 400;
+    frame.LineEnd = {399, 399};
+    frame.FontHeight = -200;
+    frame.FontName = "Arial";
+    frame.Text = "large";
+    TMemoryStream state = UndoStateOf(frame);
+    TPictureBudgetScope budget(1 << 20);
+    TFrame read;
+    EXPECT_THROW(ReadUndoState(read, state), std::bad_alloc);
+    EXPECT_LT(budget.Used(), 1024) << "the picture was made before it was refused";
   }
 }
 

@@ -1,0 +1,1 @@
+vm_add_fuzz_target(scene_open LINKS vm_engine)

@@ -1,0 +1,61 @@
+// The builder's side of opening a scene: the scene stream read with a media player, so that
+// its tracks are written out as sound files and its embedded AVI files as copies, then every
+// track opened once on the player as the sound list does, and a few steps played and drawn.
+// Nothing may crash, pass the limits, or leave files behind once the scene is gone.
+#include "engine/AudioFile.h"
+#include "engine/Scene.h"
+#include "platform/MediaPlayer.h"
+#include "platform/MessageBox.h"
+#include "platform/Streams.h"
+
+#include <QDir>
+#include <QGuiApplication>
+#include <QTemporaryDir>
+
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+  static int argc = 1;
+  static char name[] = "scene_open_fuzz";
+  static char* argv[] = {name, nullptr};
+  if (!QCoreApplication::instance()) {
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    setenv("SDL_AUDIODRIVER", "dummy", 0);
+    new QGuiApplication(argc, argv);
+  }
+  static vm::TRecordingMessageBox boxes;
+  static vm::TScopedMessageBoxHandler handler(&boxes);
+  boxes.Shown.clear();
+
+  QTemporaryDir sounds;
+  vm::TMediaPlayer player;
+  {
+    vm::TReadOnlyMemoryStream in(data, static_cast<int64_t>(size));
+    vm::TVistamorScene_VM scene;
+    scene.MediaPlayer = &player;
+    scene.TempFolder = sounds.path().toStdString();
+    scene.LoadFromStream(in);
+    if (!scene.Failed) {
+      for (int i = 0; i < scene.AudioFiles.Count(); ++i) {
+        const vm::TAudioFile& track = *scene.AudioFiles[i];
+        player.SetDeviceType(track.DeviceType);
+        player.SetFileName(track.FileName);
+        player.Open();
+        player.Close();
+      }
+      const int64_t pixels = int64_t{scene.Width} * scene.Height;
+      if (pixels > 0 && pixels <= 1 << 20) {
+        vm::TBitmap output(scene.Width, scene.Height, vm::pf32bit);
+        scene.OutputBitmap = &output;
+        for (int step = 0; step < 3; ++step)
+          scene.TimerTick(nullptr);
+        scene.OutputBitmap = nullptr;
+      }
+    }
+    player.Close();
+  }
+  return 0;
+}

@@ -1,0 +1,1 @@
+vm_add_fuzz_target(sound LINKS vm_platform)
