@@ -5,7 +5,7 @@
 #   from two picture files; a Linear motion; a second of play; save; quit; a new start with the
 #   saved file on the command line.
 # Then the screen must show, before any Play, the chosen background colour on the canvas and
-# the sprite's pixels on it. Screenshots of every stage stay in the artefact folder.
+# the sprite's pixels on it, also while a file dialog is open beside it. Screenshots of every stage stay in the artefact folder.
 # Usage: vistabuild_user_journey.sh <vistabuild> <artefact folder>
 set -euo pipefail
 
@@ -214,8 +214,34 @@ if ! poll 10 canvas_ok; then
     fail "the reopened scene's canvas does not have the colour chosen in the pop-up"
   fail "the reopened scene shows no sprite before Play"
 fi
+# A modal file dialog over the window leaves the canvas as it was, also while the scene plays
+# and the canvas is drawn again under the dialog: Play, File > Open, the dialog moved off the
+# canvas, then the same check on the screen as it is with the dialog up.
+main=$(window_named "Vistamor - journey.vmd")
+xdotool windowactivate --sync "$main" key ctrl+space
+retry 10 'has_window Open' 'xdotool windowactivate --sync "$main" key ctrl+o' ||
+  fail "Ctrl+O did not open \"Open\""
+xdotool windowmove --sync "$(window_named Open)" 770 420
+# Every pixel of the canvas is the background or the sprite, and the sprite is whole.
+shot_with_dialog() {
+  local image="$shots/05-open-dialog.png" box size sprite
+  import -window root "$image"
+  [ "$(count_colour "$image" "$chosen")" -gt 1000 ] || return 1
+  box=$(convert "$image" -fill black +opaque "$chosen" -format %@ info:)
+  convert "$image" -crop "$box" +repage "$home/canvas.png"
+  size=$(convert "$home/canvas.png" -format '%[fx:w*h]' info:)
+  sprite=$(($(count_colour "$home/canvas.png" 'rgb(255,0,0)') +
+    $(count_colour "$home/canvas.png" 'rgb(0,255,0)')))
+  [ "$sprite" -ge $((48 * 32)) ] &&
+    [ $(($(count_colour "$home/canvas.png" "$chosen") + sprite)) -eq "$size" ]
+}
+sleep 1 # steps played under the dialog
+poll 10 shot_with_dialog || fail "the canvas lost its picture under the open dialog"
+xdotool key Escape
+poll 10 eval '! has_window Open' || fail "Escape did not close \"Open\""
 kill -TERM "$builder"
 poll 20 gone || fail "the builder did not end after SIGTERM"
 builder=
-echo "colour chosen in the pop-up, sprite made, played, saved, reopened with both on the canvas;" \
+echo "colour chosen in the pop-up, sprite made, played, saved, reopened with both on the canvas," \
+  "kept under the open dialog;" \
   "screenshots in $shots"
