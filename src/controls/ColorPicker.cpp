@@ -13,6 +13,7 @@
 #include <QSlider>
 #include <QStyledItemDelegate>
 #include <QTableWidget>
+#include <algorithm>
 
 namespace vm {
 
@@ -128,7 +129,9 @@ TColorPicker::TColorPicker(QObject* owner) : QObject(owner)
     connect(bar, &QSlider::valueChanged, this, &TColorPicker::BarChanged);
 
   MoreButton = new QPushButton(QStringLiteral("More Colors..."), Panel);
-  MoreButton->setGeometry(25, 138, 80, 20);
+  // Wider to the left where the font needs more room for the caption; the popup keeps its size.
+  const int moreWidth = std::clamp(MoreButton->sizeHint().width(), 80, 103);
+  MoreButton->setGeometry(105 - moreWidth, 138, moreWidth, 20);
   MoreButton->setStatusTip(QStringLiteral("Click to get a Windows's \"Colors\" dialog box."));
   connect(MoreButton, &QPushButton::clicked, this, &TColorPicker::MoreColorsClick);
   OkBtn = new QPushButton(QStringLiteral("Ok"), Panel);

@@ -410,3 +410,40 @@ TEST_F(EditTextFrmTest, ScreenshotOfAnExtrudedText)
 }
 
 } // namespace
+
+namespace {
+
+// The text dialog as the program runs it (modally) with the text colour's pop-up opened by a
+// click through the dialog's window: the pop-up is up, on screen, and takes the Escape key.
+TEST_F(EditTextFrmTest, ScreenshotOfTheColourPopupOverTheModalDialog)
+{
+  const char* artefacts = std::getenv("VM_SCREENSHOT_DIR");
+  if (!artefacts || !*artefacts)
+    GTEST_SKIP() << "only under the virtual display";
+  QWidget* popup = Form->ColorPicker1->Popup();
+  bool shown = false;
+  bool onScreen = false;
+  bool escapeClosedIt = false;
+  vmtest::OnNextModal<QDialog>([&](QDialog& dialog) {
+    QWidget* top = Form->SetTextColorBtn->window();
+    QTest::mouseClick(top->windowHandle(), Qt::LeftButton, {},
+                      Form->SetTextColorBtn->mapTo(top, Form->SetTextColorBtn->rect().center()));
+    QTest::qWait(500);
+    shown = popup->isVisible();
+    onScreen = popup->screen()->availableGeometry().contains(popup->frameGeometry());
+    QDir().mkpath(QString::fromUtf8(artefacts));
+    const QPixmap shot = dialog.screen()->grabWindow(0);
+    shot.save(QString::fromUtf8(artefacts) + "/text-dialog-colour-popup.png");
+    if (shown) {
+      QTest::keyClick(popup->windowHandle(), Qt::Key_Escape);
+      escapeClosedIt = !popup->isVisible() && dialog.isVisible();
+    }
+    dialog.reject();
+  });
+  Form->exec();
+  EXPECT_TRUE(shown);
+  EXPECT_TRUE(onScreen);
+  EXPECT_TRUE(escapeClosedIt);
+}
+
+} // namespace
