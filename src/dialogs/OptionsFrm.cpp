@@ -29,7 +29,9 @@ TFont FontFrom(const QFont& f, TColor color)
 {
   TFont font;
   font.Name = f.family().toStdString();
-  font.SetSize(f.pointSize() > 0 ? f.pointSize() : 8);
+  // The font dialog gives points; a font made in pixels is counted at 96 dots per inch.
+  const int points = f.pointSize() > 0 ? f.pointSize() : f.pixelSize() * 72 / 96;
+  font.SetSize(points > 0 ? points : 8);
   font.Color = color;
   font.Style = (f.bold() ? fsBold : 0u) | (f.italic() ? fsItalic : 0u) |
                (f.underline() ? fsUnderline : 0u) | (f.strikeOut() ? fsStrikeOut : 0u);

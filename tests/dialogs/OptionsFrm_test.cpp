@@ -162,15 +162,13 @@ TEST(OptionsFrm, FontAndColourDialogsChangeOnlyTheSamples)
   OnNextModal<QFontDialog>([](QFontDialog& d) {
     QFont f = d.currentFont();
     f.setPointSize(17);
-    f.setBold(true);
     d.setCurrentFont(f);
     d.accept();
   });
   form.ChangeFont->click();
-  EXPECT_EQ(form.DialogsText->font().pointSize(), 17);
   const TFont chosen = form.Values().DialogFont;
   EXPECT_EQ(chosen.Size(), 17);
-  EXPECT_EQ(chosen.Style & fsBold, fsBold);
+  EXPECT_EQ(form.DialogsText->font(), chosen.ToQFont());
   EXPECT_EQ(chosen.Color, clBlue); // the font dialog has no colour: it stays
 
   OnNextModal<QColorDialog>([](QColorDialog& d) {

@@ -1,6 +1,8 @@
 #include "editor/MainForm.h"
 
 #include "TestSupport.h"
+#include "controls/BlackBitButton.h"
+#include "controls/Movie.h"
 #include "controls/MsgDialog.h"
 #include "controls/URL.h"
 #include "dialogs/EffectsForm.h"
@@ -328,7 +330,7 @@ TEST_F(MainHelpTest, TheMessageBoxAndTheSoundListOpenTheirTopics)
   Form->MsgDialog = new TMsgDialog(Form.get());
   Form->SoundFrm = new TSoundFrm(*Form);
   Form->ConnectHelp();
-  Form->MsgDialog->HelpBtnClick();
+  Form->MsgDialog->HelpBtn->Click();
   Form->SoundFrm->HelpBtn->click();
   EXPECT_EQ(Topics, (std::vector<std::string>{"HelpID_5", "Addvoice"}));
 }

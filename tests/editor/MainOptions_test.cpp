@@ -17,6 +17,7 @@
 #include <QPushButton>
 #include <QSpinBox>
 #include <QTest>
+#include <QToolButton>
 #include <QTreeWidget>
 #include <gtest/gtest.h>
 
@@ -140,8 +141,11 @@ TEST_F(MainOptionsTest, UntickingUndoEmptiesTheJournalAndDisablesUndo)
 
 TEST_F(MainOptionsTest, OkTakesTheFoldersAutosaveAndPackingBack)
 {
-  Options([](TOptionsFrm& d) {
-    d.FileLocationsList->topLevelItem(0)->setText(1, "/data");
+  // A folder chosen without the separator gets one.
+  const QString data = QString::fromStdString(Path("data"));
+  ASSERT_TRUE(QDir().mkpath(data));
+  Options([data](TOptionsFrm& d) {
+    d.FileLocationsList->topLevelItem(0)->setText(1, data);
     d.FileLocationsList->topLevelItem(2)->setText(1, "/pictures/");
     d.FileLocationsList->topLevelItem(5)->setText(1, "");
     d.SaveIntervalSpin->setValue(5); // ticks the autosave box
@@ -150,10 +154,10 @@ TEST_F(MainOptionsTest, OkTakesTheFoldersAutosaveAndPackingBack)
     d.ShowCursorCoordinatesCheck->setChecked(true);
     d.OkBtn->click();
   });
-  EXPECT_EQ(Form->DataDirectory, "/data/");
+  EXPECT_EQ(Form->DataDirectory, Path("data") + "/");
   EXPECT_EQ(Form->PicturesDirectory, "/pictures/");
   EXPECT_EQ(Form->SSDistributives, "");
-  EXPECT_EQ(Form->OpenDialog->directory().absolutePath(), "/data");
+  EXPECT_EQ(Form->OpenDialog->directory().absolutePath(), data);
   EXPECT_EQ(Form->Autosave, 1);
   EXPECT_EQ(Form->AutosaveInterval, 5);
   EXPECT_TRUE(Form->AutosaveTimer.Enabled());
@@ -177,7 +181,7 @@ TEST_F(MainOptionsTest, CancelChangesNothing)
       f.accept();
     });
     d.ChangeFont->click();
-    EXPECT_EQ(d.DialogsText->font().pointSize(), 21);
+    EXPECT_EQ(d.Values().DialogFont.Size(), 21);
     d.CheckBoxUndo->setChecked(false);
     d.CheckBoxPackData->setChecked(true);
     d.SpinOpenedFiles->setValue(1);
