@@ -1,6 +1,7 @@
 #include "dialogs/OptionsFrm.h"
 
 #include "controls/DigitalDisplay.h"
+#include "dialogs/DialogKeys.h"
 #include "platform/Help.h"
 
 #include <QCheckBox>
@@ -356,20 +357,8 @@ void TOptionsFrm::HelpBtnClick()
 
 void TOptionsFrm::keyPressEvent(QKeyEvent* event)
 {
-  switch (event->key()) {
-  case Qt::Key_Escape:
-    reject();
-    return;
-  case Qt::Key_Return:
-  case Qt::Key_Enter:
-    accept();
-    return;
-  case Qt::Key_F1:
-    HelpBtnClick();
-    return;
-  default:
+  if (!DialogKeyPress(*this, *event, [this] { HelpBtnClick(); }))
     QDialog::keyPressEvent(event);
-  }
 }
 
 bool TOptionsFrm::eventFilter(QObject* watched, QEvent* event)
