@@ -178,6 +178,8 @@ void TMainForm::About1Click()
   StopPlayback();
   {
     TAboutBox box(HomePage, this);
+    // Above the floating sprite editor, which stays on top of the main window.
+    box.setWindowFlag(Qt::WindowStaysOnTopHint);
     box.exec();
   }
   ResumePlayback();

@@ -75,6 +75,8 @@ void TMainForm::OptionsBtnClick()
   bool taken = false;
   {
     TOptionsFrm dialog(this);
+    // Above the floating sprite editor, which stays on top of the main window.
+    dialog.setWindowFlag(Qt::WindowStaysOnTopHint);
     dialog.SetValues(v);
     if (dialog.exec() == QDialog::Accepted) {
       v = dialog.Values();
