@@ -19,12 +19,15 @@
 #include <QTabWidget>
 #include <QTreeWidget>
 #include <QVBoxLayout>
+#include <initializer_list>
 
 namespace vm {
 
 namespace {
 
 const char* const TagProperty = "optionsTag";
+
+using Widgets = std::initializer_list<QWidget*>;
 
 TFont FontFrom(const QFont& f, TColor color)
 {
@@ -92,10 +95,8 @@ TOptionsFrm::TOptionsFrm(QWidget* parent) : QDialog(parent)
   CheckBoxCompressDistrib = new QCheckBox(QStringLiteral("Compress Screensaver's Distributive"));
   CheckBoxCompressGift = new QCheckBox(QStringLiteral("Compress Greetings and Free Gifts"));
   CheckBoxBackup = new QCheckBox(QStringLiteral("Always create backup copy"));
-  for (QWidget* w :
-       {static_cast<QWidget*>(CheckBoxPackData), static_cast<QWidget*>(CheckBoxPackCreate),
-        static_cast<QWidget*>(CheckBoxCompressDistrib), static_cast<QWidget*>(CheckBoxCompressGift),
-        static_cast<QWidget*>(CheckBoxBackup)})
+  for (QWidget* w : Widgets{CheckBoxPackData, CheckBoxPackCreate, CheckBoxCompressDistrib,
+                            CheckBoxCompressGift, CheckBoxBackup})
     save->addWidget(w);
   auto* autosave = new QHBoxLayout;
   AutosaveCheck = new QCheckBox(QStringLiteral("Save animation every:"));
@@ -196,12 +197,9 @@ TOptionsFrm::TOptionsFrm(QWidget* parent) : QDialog(parent)
   Tag(CheckBoxPackData, 3);
   Tag(CheckBoxPackCreate, 4);
   Tag(CheckBoxBackup, 7);
-  for (QWidget* w : {static_cast<QWidget*>(AutosaveCheck), static_cast<QWidget*>(SaveIntervalSpin),
-                     static_cast<QWidget*>(MinutesLabel)})
+  for (QWidget* w : Widgets{AutosaveCheck, SaveIntervalSpin, MinutesLabel})
     Tag(w, 8);
-  for (QWidget* w :
-       {static_cast<QWidget*>(DialogsText), static_cast<QWidget*>(ChangeFont),
-        static_cast<QWidget*>(DigitalDisplay1), static_cast<QWidget*>(ButtonDigDisplay)})
+  for (QWidget* w : Widgets{DialogsText, ChangeFont, DigitalDisplay1, ButtonDigDisplay})
     Tag(w, 6);
   Tag(FileLocationsList->viewport(), 9);
   Tag(ModifyBtn, 9);
@@ -209,8 +207,7 @@ TOptionsFrm::TOptionsFrm(QWidget* parent) : QDialog(parent)
   Tag(CheckBoxUndo, 13);
   Tag(CheckBoxCompressDistrib, 12);
   Tag(CheckBoxCompressGift, 14);
-  for (QWidget* w : {static_cast<QWidget*>(CheckBoxOpennedFiles),
-                     static_cast<QWidget*>(SpinOpenedFiles), static_cast<QWidget*>(EntriesLabel)})
+  for (QWidget* w : Widgets{CheckBoxOpennedFiles, SpinOpenedFiles, EntriesLabel})
     Tag(w, 15);
 
   connect(OkBtn, &QPushButton::clicked, this, &QDialog::accept);
