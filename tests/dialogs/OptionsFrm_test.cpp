@@ -236,3 +236,34 @@ TEST(OptionsFrm, ScreenshotOfTheFileLocationsPage)
 
 } // namespace
 } // namespace vm
+
+namespace vm {
+namespace {
+
+// Showing takes the main window's font for the dialog and the sample, opens the first page, and
+// puts the tips on the button face when the font is coloured.
+TEST(OptionsFrm, ShowingTakesTheFontAndColoursTheTips)
+{
+  struct Case {
+    TColor FontColor;
+    bool ButtonFace;
+  } cases[] = {{clBlack, false}, {clWindowText, false}, {clRed, true}};
+  for (const auto& c : cases) {
+    TOptionsFrm form;
+    TOptionsValues v;
+    v.DialogFont.SetSize(14);
+    v.DialogFont.Color = c.FontColor;
+    form.SetValues(v);
+    form.PageControl->setCurrentIndex(3);
+    form.show();
+    EXPECT_EQ(form.PageControl->currentIndex(), 0);
+    EXPECT_EQ(form.font(), v.DialogFont.ToQFont());
+    EXPECT_EQ(form.DialogsText->font(), v.DialogFont.ToQFont());
+    EXPECT_EQ(form.TipsLabel->palette().color(QPalette::Window) == ToQColor(clBtnFace),
+              c.ButtonFace)
+        << c.FontColor;
+  }
+}
+
+} // namespace
+} // namespace vm
