@@ -1,5 +1,7 @@
 #include "dialogs/InfoForm.h"
 
+#include "dialogs/DialogKeys.h"
+
 #include <QFormLayout>
 #include <QHBoxLayout>
 #include <QKeyEvent>
@@ -54,17 +56,8 @@ void TInfoForm::FormShow()
 
 void TInfoForm::keyPressEvent(QKeyEvent* event)
 {
-  switch (event->key()) {
-  case Qt::Key_Escape:
-    reject();
-    return;
-  case Qt::Key_Return:
-  case Qt::Key_Enter:
-    accept();
-    return;
-  default:
+  if (!DialogKeyPress(*this, *event))
     QDialog::keyPressEvent(event);
-  }
 }
 
 } // namespace vm

@@ -182,6 +182,10 @@ void TMainForm::CreateMenusAndToolBar()
   // Output packages.
   CreateOutputPackageCommands();
 
+  // Help, links, the update check and the options.
+  CreateHelpCommands();
+  CreateOptionsCommands();
+
   for (QMenu* menu : {FileMenu, EditMenu, ViewMenu, InsertMenu, SpriteMenu, PlayMenu, CreateMenu,
                       ToolsMenu, HelpMenu})
     menu->menuAction()->setVisible(!menu->isEmpty());
@@ -226,7 +230,6 @@ void TMainForm::FormCreate()
   SSDistributives = ScrSavDirectory;
   // The size report writes here; made at start with the other data folders.
   DataFolder(TDataFolder::Reports);
-  HelpFile = ProgramFolder() + "VISTAMOR.HLP";
 
   OpenDialog = new TOpenGraphicDialog(this);
   OpenDialog->SetFilter("Animation data file (*.vmd)|*.vmd|All Files (*.*)|*.*");
@@ -605,6 +608,7 @@ void TMainForm::LoadSettings()
   if (EditPictureFrm)
     EditPictureFrm->LoadSettings(s);
   ApplyExportSettings(s);
+  ApplyOptionSettings(s);
   OtherSettings = s;
 }
 
@@ -650,6 +654,7 @@ TBuilderSettings TMainForm::CurrentSettings() const
   if (EditPictureFrm)
     EditPictureFrm->StoreSettings(s);
   StoreExportSettings(s);
+  StoreOptionSettings(s);
   return s;
 }
 

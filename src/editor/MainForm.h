@@ -44,13 +44,15 @@ class TProgressFrm;
 class TSetBackgroundFrm;
 class TStream;
 class TSoundFrm;
-class TDigitalDisplay;
+class TURL;
 class TPreviewFrm;
 class TTimelineSlider;
 class TVistamorScene;
 class TVistamorScene_VM;
 
 inline const std::string ProductName = "Vistamor";
+// The maker's web site, a setting of the build.
+std::string DefaultHomePage();
 
 // The builder's main window: it holds the current scene and the builder-wide settings, makes
 // the first scene when shown, prepares the desktop (association, clipboard, drops, leftover
@@ -130,7 +132,6 @@ public:
   std::string SoundDirectory;
   std::string PicturesDirectory;
   std::string SSDistributives;
-  std::string HelpFile;
   std::vector<std::string> RecentFiles; // most recent first
   int32_t MaxLastOpened = 4;
   uint8_t LastOpenedEnabled = 1;
@@ -498,6 +499,58 @@ public:
   std::function<void(TProgressFrm&)> RunProgressDialog;
   std::function<std::optional<uint64_t>(const std::string&)> FreeSpaceQuery;
 
+  // --- Help, links, About box, update check ---
+  QAction* Contents1 = nullptr;
+  QAction* CreateScreenSaver1 = nullptr;
+  QAction* CreateGIFbanner1 = nullptr;
+  QAction* FrequentlyAskedQuestions1 = nullptr;
+  QAction* ReadMe1 = nullptr;
+  QAction* LicenseAgreement1 = nullptr;
+  QAction* OrvaneHomePage1 = nullptr;
+  QAction* Checknewversion1 = nullptr;
+  QAction* About1 = nullptr;
+  QAction* Recordingasound1 = nullptr;
+  QAction* Createabitmap1 = nullptr;
+  // The hidden link through which the Help menu opens documents and the home page.
+  TURL* TmpURL = nullptr;
+  // The maker's home page.
+  std::string HomePage = DefaultHomePage();
+  // Starts a program by its path without a shell: "" or the failure's text (tests record).
+  std::function<std::string(const std::string& program)> ProgramLauncher;
+  void CreateHelpCommands();
+  // Help pages of the message box and the sound list.
+  void ConnectHelp();
+  // Starts "Lattern.ovl" from the program folder when update checks are on; a failed start
+  // switches them off (false).
+  bool RunUpdateChecker();
+  void TimerRunCheckUpdateTimer();
+  void Checknewversion1Click();
+  void Contents1Click();
+  void CreateScreenSaver1Click();
+  void CreateGIFbanner1Click();
+  void FrequentlyAskedQuestions1Click();
+  void ReadMe1Click();
+  void LicenseAgreement1Click();
+  void OrvaneHomePage1Click();
+  void Recordingasound1Click();
+  void Createabitmap1Click();
+  void About1Click();
+
+  // --- Options ---
+  QAction* Options1 = nullptr;
+  QAction* AnimationOptions1 = nullptr; // the animation area's pop-up menu
+  QToolButton* OptionsBtn = nullptr;
+  void CreateOptionsCommands();
+  void OptionsBtnClick();
+  // The font every window takes.
+  const TFont& CurrentDialogFont() const { return DialogFont; }
+  void ApplyDialogFont(const TFont& font);
+  // The digit colour of every digit display.
+  void ApplyDigitColor(TColor color);
+  // The stored values of this group: undo, digit colour, preview boxes, the update check mark.
+  void ApplyOptionSettings(const TBuilderSettings& s);
+  void StoreOptionSettings(TBuilderSettings& s) const;
+
 protected:
   void showEvent(QShowEvent* event) override;
   void closeEvent(QCloseEvent* event) override;
@@ -515,7 +568,6 @@ private:
   void NewScene();
   void ShowDisplayWarnings();
   void ClipboardChanged();
-  void ApplyDialogFont(const TFont& font);
 
   std::string CommandLineFile;
   TVistamorScene* CurrentScene = nullptr; // Scene, for the undo journal

@@ -67,11 +67,7 @@ int RunBuilder(const std::vector<std::string>& args)
   mainForm.SoundFrm = new TSoundFrm(mainForm);
   mainForm.MsgDialog = new TMsgDialog(&mainForm);
   mainForm.CreateExportWindow();
-  // Help goes through the message box's hook.
-  mainForm.SoundFrm->OnHelp = [&mainForm](const std::string& topic) {
-    if (mainForm.MsgDialog && mainForm.MsgDialog->OnHelp)
-      mainForm.MsgDialog->OnHelp(topic);
-  };
+  mainForm.ConnectHelp();
   mainForm.show();
   return QApplication::exec();
 }

@@ -1,9 +1,8 @@
 #include "platform/Help.h"
 
 #include "platform/DataFolders.h"
+#include "platform/Shell.h"
 
-#include <QDesktopServices>
-#include <QUrl>
 #include <filesystem>
 
 namespace vm::Help {
@@ -16,17 +15,25 @@ TTopicOpener& Opener()
   return opener;
 }
 
-bool OpenPage(const std::string& topic)
+// The page of a topic, "" when there is none. A topic is a plain page name; anything that could
+// reach outside the folder is no topic.
+std::string PageOf(const std::string& topic)
 {
-  // A topic is a plain page name; anything that could reach outside the folder is no topic.
   if (topic.empty() || topic.find('/') != std::string::npos ||
       topic.find("..") != std::string::npos)
-    return false;
+    return {};
   const std::filesystem::path page = std::filesystem::path(HelpFolder()) / (topic + ".html");
   std::error_code ec;
-  if (!std::filesystem::is_regular_file(page, ec))
-    return false;
-  return QDesktopServices::openUrl(QUrl::fromLocalFile(QString::fromStdString(page.string())));
+  return std::filesystem::is_regular_file(page, ec) ? page.string() : std::string();
+}
+
+bool OpenPage(const std::string& topic)
+{
+  // A topic without its page opens the contents, as a help file opens at its index.
+  std::string page = PageOf(topic);
+  if (page.empty())
+    page = PageOf(ContentsTopic);
+  return !page.empty() && ShellOpenFile(page);
 }
 
 } // namespace

@@ -8,8 +8,12 @@ namespace vm::Help {
 // The folder of help pages beside the program ("help/", ending in "/").
 std::string HelpFolder();
 
-// Opens the page of a help topic ("<topic>.html" in the help folder) when it is present.
-// Returns false when there is no such page or it could not be opened.
+// The topic of the help contents.
+inline const std::string ContentsTopic = "Main_index";
+
+// Opens the page of a help topic ("<topic>.html" in the help folder) through the shell layer;
+// a topic without a page opens the contents page. Returns false when neither is there or the
+// page could not be opened.
 bool ShowTopic(const std::string& topic);
 
 // Replaces the way topics are opened (tests record them); an empty function restores the

@@ -1,5 +1,7 @@
 #include "platform/Shell.h"
 
+#include "platform/DataFolders.h"
+
 #include <QDesktopServices>
 #include <QDir>
 #include <QFileInfo>
@@ -43,6 +45,20 @@ public:
     }
     return false;
   }
+
+  std::string BrowserCommand() override
+  {
+    // The freedesktop way of asking for the "http" handler; no shell in between.
+    QProcess query;
+    query.start(QStringLiteral("xdg-mime"), {QStringLiteral("query"), QStringLiteral("default"),
+                                             QStringLiteral("x-scheme-handler/http")});
+    if (!query.waitForFinished(3000) || query.exitStatus() != QProcess::NormalExit ||
+        query.exitCode() != 0) {
+      query.kill();
+      return {};
+    }
+    return QString::fromLocal8Bit(query.readAllStandardOutput()).trimmed().toStdString();
+  }
 };
 
 TDesktopShell DesktopShell;
@@ -80,6 +96,55 @@ bool ShellOpenAddress(const std::string& address)
 bool OpenWithShell(const std::string& pathOrAddress)
 {
   return IsAddress(pathOrAddress) ? ShellOpenAddress(pathOrAddress) : ShellOpenFile(pathOrAddress);
+}
+
+namespace {
+
+bool IsWebAddress(const std::string& text)
+{
+  const QUrl url(QString::fromStdString(text), QUrl::StrictMode);
+  const QString scheme = url.scheme().toLower();
+  return url.isValid() && (scheme == QLatin1String("http") || scheme == QLatin1String("https")) &&
+         !url.host().isEmpty();
+}
+
+bool IsInFolder(const QString& canonicalFile, const std::string& folder)
+{
+  const QString dir = QFileInfo(QString::fromStdString(folder)).canonicalFilePath();
+  return !dir.isEmpty() && QFileInfo(canonicalFile).absolutePath() == dir;
+}
+
+// One of the documents the program ships or writes itself; links to links count by where they
+// lead.
+bool IsOwnDocument(const std::string& path)
+{
+  const QFileInfo info(QString::fromStdString(path));
+  if (path.empty() || !info.isAbsolute() || !info.isFile())
+    return false;
+  const QString file = info.canonicalFilePath();
+  const QString suffix = QFileInfo(file).suffix().toLower();
+  if (suffix != QLatin1String("txt") && suffix != QLatin1String("htm") &&
+      suffix != QLatin1String("html"))
+    return false;
+  return IsInFolder(file, ProgramFolder()) || IsInFolder(file, ProgramFolder() + "help/") ||
+         IsInFolder(file, DataFolder(TDataFolder::Reports));
+}
+
+} // namespace
+
+bool ShellOpenUrl(const std::string& address)
+{
+  if (IsWebAddress(address))
+    return ShellOpenAddress(address);
+  if (IsOwnDocument(address))
+    return ShellOpenFile(
+        QFileInfo(QString::fromStdString(address)).canonicalFilePath().toStdString());
+  return false;
+}
+
+std::string BrowserCommand()
+{
+  return Handler().BrowserCommand();
 }
 
 bool ShellStartDetached(const std::string& program, const std::vector<std::string>& arguments,

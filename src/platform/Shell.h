@@ -21,6 +21,8 @@ class IShellHandler {
 public:
   virtual ~IShellHandler() = default;
   virtual bool Execute(const TShellRequest& request) = 0;
+  // The desktop's program for "http" addresses; empty when there is none.
+  virtual std::string BrowserCommand() { return {}; }
 };
 
 // Opens a local file with the desktop's opener; the text is always taken as a path.
@@ -30,6 +32,13 @@ bool ShellOpenAddress(const std::string& address);
 // Opens a path or an address as the desktop would for a double click: a text that names its
 // scheme is an address, anything else a local file.
 bool OpenWithShell(const std::string& pathOrAddress);
+// What a link label opens: an "http://" or "https://" address as an address, and one of the
+// program's own documents (a regular file in the program folder, its help folder or the reports
+// folder, ending in ".txt", ".htm" or ".html") as a local document. Anything else is ignored
+// (false): a link's text never starts a program.
+bool ShellOpenUrl(const std::string& address);
+// The desktop's program for "http" addresses (empty when none is set), through the handler.
+std::string BrowserCommand();
 // Starts a program detached from this one.
 bool ShellStartDetached(const std::string& program, const std::vector<std::string>& arguments,
                         const std::string& folder = {});
@@ -44,8 +53,10 @@ public:
     Requests.push_back(request);
     return Result;
   }
+  std::string BrowserCommand() override { return Browser; }
   std::vector<TShellRequest> Requests;
   bool Result = true;
+  std::string Browser = "browser";
 };
 
 } // namespace vm

@@ -62,7 +62,6 @@ TEST_F(MainFormTest, CreationDefaults)
   EXPECT_EQ(form.DataDirectory, Path("program") + "/Animations/");
   EXPECT_EQ(form.SSDistributives, Path("program") + "/Screen Savers/");
   EXPECT_TRUE(QDir(QString::fromStdString(form.SoundDirectory)).exists());
-  EXPECT_EQ(form.HelpFile, Path("program") + "/VISTAMOR.HLP");
   EXPECT_TRUE(QDir(QString::fromStdString(Path("program") + "/Reports")).exists());
   EXPECT_EQ(form.SceneClipFormat, "application/x-vistamor-scene-v.1.10");
   EXPECT_EQ(StringBufferSize, 128);

@@ -2,8 +2,8 @@
 # A new user's first scene, made in the real builder under a virtual display with a window
 # manager and driven only through X events (keys, clicks, typed file names):
 #   new scene; "Animation Properties" with a start colour chosen in the colour pop-up; a sprite
-#   from two picture files; a Linear motion; a second of play; save; quit; a new start with the
-#   saved file on the command line.
+#   from two picture files; a Linear motion; a second of play; save; the "Options" dialog on its
+#   "File Locations" page; quit; a new start with the saved file on the command line.
 # Then the screen must show, before any Play, the chosen background colour on the canvas and
 # the sprite's pixels on it, also while a file dialog is open beside it. Screenshots of every stage stay in the artefact folder.
 # Usage: vistabuild_user_journey.sh <vistabuild> <artefact folder>
@@ -185,6 +185,17 @@ retry 15 'has_window "Vistamor - journey.vmd"' \
   'xdotool windowactivate --sync "$save" key ctrl+a type --delay 5 "$scene"; xdotool key Return' ||
   fail "the scene was not saved under its name"
 [ -s "$scene" ] || fail "no scene file was written"
+
+# "&Options..." (Ctrl+J) turned to its "File Locations" page, then closed by Escape.
+main=$(window_named "Vistamor - journey.vmd")
+retry 10 'has_window Options' 'xdotool windowactivate --sync "$main" key ctrl+j' ||
+  fail "Ctrl+J did not open \"Options\""
+options=$(window_named Options)
+xdotool windowactivate --sync "$options" key alt+l
+sleep 0.5
+shot 03b-options-file-locations
+xdotool windowactivate --sync "$options" key Escape
+poll 10 eval '! has_window Options' || fail "Escape did not close \"Options\""
 
 # File > Exit: a saved scene closes without a question.
 main=$(window_named "Vistamor - journey.vmd")

@@ -18,6 +18,7 @@
 #include "engine/codecs/AviAccess.h"
 #include "engine/utils/Utils.h"
 #include "output/ExportFrm.h"
+#include "platform/Help.h"
 #include "platform/MessageBox.h"
 #include "platform/PictureBudget.h"
 
@@ -221,6 +222,7 @@ void TEditPictureFrm::AddEffectButtonClick()
   StopBtnClick();
   Form.StopPlayback();
   TEffectsForm dialog(this);
+  dialog.OnHelp = [](const std::string& topic) { Help::ShowTopic(topic); };
   dialog.SourceFrame = frame;
   dialog.NextFrame = row < Sprite->Frames().Count() ? Sprite->Frames()[row] : nullptr;
   dialog.AutoCreateCheckBox->setChecked(Form.AutocreateEffect != 0);
