@@ -262,9 +262,11 @@ void TMainForm::AddAutoEffect(const TAutoEffect& effect)
         e.FillMotionRow(*motion.Steps[row], row);
       }
     }
+    // The refresh fills the controls again, which would store the step once more.
+    e.UpdateCommands();
+    e.PicturesGridClick();
+    e.TimerRedraw.SetEnabled(false);
   }
-  e.UpdateCommands();
-  e.PicturesGridClick();
   if (!error.empty()) {
     // Nothing joins the scene without its picture.
     ShowErrorBox(error);

@@ -43,26 +43,6 @@ int32_t Int32At(const uint8_t* p)
                               static_cast<uint32_t>(p[3]) << 24);
 }
 
-// Undo recording off while an object is being read, back as it was however the read ends.
-class TQuietRead {
-public:
-  TQuietRead() : Was(UndoJournal && UndoJournal->Recording())
-  {
-    if (UndoJournal)
-      UndoJournal->SetRecording(false);
-  }
-  ~TQuietRead()
-  {
-    if (UndoJournal)
-      UndoJournal->SetRecording(Was);
-  }
-  TQuietRead(const TQuietRead&) = delete;
-  TQuietRead& operator=(const TQuietRead&) = delete;
-
-private:
-  bool Was;
-};
-
 } // namespace
 
 std::vector<uint8_t> SceneClipOfSprite(TSprite& sprite)
@@ -110,7 +90,7 @@ TSprite* PasteClipSprite(TVistamorScene& scene, const TSceneClipView& clip, int3
   TReadOnlyMemoryStream record(clip.Record, clip.RecordSize);
   TSprite* sprite = nullptr;
   {
-    TQuietRead quiet;
+    TUndoRecordingOff quiet;
     sprite = scene.AddSprite(index);
     try {
       sprite->ReadFromStream(record);
@@ -128,7 +108,7 @@ TFrame* PasteClipFrame(TSprite& sprite, const TSceneClipView& clip)
   if (clip.Kind != sckFrame)
     return nullptr;
   TReadOnlyMemoryStream record(clip.Record, clip.RecordSize);
-  TQuietRead quiet;
+  TUndoRecordingOff quiet;
   TFrame* frame = sprite.AddFrame();
   try {
     frame->ReadFromStream(record, 1);
