@@ -118,7 +118,7 @@ void TMainForm::CreateSpriteListCommands()
   PicturesGrid->setContextMenuPolicy(Qt::CustomContextMenu);
   connect(PicturesGrid, &QWidget::customContextMenuRequested, this, [this](const QPoint& at) {
     const int r = PicturesGrid->rowAt(at.y());
-    if (r > 0 && r != PicturesGrid->currentRow()) {
+    if (r > 0) {
       PicturesGrid->setCurrentCell(r, 0);
       PicturesGridClick();
     }

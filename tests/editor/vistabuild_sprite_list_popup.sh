@@ -1,0 +1,99 @@
+#!/usr/bin/env bash
+# The sprite list's pop-up menu in the real builder, under a virtual display with a window
+# manager and driven only through X events: a scene of three sprites from the command line, a
+# right click on the second row of the list selects that sprite and opens the menu over it; the
+# screenshot stays in the artefact folder, and Escape closes the menu.
+# Usage: vistabuild_sprite_list_popup.sh <vistabuild> <artefact folder> <scene file>
+set -euo pipefail
+
+if [ "${1:-}" != --inside ]; then
+  program=$1
+  artefacts=$2
+  scene=$3
+  mkdir -p "$artefacts"
+  home=$(mktemp -d)
+  trap 'rm -rf "$home"' EXIT
+  mkdir -m 700 "$home/runtime"
+  cp "$scene" "$home/"
+  export HOME="$home" XDG_RUNTIME_DIR="$home/runtime" XDG_CONFIG_HOME="$home/config"
+  export XDG_DATA_HOME="$home/data" XDG_CACHE_HOME="$home/cache"
+  export VISTAMOR_REGISTRY_DIR="$home/registry" QT_QPA_PLATFORM=xcb
+  xvfb-run -a -s "-screen 0 1024x768x24" "$0" --inside "$program" "$artefacts" "$home" \
+    "$home/$(basename "$scene")"
+  exit $?
+fi
+
+program=$2
+artefacts=$3
+home=$4
+scene=$5
+shot="$artefacts/sprite_list_popup.png"
+rm -f "$shot"
+
+wm= builder=
+cleanup() {
+  [ -n "$builder" ] && kill -KILL "$builder" 2>/dev/null
+  [ -n "$wm" ] && kill "$wm" 2>/dev/null
+  return 0
+}
+trap cleanup EXIT
+fail() {
+  echo "FAILED: $*" >&2
+  import -window root "$artefacts/sprite_list_popup_failure.png" 2>/dev/null || true
+  exit 1
+}
+poll() {
+  local deadline=$((SECONDS + $1))
+  shift
+  until "$@"; do
+    [ "$SECONDS" -lt "$deadline" ] || return 1
+    sleep 0.1
+  done
+}
+window_named() { xdotool search --all --onlyvisible --pid "$builder" --name "^$1\$" 2>/dev/null | head -1; }
+has_window() { [ -n "$(window_named "$1")" ]; }
+# A visible window of the builder other than the named one: the pop-up menu.
+popup() {
+  local id
+  for id in $(xdotool search --onlyvisible --pid "$builder" 2>/dev/null); do
+    [ "$(xdotool getwindowname "$id")" = "$1" ] || { echo "$id"; return 0; }
+  done
+  return 1
+}
+has_popup() { popup "$1" >/dev/null; }
+
+openbox --sm-disable >"$home/openbox.log" 2>&1 &
+wm=$!
+poll 10 sh -c 'xprop -root _NET_SUPPORTING_WM_CHECK | grep -q "window id"' ||
+  fail "the window manager did not start"
+
+caption="Vistamor - $(basename "$scene")"
+"$program" "$scene" &
+builder=$!
+poll 20 has_window "$caption" || fail "no window \"$caption\""
+main=$(window_named "$caption")
+sleep 1
+
+# The list is the left column under the tool bar: the grey header row "Sprites:", then one
+# thumbnail row per sprite. The header's top is found on the screen; the second row's middle
+# lies a header and a half of a row below it.
+import -window "$main" "$home/main.png"
+top=$(convert "$home/main.png" -crop 1x400+56+0 +repage txt:- |
+  awk -F'[,:]' '/#C0C0C0/ && !found { print $2; found = 1 }')
+[ -n "$top" ] || fail "the sprite list's header was not found"
+y=$((top + 60))
+for i in $(seq 1 5); do
+  xdotool windowactivate --sync "$main" mousemove --window "$main" 56 "$y" click 3
+  poll 3 has_popup "$caption" && break
+done
+has_popup "$caption" || fail "the sprite list's pop-up did not open"
+sleep 0.5
+import -window root "$shot"
+menu=$(popup "$caption")
+echo "pop-up $(xwininfo -id "$menu" | grep -E 'Width|Height' | tr -s ' ' | tr '\n' ' ')"
+xdotool key Escape
+poll 5 eval '! has_popup "$caption"' || fail "Escape did not close the pop-up"
+kill -TERM "$builder"
+poll 20 eval '! kill -0 "$builder" 2>/dev/null' || fail "the builder did not end after SIGTERM"
+builder=
+echo "the sprite list's pop-up opened over a selected sprite; screenshot in $shot"
