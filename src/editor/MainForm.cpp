@@ -170,7 +170,6 @@ void TMainForm::CreateMenusAndToolBar()
   CreateSpriteCommands();
   CreateFrameCommands();
   CreateSpriteListCommands();
-  CreateSpriteCreationCommands();
 
   // Scene properties, sizes and the export window.
   CreateScenePropertiesCommands();
@@ -178,6 +177,9 @@ void TMainForm::CreateMenusAndToolBar()
 
   // Output packages.
   CreateOutputPackageCommands();
+
+  // One-step sprites, auto effects, motion and appearance commands.
+  CreateSpriteCreationCommands();
 
   for (QMenu* menu : {FileMenu, EditMenu, ViewMenu, InsertMenu, SpriteMenu, PlayMenu, CreateMenu,
                       ToolsMenu, HelpMenu})

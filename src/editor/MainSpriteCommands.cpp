@@ -329,22 +329,24 @@ void TMainForm::DeleteMotion1Click()
     EditPictureFrm->DelMovingClick();
 }
 
+// The editor's appearance page, shown, runs one of its commands.
+static void OnAppearancePage(TMainForm& form, void (TEditPictureFrm::*command)())
+{
+  if (!form.EditPictureFrm)
+    return;
+  form.ShowSpriteEditorWindow();
+  form.EditPictureFrm->PageControl1->setCurrentIndex(2);
+  (form.EditPictureFrm->*command)();
+}
+
 void TMainForm::AddAppearanceStartandFinishStep1Click()
 {
-  if (!EditPictureFrm)
-    return;
-  ShowSpriteEditorWindow();
-  EditPictureFrm->PageControl1->setCurrentIndex(2);
-  EditPictureFrm->AddStartStopClick();
+  OnAppearancePage(*this, &TEditPictureFrm::AddStartStopClick);
 }
 
 void TMainForm::Deletecurrentappearance1Click()
 {
-  if (!EditPictureFrm)
-    return;
-  ShowSpriteEditorWindow();
-  EditPictureFrm->PageControl1->setCurrentIndex(2);
-  EditPictureFrm->DelStartStopClick();
+  OnAppearancePage(*this, &TEditPictureFrm::DelStartStopClick);
 }
 
 // --- The timeline: a drag of an interval is one undo step ---

@@ -225,9 +225,11 @@ TEST_F(ScenePropsTest, EveryWayInOpensTheDialog)
   EXPECT_EQ(opened, 3);
 
   // The animation area's pop-up: after "Play" and "Stop", "Set Background...", the sizes,
-  // "Set Custom Size...".
+  // "Set Custom Size..."; the insert commands follow.
   const QList<QAction*> all = Form->AnimationPopupMenu->actions();
-  ASSERT_EQ(all.size(), 6);
+  ASSERT_EQ(all.size(), 10);
+  EXPECT_TRUE(all[6]->isSeparator());
+  EXPECT_EQ(all[7]->text().toStdString(), "Insert Picture...");
   EXPECT_EQ(all[0]->text().toStdString(), "Play");
   EXPECT_EQ(all[1]->text().toStdString(), "Stop");
   EXPECT_TRUE(all[2]->isSeparator());

@@ -30,28 +30,9 @@ scene=$5
 shot="$artefacts/sprite_list_popup.png"
 rm -f "$shot"
 
-wm= builder=
-cleanup() {
-  [ -n "$builder" ] && kill -KILL "$builder" 2>/dev/null
-  [ -n "$wm" ] && kill "$wm" 2>/dev/null
-  return 0
-}
-trap cleanup EXIT
-fail() {
-  echo "FAILED: $*" >&2
-  import -window root "$artefacts/sprite_list_popup_failure.png" 2>/dev/null || true
-  exit 1
-}
-poll() {
-  local deadline=$((SECONDS + $1))
-  shift
-  until "$@"; do
-    [ "$SECONDS" -lt "$deadline" ] || return 1
-    sleep 0.1
-  done
-}
-window_named() { xdotool search --all --onlyvisible --pid "$builder" --name "^$1\$" 2>/dev/null | head -1; }
-has_window() { [ -n "$(window_named "$1")" ]; }
+failure_shot="$artefacts/sprite_list_popup_failure.png"
+# shellcheck source=window_manager_support.sh
+. "$(dirname "$0")/window_manager_support.sh"
 # A visible window of the builder other than the named one: the pop-up menu.
 popup() {
   local id
@@ -62,10 +43,7 @@ popup() {
 }
 has_popup() { popup "$1" >/dev/null; }
 
-openbox --sm-disable >"$home/openbox.log" 2>&1 &
-wm=$!
-poll 10 sh -c 'xprop -root _NET_SUPPORTING_WM_CHECK | grep -q "window id"' ||
-  fail "the window manager did not start"
+start_window_manager
 
 caption="Vistamor - $(basename "$scene")"
 "$program" "$scene" &
