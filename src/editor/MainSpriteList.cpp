@@ -255,6 +255,9 @@ void TMainForm::Copy3Click()
 
 void TMainForm::Cut1Click()
 {
+  // What goes on the clipboard is the sprite that is deleted, also when the editor's frame
+  // list was used last.
+  EditTarget = 1;
   CopyBtnClick();
   DelSpriteBtnClick();
 }

@@ -177,6 +177,7 @@ TEST_F(SpriteListTest, CutRemovesTheSpriteAndPasteBringsItBack)
 {
   MakeSprites(2);
   SelectSpriteRow(1); // S1
+  Form->EditTarget = 2; // the frame list was used last: Cut still takes the whole sprite
   Form->Cut1->trigger();
   EXPECT_EQ(Order(), "S0 ");
   Form->Paste1->trigger();
