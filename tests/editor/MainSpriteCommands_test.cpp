@@ -2,6 +2,7 @@
 // timeline's drags as one undo step.
 
 #include "controls/TimelineSlider.h"
+#include "editor/PictureBackground.h"
 #include "editor/sprite/Frames_support.h"
 #include "engine/Moving.h"
 
@@ -104,6 +105,36 @@ TEST_F(SpriteCommandsTest, DropsAddOneRainSpriteWithTheirValues)
   Form->UndoButtonClick();
   EXPECT_TRUE(Form->Undo->IsEmpty());
   EXPECT_TRUE(Form->MotionKindItems[mkRain - 1]->isChecked());
+}
+
+// Each of the five makes a sprite whose pictures show on the scene once it plays.
+TEST_F(SpriteCommandsTest, EveryAutoEffectPlays)
+{
+  const QList<QAction*> items = Form->AutoEffect1->actions();
+  ASSERT_GE(items.size(), 5);
+  const QImage background =
+      Form->Scene->BackgroundBitmap.ToImage().convertToFormat(QImage::Format_RGB32);
+  for (int i = 0; i < 5; ++i) {
+    SCOPED_TRACE(items[i]->text().toStdString());
+    items[i]->trigger();
+    ASSERT_EQ(Form->Scene->Sprites.Count(), 1);
+    // Sub-sprites first wait up to their appearance delay.
+    int changed = 0;
+    for (int step = 0; step < 400 && changed == 0; ++step) {
+      Form->Scene->TimerTick(nullptr);
+      const QImage shown =
+          Form->PictureBackground->Picture.ToImage().convertToFormat(QImage::Format_RGB32);
+      ASSERT_EQ(shown.size(), background.size());
+      for (int y = 0; y < shown.height() && changed == 0; y += 2)
+        for (int x = 0; x < shown.width(); x += 2)
+          if (shown.pixel(x, y) != background.pixel(x, y))
+            ++changed;
+    }
+    EXPECT_GT(changed, 0);
+    Form->UndoButtonClick();
+    ASSERT_EQ(Form->Scene->Sprites.Count(), 0);
+    Form->Scene->Rewind();
+  }
 }
 
 TEST_F(SpriteCommandsTest, MissingPictureShowsTheLoadersMessageAndAddsNoSprite)
