@@ -3,6 +3,7 @@
 #include "controls/Cursors.h"
 #include "engine/MotionMath.h"
 
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
 #include <cstdlib>
@@ -13,6 +14,8 @@ TTimelineSlider::TTimelineSlider(QWidget* parent) : QWidget(parent)
 {
   setAttribute(Qt::WA_OpaquePaintEvent);
   setMouseTracking(true);
+  // A click gives it the keys, so Escape can end a drag.
+  setFocusPolicy(Qt::ClickFocus);
   resize(200, 25);
 }
 
@@ -290,7 +293,11 @@ void TTimelineSlider::mousePressEvent(QMouseEvent* event)
   PositionChanged = false;
   IntervalChanged = false;
   Hover(x);
+  if (Dragging)
+    return;
   Dragging = true;
+  if (OnMouseDown)
+    OnMouseDown(this);
 }
 
 void TTimelineSlider::mouseMoveEvent(QMouseEvent* event)
@@ -304,7 +311,14 @@ void TTimelineSlider::mouseMoveEvent(QMouseEvent* event)
 
 void TTimelineSlider::mouseReleaseEvent(QMouseEvent* event)
 {
-  if (event->button() != Qt::LeftButton || !Dragging)
+  if (event->button() != Qt::LeftButton)
+    return;
+  EndDrag();
+}
+
+void TTimelineSlider::EndDrag()
+{
+  if (!Dragging)
     return;
   Dragging = false;
   if (PositionChanged) {
@@ -317,6 +331,39 @@ void TTimelineSlider::mouseReleaseEvent(QMouseEvent* event)
     if (OnTimelineListChanged)
       OnTimelineListChanged(this, Interval);
   }
+  if (OnMouseUp)
+    OnMouseUp(this);
+}
+
+void TTimelineSlider::keyPressEvent(QKeyEvent* event)
+{
+  if (event->key() == Qt::Key_Escape && Dragging) {
+    EndDrag();
+    return;
+  }
+  QWidget::keyPressEvent(event);
+}
+
+void TTimelineSlider::hideEvent(QHideEvent* event)
+{
+  EndDrag();
+  QWidget::hideEvent(event);
+}
+
+bool TTimelineSlider::event(QEvent* event)
+{
+  // A drag whose release never comes here (another window took the mouse or the focus) ends
+  // all the same.
+  switch (event->type()) {
+  case QEvent::UngrabMouse:
+  case QEvent::WindowDeactivate:
+  case QEvent::FocusOut:
+    EndDrag();
+    break;
+  default:
+    break;
+  }
+  return QWidget::event(event);
 }
 
 } // namespace vm

@@ -57,6 +57,11 @@ public:
   std::function<void(TTimelineSlider* sender)> OnChanged; // release after the position changed
   TTimeLineEvent OnTimelineListChange;                    // every bar move
   TTimeLineEvent OnTimelineListChanged;                   // release after a bar changed
+  // A press that starts a drag, and the end of that drag: the release, or the drag cut short
+  // (Escape, the window losing the mouse or the focus, the control hidden). Every press is
+  // followed by exactly one end.
+  std::function<void(TTimelineSlider* sender)> OnMouseDown;
+  std::function<void(TTimelineSlider* sender)> OnMouseUp;
 
   // The x of step v on the scale.
   int StepX(int v) const;
@@ -71,10 +76,15 @@ protected:
   void mousePressEvent(QMouseEvent* event) override;
   void mouseMoveEvent(QMouseEvent* event) override;
   void mouseReleaseEvent(QMouseEvent* event) override;
+  void keyPressEvent(QKeyEvent* event) override;
+  void hideEvent(QHideEvent* event) override;
+  bool event(QEvent* event) override;
 
 private:
   int ScaleLength() const { return width() - ScaleMarginLeft - ScaleMarginRight; }
   void Changed();
+  // Ends a drag: the reports of what it changed, then OnMouseUp.
+  void EndDrag();
   template <class T> void Store(T& field, T value);
   void Hover(int x);
   void Drag(int x);

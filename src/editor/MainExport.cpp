@@ -45,6 +45,7 @@ void TMainForm::CreateExportWindow()
     return;
   ExportFrm = new TExportFrm(new TMainExportHost(*this), this);
   ExportFrm->MsgDialog = MsgDialog;
+  RefreshPasteCommands();
   // It opens at the bottom right of the screen.
 }
 

@@ -95,12 +95,7 @@ TMainForm::TMainForm(std::string commandLineFile, QWidget* parent)
   auto* layout = new QHBoxLayout(body);
   layout->setContentsMargins(0, 0, 0, 0);
   layout->setSpacing(0);
-  PicturesGrid = new TPicturesGrid(body);
-  PicturesGrid->setFixedWidth(112);
-  PicturesGrid->OnDrawCell = [this](QPainter& p, int row, const QRect& r, bool selected) {
-    PicturesGridDrawCell(p, row, r, selected);
-  };
-  layout->addWidget(PicturesGrid);
+  layout->addWidget(CreateSpriteListColumn(body));
   Workspace = new QWidget(body);
   Workspace->setAutoFillBackground(true);
   QPalette workspacePalette = Workspace->palette();
@@ -174,6 +169,7 @@ void TMainForm::CreateMenusAndToolBar()
   // Sprite editor and side panel.
   CreateSpriteCommands();
   CreateFrameCommands();
+  CreateSpriteListCommands();
 
   // Scene properties, sizes and the export window.
   CreateScenePropertiesCommands();
@@ -181,6 +177,9 @@ void TMainForm::CreateMenusAndToolBar()
 
   // Output packages.
   CreateOutputPackageCommands();
+
+  // One-step sprites, auto effects, motion and appearance commands.
+  CreateSpriteCreationCommands();
 
   // Help, links, the update check and the options.
   CreateHelpCommands();
@@ -236,7 +235,7 @@ void TMainForm::FormCreate()
   RecentFiles.clear();
   CreateDone = 1;
 
-  SceneClipFormat = RegisterClipboardFormat(SceneVersionNames[1]);
+  SceneClipFormat = RegisterClipboardFormat(SceneVersionNames[2]);
   if (SceneClipFormat.empty())
     MessageBox("Cannot register Clipboard Format", "Error", MB_OK);
 
@@ -747,7 +746,7 @@ void TMainForm::dropEvent(QDropEvent* event)
 
 void TMainForm::ClipboardChanged()
 {
-  // The sprite clipboard's paste enabling follows the clipboard from here.
+  RefreshPasteCommands();
 }
 
 intptr_t TMainForm::HandleMessage(uint32_t msg, intptr_t wParam, intptr_t lParam)

@@ -423,6 +423,101 @@ public:
   void CreateFrameCommands();
   void InsertPicture1Click();
 
+  // --- Sprite list: order, deleting and the sprite clipboard ---
+  QToolButton* DelSpriteBtn = nullptr;
+  QToolButton* UpBtn = nullptr;
+  QToolButton* DownBtn = nullptr;
+  QToolButton* CopyBtn = nullptr;
+  QToolButton* PasteBtn = nullptr;
+  QToolButton* CutBtn = nullptr;
+  QMenu* SpriteListPopupMenu = nullptr;
+  QAction* Cut1 = nullptr;
+  QAction* Copy1 = nullptr;   // Edit, "&Copy"
+  QAction* Paste1 = nullptr;  // Edit, "&Paste"
+  QAction* Copy3 = nullptr;   // pop-up, "&Copy Sprite"
+  QAction* Paste3 = nullptr;  // pop-up, "Paste"
+  QAction* PasteasnewSprite1 = nullptr;
+  QAction* CopySprite1 = nullptr; // Sprite, "Copy Sprite"
+  QAction* PasteSprite1 = nullptr; // Sprite, "&Paste"
+  // "Delete current Sprite" and the four moves, in the Sprite menu and the pop-up.
+  std::vector<QAction*> DeleteSpriteItems;
+  std::vector<QAction*> MoveSpriteItems;
+  QWidget* CreateSpriteListColumn(QWidget* parent);
+  void CreateSpriteListCommands();
+  void DelSpriteBtnClick();
+  void UpBtnClick();
+  void DownBtnClick();
+  void Movetofrontofallsprites1Click();
+  void MovetoBackofallSprites1Click();
+  void CopyBtnClick();
+  void Copy3Click();
+  void PasteBtnClick();
+  void PasteasnewSprite1Click();
+  void Cut1Click();
+  void PicturesGridKeyDown() {}
+  // The bytes of the sprite clipboard's block under SceneClipFormat (tests read it).
+  QByteArray SceneClipBlock() const;
+  // Paste enabling of this window, the sprite editor and the export window.
+  void RefreshPasteCommands();
+  // Selects row and keeps CurrentSpriteIndex, the editor and the display in step.
+  void SelectSpriteRow(int row);
+  // The four order commands: the sprite at i moves to "to"; the undo entry as given.
+  void MoveSprite(int to, const char* caption, int index, int id, int action);
+
+  // --- Sprite creation, auto effects and motion commands ---
+  QToolButton* InsertPictureButton = nullptr;
+  QToolButton* InsertTextButton = nullptr;
+  QToolButton* Insert3DTextButton = nullptr;
+  QToolButton* InsertAutoEffectButton = nullptr;
+  QToolButton* CreateSSBtn = nullptr;
+  QToolButton* CreateExeBtn = nullptr;
+  QMenu* AutoEffect1 = nullptr;
+  QMenu* SpriteMotion1 = nullptr;
+  QAction* AddMotion2 = nullptr;
+  QAction* DeleteMotion1 = nullptr;
+  QAction* SpriteAppearance1 = nullptr; // Insert, "Sprite Appearance"
+  QAction* InsertText1 = nullptr;   // Insert Frame, "Simple &Text..."
+  QAction* PasteBitmapFrom1 = nullptr; // Edit, "Paste Bitmap From..."
+  QAction* N3DText1 = nullptr;      // Insert Frame, "&3D Text..."
+  std::array<QAction*, 6> MotionKindItems{}; // "&Bounce" .. "&Stars", tags 1..6
+  std::vector<QAction*> New3DTextItems;      // disabled until the 3D text bridge
+  // Where the auto effects' pictures are looked for; "" is the program folder.
+  std::string AutoEffectFolder;
+  void CreateSpriteCreationCommands();
+  void InsertPictureButtonClick();
+  void InsertTextButtonClick();
+  void NewSpritewith3DText1Click();
+  void N3DText1Click();
+  void InsertText1Click();
+  // One auto effect: picture file, motion kind and the motion page's values (-1: not set).
+  struct TAutoEffect {
+    const char* File;
+    int Kind;
+    double StartSpeed, FinishSpeed;
+    int Amount, Delay, DropsAngle, StartSize, FinishSize;
+  };
+  static const TAutoEffect AutoEffects[5]; // Sparkles, Bubbles, Clouds, Drops, Snow
+  void AddAutoEffect(const TAutoEffect& effect);
+  void Sparcles1Click() { AddAutoEffect(AutoEffects[0]); }
+  void Bubbles1Click() { AddAutoEffect(AutoEffects[1]); }
+  void Clouds1Click() { AddAutoEffect(AutoEffects[2]); }
+  void Drops1Click() { AddAutoEffect(AutoEffects[3]); }
+  void Snow2Click() { AddAutoEffect(AutoEffects[4]); }
+  void SpriteMotionClick(int tag);
+  void AddMotion2Click();
+  void DeleteMotion1Click();
+  void AddAppearanceStartandFinishStep1Click();
+  void Deletecurrentappearance1Click();
+  void ShowSpriteEditorWindow();
+  void StepsTrackBarMouseDown();
+  void StepsTrackBarMouseUp();
+  void StepsTrackBarChanged();
+  void StepsTrackBarTimelineListChanged(int index);
+  // Opens a drop-down tool button's menu when its main part is clicked.
+  void MyToolButtonClick(QToolButton* button);
+  // The "Sprite Motion" item of the edited step's kind is checked.
+  void CheckSpriteMotionItem(int kind);
+
   // --- Scene properties, sizes and the export window ---
   void CreateScenePropertiesCommands();
   QAction* AnimationProperties1 = nullptr;

@@ -108,6 +108,23 @@ void TMainForm::RefreshSpriteCommands()
   const bool anySprite = Scene && Scene->Sprites.Count() > 0;
   EditCurSpriteBtn->setEnabled(anySprite);
   EditcurrentSprite1->setEnabled(anySprite);
+  for (QWidget* w : std::initializer_list<QWidget*>{DelSpriteBtn, CopyBtn, CutBtn})
+    if (w)
+      w->setEnabled(anySprite);
+  for (QAction* a : DeleteSpriteItems)
+    a->setEnabled(anySprite);
+  for (QAction* a : {Cut1, Copy3, CopySprite1, AddMotion2, SpriteAppearance1, PasteBitmapFrom1})
+    if (a)
+      a->setEnabled(anySprite);
+  if (SpriteMotion1)
+    SpriteMotion1->menuAction()->setEnabled(anySprite);
+  const bool several = Scene && Scene->Sprites.Count() > 1;
+  for (QWidget* w : std::initializer_list<QWidget*>{UpBtn, DownBtn})
+    if (w)
+      w->setEnabled(several);
+  for (QAction* a : MoveSpriteItems)
+    a->setEnabled(several);
+  RefreshPasteCommands();
   if (EditPictureFrm)
     EditPictureFrm->UpdateCommands();
 }

@@ -4,20 +4,7 @@
 
 namespace vm {
 
-// Undo recording off for a scope, on again however the scope ends.
-struct TRecordingOff {
-  TRecordingOff()
-  {
-    if (UndoJournal)
-      UndoJournal->SetRecording(false);
-  }
-  ~TRecordingOff()
-  {
-    if (UndoJournal)
-      UndoJournal->SetRecording(true);
-  }
-  TRecordingOff(const TRecordingOff&) = delete;
-  TRecordingOff& operator=(const TRecordingOff&) = delete;
-};
+// Undo recording off for a scope, back as it was however the scope ends.
+using TRecordingOff = TUndoRecordingOff;
 
 } // namespace vm

@@ -121,10 +121,11 @@ void AddUndoRecord(int32_t scope, const std::string& caption, uint8_t replace, i
                    int32_t objectId, int32_t action,
                    const TUndo::TStateWriter& writeState = nullptr);
 
-// UndoJournal's recording off for a scope, on again however the scope ends.
+// UndoJournal's recording off for a scope, back as it was however the scope ends: a scope
+// inside another one leaves recording off for the outer one's rest.
 class TUndoRecordingOff {
 public:
-  TUndoRecordingOff()
+  TUndoRecordingOff() : Was(UndoJournal && UndoJournal->Recording())
   {
     if (UndoJournal)
       UndoJournal->SetRecording(false);
@@ -132,10 +133,13 @@ public:
   ~TUndoRecordingOff()
   {
     if (UndoJournal)
-      UndoJournal->SetRecording(true);
+      UndoJournal->SetRecording(Was);
   }
   TUndoRecordingOff(const TUndoRecordingOff&) = delete;
   TUndoRecordingOff& operator=(const TUndoRecordingOff&) = delete;
+
+private:
+  bool Was;
 };
 
 } // namespace vm

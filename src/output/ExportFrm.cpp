@@ -981,9 +981,10 @@ void TExportFrm::UpdateControls()
                                                     StopBtn,
                                                     NextBtn})
     w->setEnabled(any);
-  for (QAction* a : {Cut1, Copy1, Paste2, CopyMovieFrame, CopyTo1, CopyTo4, DelFrame,
-                     ConvertToPaletted1, ConvertToRGB1})
+  for (QAction* a : {Cut1, Copy1, CopyMovieFrame, CopyTo1, CopyTo4, DelFrame, ConvertToPaletted1,
+                     ConvertToRGB1})
     a->setEnabled(any);
+  ClipboardChanged(BitmapOffered);
   const TSetOfBitmapsItem* item = Current();
   const bool paletted = item && item->Bitmap->PixelFormat() == pf8bit;
   EditPaletteButton->setEnabled(paletted);
@@ -994,6 +995,16 @@ void TExportFrm::UpdateControls()
     b->setEnabled(Images.Count() >= 2);
   if (!FileName.empty())
     setWindowTitle(QFileInfo(Q(FileName)).fileName());
+}
+
+void TExportFrm::ClipboardChanged(bool bitmapOffered)
+{
+  BitmapOffered = bitmapOffered;
+  if (!PasteBtn || !Paste1 || !Paste2 || !DelFrame)
+    return; // still being built
+  PasteBtn->setEnabled(bitmapOffered);
+  Paste1->setEnabled(bitmapOffered);
+  Paste2->setEnabled(bitmapOffered && DelFrame->isEnabled());
 }
 
 void TExportFrm::Refresh()

@@ -352,6 +352,10 @@ public:
   void SetCurrentImage(int index);
 
   void UpdateControls();
+  // Paste and "Paste" follow a picture on the clipboard; "Paste into current frame" also needs
+  // a frame to paste into.
+  void ClipboardChanged(bool bitmapOffered);
+  bool BitmapOffered = false;
   void Refresh();
   void ShowTip(int tag);
 

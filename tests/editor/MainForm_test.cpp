@@ -63,7 +63,7 @@ TEST_F(MainFormTest, CreationDefaults)
   EXPECT_EQ(form.SSDistributives, Path("program") + "/Screen Savers/");
   EXPECT_TRUE(QDir(QString::fromStdString(form.SoundDirectory)).exists());
   EXPECT_TRUE(QDir(QString::fromStdString(Path("program") + "/Reports")).exists());
-  EXPECT_EQ(form.SceneClipFormat, "application/x-vistamor-scene-v.1.10");
+  EXPECT_EQ(form.SceneClipFormat, "application/x-vistamor-scene-v.1.20");
   EXPECT_EQ(StringBufferSize, 128);
   EXPECT_EQ(LookAheadBufferSize, 64);
   EXPECT_EQ(form.OptionsRecord.WindowLeft, (1024 - 600) / 2);

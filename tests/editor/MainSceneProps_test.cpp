@@ -225,11 +225,13 @@ TEST_F(ScenePropsTest, EveryWayInOpensTheDialog)
   EXPECT_EQ(opened, 3);
 
   // The animation area's pop-up: after "Play" and "Stop", "Set Background...", the sizes,
-  // "Set Custom Size...", then "&Options...".
+  // "Set Custom Size..."; the insert commands follow, then "&Options...".
   const QList<QAction*> all = Form->AnimationPopupMenu->actions();
-  ASSERT_EQ(all.size(), 8);
+  ASSERT_EQ(all.size(), 12);
   EXPECT_TRUE(all[6]->isSeparator());
-  EXPECT_EQ(all[7], Form->AnimationOptions1);
+  EXPECT_EQ(all[7]->text().toStdString(), "Insert Picture...");
+  EXPECT_TRUE(all[10]->isSeparator());
+  EXPECT_EQ(all[11], Form->AnimationOptions1);
   EXPECT_EQ(all[0]->text().toStdString(), "Play");
   EXPECT_EQ(all[1]->text().toStdString(), "Stop");
   EXPECT_TRUE(all[2]->isSeparator());

@@ -21,7 +21,6 @@
 #include <QAction>
 #include <QApplication>
 #include <QCheckBox>
-#include <QClipboard>
 #include <QColorDialog>
 #include <QCursor>
 #include <QFileInfo>
@@ -29,7 +28,6 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QMenu>
-#include <QMimeData>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QScreen>
@@ -191,11 +189,7 @@ void TEditPictureFrm::ConnectFramesTab()
     a->setToolTip(QStringLiteral("3D text is not available in this version."));
   }
 
-  // Paste takes a picture from the clipboard while there is one.
-  connect(QApplication::clipboard(), &QClipboard::dataChanged, this, [this] {
-    const QMimeData* data = QApplication::clipboard()->mimeData();
-    Paste1->setEnabled(data && data->hasImage());
-  });
+  // Paste follows the main window's Paste (TMainForm::RefreshPasteCommands).
 
   OpenFrameDlg = new TOpenGraphicDialog(this);
   OpenFrameDlg->SetFilter(DefaultGraphicFilter);

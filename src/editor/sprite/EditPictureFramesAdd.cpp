@@ -372,12 +372,13 @@ void TEditPictureFrm::DownBtnClick()
 void TEditPictureFrm::Copy1Click()
 {
   Form.EditTarget = 2;
+  Form.CopyBtnClick();
 }
 
 void TEditPictureFrm::Paste1Click()
 {
   Form.EditTarget = 2;
-  PasteBitmapFrame();
+  Form.PasteBtnClick();
 }
 
 bool TEditPictureFrm::PasteBitmapFrame()
@@ -405,30 +406,42 @@ bool TEditPictureFrm::PasteBitmapFrame()
   }
   const bool isNew = SpriteIndex < 0;
   TBusyCursor busy;
-  std::optional<TRecordingOff> off;
-  if (isNew)
-    off.emplace();
-  TFrame* frame = Sprite->AddFrame();
-  frame->SetPicture(picture, 0, clWhite, -1, -1);
-  frame->Image->StoreAndRelease();
-  frame->Mask->StoreAndRelease();
-  const int row = PicturesGrid->currentRow();
-  if (row > 0 && row < Sprite->Frames().Count())
-    Sprite->Frames().Move(Sprite->Frames().Count() - 1, row);
-  frame->FileName.clear();
-  frame->Kind = fkPicture;
-  UpdateFrameRows();
-  PicturesGrid->setCurrentCell(Sprite->Frames().IndexOf(frame) + 1, 0);
-  PicturesGrid->viewport()->update();
-  UpdateCommands();
-  PicturesGridClick();
-  if (isNew) {
-    off.reset();
-    ApplySprite();
-  } else {
-    AddUndoRecord(1, "Add Frame", 0, 0, frame->Id, uaRemoveFrame);
+  TFrame* frame = nullptr;
+  {
+    std::optional<TRecordingOff> off;
+    if (isNew)
+      off.emplace();
+    frame = Sprite->AddFrame();
+    frame->SetPicture(picture, 0, clWhite, -1, -1);
+    frame->Image->StoreAndRelease();
+    frame->Mask->StoreAndRelease();
+    frame->FileName.clear();
+    frame->Kind = fkPicture;
   }
+  PlacePastedFrame(*frame, isNew);
   return true;
+}
+
+void TEditPictureFrm::PlacePastedFrame(TFrame& frame, bool isNew)
+{
+  {
+    std::optional<TRecordingOff> off;
+    if (isNew)
+      off.emplace();
+    const int row = PicturesGrid->currentRow();
+    if (row > 0 && row < Sprite->Frames().Count())
+      Sprite->Frames().Move(Sprite->Frames().Count() - 1, row);
+    UpdateFrameRows();
+    PicturesGrid->setCurrentCell(Sprite->Frames().IndexOf(&frame) + 1, 0);
+    PicturesGrid->viewport()->update();
+    UpdateCommands();
+    PicturesGridClick();
+  }
+  // A new sprite joins the scene here, so what was pasted into it is seen and undone whole.
+  if (isNew)
+    ApplySprite();
+  else
+    AddUndoRecord(1, "Add Frame", 0, 0, frame.Id, uaRemoveFrame);
 }
 
 void TEditPictureFrm::CopyBitmap1Click()
@@ -492,6 +505,12 @@ void TMainForm::CreateFrameCommands()
   QMenu* insertFrame = InsertMenu->addMenu(QStringLiteral("Insert Frame"));
   InsertPicture1 = insertFrame->addAction(QStringLiteral("&Picture..."));
   connect(InsertPicture1, &QAction::triggered, this, [this] { InsertPicture1Click(); });
+  InsertText1 = insertFrame->addAction(QStringLiteral("Simple &Text..."), this,
+                                       [this] { InsertText1Click(); });
+  N3DText1 = insertFrame->addAction(QStringLiteral("&3D Text..."), this, [this] { N3DText1Click(); });
+  N3DText1->setEnabled(false);
+  N3DText1->setToolTip(QStringLiteral("3D text is not available in this version."));
+  New3DTextItems.push_back(N3DText1);
 }
 
 void TMainForm::InsertPicture1Click()

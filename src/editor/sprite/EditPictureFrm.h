@@ -363,6 +363,9 @@ public:
   void CopyTo1Click();
   // The clipboard's picture as a frame after the grid's row; false when there is none.
   bool PasteBitmapFrame();
+  // A frame just appended to the edited sprite goes after the grid's row and is selected; a
+  // new sprite then joins the scene ("Add Sprite"), a scene sprite records "Add Frame".
+  void PlacePastedFrame(TFrame& frame, bool isNew);
   // Files dropped on the editor (or passed on by the main window), in order.
   void DropFiles(const QStringList& files);
   void Stretchframes1Click();

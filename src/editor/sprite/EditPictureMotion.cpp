@@ -518,6 +518,7 @@ void TEditPictureFrm::ShowMotionPages()
   };
   if (MotionKind < mkBounce || MotionKind > mkStars)
     return;
+  Form.CheckSpriteMotionItem(MotionKind);
   const TPages& p = pages[MotionKind - 1];
   NotebookTop->setCurrentIndex(p.Top);
   NotebookSizeAndSpeed->setCurrentIndex(p.SizeAndSpeed);

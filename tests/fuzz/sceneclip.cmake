@@ -1,0 +1,1 @@
+vm_add_fuzz_target(sceneclip LINKS vm_editor)
