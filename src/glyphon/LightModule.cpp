@@ -31,6 +31,7 @@
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QSpinBox>
+#include <QTabBar>
 #include <QTabWidget>
 #include <QTimer>
 #include <QToolButton>
@@ -333,7 +334,8 @@ TLightForm1::TLightForm1(QWidget* parent) : QDialog(parent)
   MainPageControl->setObjectName("MainPageControl");
   MainPageControl->setFixedWidth(PageControlWidth);
   MainPageControl->setIconSize(QSize(16, 16));
-  MainPageControl->setStyleSheet("QTabBar::tab { min-width: 18px; max-width: 26px; }");
+  // Icon tabs 26 pixels wide; the light pages' own tabs keep their captions.
+  MainPageControl->tabBar()->setStyleSheet("QTabBar::tab { min-width: 18px; max-width: 26px; }");
   LightsPageControl = new QTabWidget;
   LightsPageControl->setObjectName("LightsPageControl");
   for (int i = 0; i < 3; ++i)
@@ -472,12 +474,15 @@ QWidget* TLightForm1::BuildLightPage(int i)
   column->setSpacing(2);
 
   auto* kinds = new QWidget;
-  auto* kindRow = new QHBoxLayout(kinds);
-  kindRow->setContentsMargins(0, 0, 0, 0);
+  // Two kinds a row, so that the four of lights 2 and 3 fit the page's width.
+  auto* kindGrid = new QGridLayout(kinds);
+  kindGrid->setContentsMargins(0, 0, 0, 0);
+  int kindCount = 0;
   const auto kind = [&](const QString& name, const QString& caption) {
     auto* b = new QRadioButton(caption);
     b->setObjectName("Light" + n + name);
-    kindRow->addWidget(b);
+    kindGrid->addWidget(b, kindCount / 2, kindCount % 2);
+    ++kindCount;
     connect(b, &QRadioButton::clicked, this, [this, i] { LightTypeClick(i); });
     return b;
   };
