@@ -895,9 +895,11 @@ void TLightForm1::FormCreate()
     LoadPosition(c.ZPos, light.Position[2] * PositionScale);
     EnableLightControls(static_cast<int>(i), 0);
   }
-  ScrollBarMaterialRed->setValue(Scene.Material.Emission.red());
-  ScrollBarMaterialGreen->setValue(Scene.Material.Emission.green());
-  ScrollBarMaterialBlue->setValue(Scene.Material.Emission.blue());
+  // Each bar's change writes the colour back: take all three before the first moves.
+  const QColor emission = Scene.Material.Emission;
+  ScrollBarMaterialRed->setValue(emission.red());
+  ScrollBarMaterialGreen->setValue(emission.green());
+  ScrollBarMaterialBlue->setValue(emission.blue());
   LoadPosition(ScrollBarMaterialShininess, (128 - Scene.Material.Shininess) / 128 * 100);
   Scene.Material.Shininess = std::nearbyint((100 - ScrollBarMaterialShininess->value()) / 100.0 * 128);
   ScrollBarTextureScaleX->setValue(100);
@@ -1031,6 +1033,8 @@ void TLightForm1::FormShow()
   ClipboardChanged();
   Busy = true;
   Redraw();
+  if (OnFormActivate)
+    OnFormActivate(this);
   if (!DrivenByCaller)
     return;
   const QRect desk = AvailableArea(this);

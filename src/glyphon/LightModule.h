@@ -196,7 +196,7 @@ public:
 
   // The light's kind from its buttons: 0 Omni, 1 Direct, 2 Spot, -1 Off.
   int LightKindShown(int light) const;
-  // Told whenever the window becomes the active one.
+  // Told when the window is shown and whenever it becomes the active one.
   std::function<void(QWidget*)> OnFormActivate;
   // Colour dialogs (tests answer them).
   std::function<bool(QColor& color)> ChooseColor;

@@ -83,10 +83,12 @@ TEST_F(GlyphonModuleTest, CancelReturnsZeroAndLeavesTheRecords)
   EXPECT_FALSE(window->isVisible());
 
   bool sawWindow = false;
+  intptr_t handleWhileOpen = 0;
   QString shownText;
   QTimer::singleShot(300, [&] {
     QWidget* modal = QApplication::activeModalWidget();
     sawWindow = modal == window;
+    handleWhileOpen = GetFormHandle();
     if (modal == nullptr)
       return;
     if (auto* edit = modal->findChild<QLineEdit*>("EditNewText"))
@@ -95,6 +97,7 @@ TEST_F(GlyphonModuleTest, CancelReturnsZeroAndLeavesTheRecords)
   });
   EXPECT_EQ(0, Light002(settings.data(), options.data()));
   EXPECT_TRUE(sawWindow);
+  EXPECT_EQ(handle, handleWhileOpen);
   EXPECT_EQ("Kept as it was", shownText);
   EXPECT_EQ(settingsBefore, settings);
   EXPECT_EQ(optionsBefore, options);

@@ -4,6 +4,7 @@
 #include "controls/OpenGraphicDialog.h"
 #include "controls/WPopOutFntCBox.h"
 #include "glyphon/TextureLoading.h"
+#include "platform/Help.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -12,6 +13,7 @@
 #include <QDir>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPushButton>
 #include <QRadioButton>
 #include <QScreen>
 #include <QScrollBar>
@@ -238,10 +240,45 @@ TEST_F(LightForm1Test, BoxesAndBarsFollowEachOther)
   EXPECT_EQ(10, Form->ScrollBarCameraZ->singleStep());
 }
 
+TEST_F(LightForm1Test, ColourButtonsAndHelp)
+{
+  QColor offered;
+  Form->ChooseColor = [&](QColor& color) {
+    offered = color;
+    color = QColor(10, 20, 30);
+    return true;
+  };
+  QTest::mouseClick(Form->Lights[2].ColorButton, Qt::LeftButton);
+  EXPECT_EQ(QColor(255, 255, 255), offered);
+  EXPECT_EQ(10, Form->Lights[2].Red->value());
+  EXPECT_EQ("30", Form->Lights[2].EditBlue->text());
+  EXPECT_EQ(QColor(10, 20, 30), Form->Scene.Lights[2].Diffuse);
+  EXPECT_EQ(QColor(10, 20, 30), Form->Lights[2].ColorButton->property("SwatchColor").value<QColor>());
+  QTest::mouseClick(Form->BackgroundColorButton, Qt::LeftButton);
+  EXPECT_EQ(QColor(10, 20, 30), Form->Scene.View.Background);
+  // A cancelled dialog changes nothing.
+  Form->ChooseColor = [](QColor&) { return false; };
+  Form->CheckBoxMaterial->click();
+  QTest::mouseClick(Form->LightMaterialColorButton, Qt::LeftButton);
+  EXPECT_EQ(QColor(255, 255, 255), Form->Scene.Material.Emission);
+
+  std::vector<std::string> topics;
+  Help::SetTopicOpener([&](const std::string& topic) {
+    topics.push_back(topic);
+    return true;
+  });
+  Form->HelpBtn->click();
+  QTest::keyClick(Form.get(), Qt::Key_F1);
+  Help::SetTopicOpener(nullptr);
+  EXPECT_EQ((std::vector<std::string>{"Make3Dtext", "Make3Dtext"}), topics);
+}
+
 TEST_F(LightForm1Test, ZoomingWithTheRightButtonMovesTheCameraAwayEachTick)
 {
   Form->show();
   Form->CameraZoomButton->click();
+  // The view shows the zoom cursor, drawn by the cursor table.
+  EXPECT_EQ(Qt::BitmapCursor, Form->VisView1->cursor().shape());
   const int start = Form->ScrollBarCameraZ->value();
   QTest::mousePress(Form->VisView1, Qt::RightButton, Qt::NoModifier, QPoint(50, 50));
   EXPECT_TRUE(Form->ZoomTimer->isActive());
