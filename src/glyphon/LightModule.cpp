@@ -37,8 +37,8 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 #include <charconv>
-#include <optional>
 #include <cmath>
+#include <optional>
 
 namespace vm {
 
@@ -290,6 +290,43 @@ void AddRow(QGridLayout* grid, const QString& caption, QScrollBar* bar, QLineEdi
   grid->addWidget(edit, row, 2);
 }
 
+// Rows "X:", "Y:", "Z:" of bars "ScrollBar<mid>X<tail>" with boxes "Edit<mid>X<tail>" (or rows
+// "R:", "G:", "B:" of "ScrollBar<mid>Red<tail>" and so on).
+struct TAxisRows {
+  std::array<QScrollBar*, 3> Bars{};
+  std::array<QLineEdit*, 3> Edits{};
+
+  void Unpack(QScrollBar*& x, QScrollBar*& y, QScrollBar*& z, QLineEdit*& ex, QLineEdit*& ey,
+              QLineEdit*& ez) const
+  {
+    x = Bars[0], y = Bars[1], z = Bars[2];
+    ex = Edits[0], ey = Edits[1], ez = Edits[2];
+  }
+  // Binds each row to apply(axis, position), the boxes also on exit where asked.
+  void Bind(const std::function<void(std::size_t, int)>& apply, bool onExit = false) const
+  {
+    for (std::size_t k = 0; k < 3; ++k)
+      vm::Bind(
+          Bars[k], Edits[k], [apply, k](int p) { apply(k, p); }, onExit);
+  }
+};
+
+const std::array<const char*, 3> Axes{"X", "Y", "Z"};
+const std::array<const char*, 3> Channels{"Red", "Green", "Blue"};
+
+TAxisRows AddAxisRows(QGridLayout* grid, const QString& mid, const QString& tail, int min, int max,
+                      const std::array<const char*, 3>& names = Axes)
+{
+  TAxisRows rows;
+  for (std::size_t k = 0; k < 3; ++k) {
+    const QString name = QString::fromLatin1(names[k]);
+    rows.Bars[k] = MakeBar("ScrollBar" + mid + name + tail, min, max);
+    rows.Edits[k] = MakeEdit("Edit" + mid + name + tail);
+    AddRow(grid, name.left(1) + ":", rows.Bars[k], rows.Edits[k]);
+  }
+  return rows;
+}
+
 QGroupBox* Group(const QString& caption, QGridLayout*& grid)
 {
   auto* box = new QGroupBox(caption);
@@ -339,12 +376,13 @@ TLightForm1::TLightForm1(QWidget* parent) : QDialog(parent)
   LightsPageControl = new QTabWidget;
   LightsPageControl->setObjectName("LightsPageControl");
   for (int i = 0; i < 3; ++i)
-    LightsPageControl->addTab(Scrolled(BuildLightPage(i)),
-                              QStringList{"1-st", "2-nd", "3-rd"}[i]);
-  const std::pair<QWidget*, QString> pages[] = {
-      {LightsPageControl, "Lights"},      {Scrolled(BuildTextPage()), "Text"},
-      {Scrolled(BuildCameraPage()), "Camera"}, {Scrolled(BuildMaterialPage()), "Material"},
-      {Scrolled(BuildTexturePage()), "Texture"}, {Scrolled(BuildOptionsPage()), "Options"}};
+    LightsPageControl->addTab(Scrolled(BuildLightPage(i)), QStringList{"1-st", "2-nd", "3-rd"}[i]);
+  const std::pair<QWidget*, QString> pages[] = {{LightsPageControl, "Lights"},
+                                                {Scrolled(BuildTextPage()), "Text"},
+                                                {Scrolled(BuildCameraPage()), "Camera"},
+                                                {Scrolled(BuildMaterialPage()), "Material"},
+                                                {Scrolled(BuildTexturePage()), "Texture"},
+                                                {Scrolled(BuildOptionsPage()), "Options"}};
   for (int i = 0; i < 6; ++i) {
     MainPageControl->addTab(pages[i].first, TabIcon(i), QString());
     MainPageControl->setTabToolTip(i, pages[i].second);
@@ -447,8 +485,8 @@ void TLightForm1::BuildTopBar(QWidget* bar)
   QFont italic = font();
   italic.setItalic(true);
   Italic_Font_Button->setFont(italic);
-  SpeedButtonFontSelect = tool("SpeedButtonFontSelect", "Font Pitch, Family and Language Script",
-                               "F");
+  SpeedButtonFontSelect =
+      tool("SpeedButtonFontSelect", "Font Pitch, Family and Language Script", "F");
   CameraZoomButton = tool("CameraZoomButton", "Camera Zoom", "Z");
   CameraZoomButton->setCheckable(true);
   CameraZoomButton->setIcon(QIcon(ControlCursor(crZoom).pixmap()));
@@ -505,15 +543,8 @@ QWidget* TLightForm1::BuildLightPage(int i)
   QGridLayout* grid = nullptr;
   auto* colors = Group(QString(), grid);
   colors->setFlat(true);
-  c.Red = MakeBar("ScrollBar" + n + "Red", 0, 255);
-  c.Green = MakeBar("ScrollBar" + n + "Green", 0, 255);
-  c.Blue = MakeBar("ScrollBar" + n + "Blue", 0, 255);
-  c.EditRed = MakeEdit("Edit" + n + "Red");
-  c.EditGreen = MakeEdit("Edit" + n + "Green");
-  c.EditBlue = MakeEdit("Edit" + n + "Blue");
-  AddRow(grid, "R:", c.Red, c.EditRed);
-  AddRow(grid, "G:", c.Green, c.EditGreen);
-  AddRow(grid, "B:", c.Blue, c.EditBlue);
+  const TAxisRows channels = AddAxisRows(grid, n, "", 0, 255, Channels);
+  channels.Unpack(c.Red, c.Green, c.Blue, c.EditRed, c.EditGreen, c.EditBlue);
   column->addWidget(colors);
 
   QGridLayout* dirGrid = nullptr;
@@ -521,15 +552,8 @@ QWidget* TLightForm1::BuildLightPage(int i)
   direction->setFlat(true);
   c.DirectionLabel = new QLabel("Direction:");
   column->addWidget(c.DirectionLabel);
-  c.X = MakeBar("ScrollBar" + n + "X", -100, 100);
-  c.Y = MakeBar("ScrollBar" + n + "Y", -100, 100);
-  c.Z = MakeBar("ScrollBar" + n + "Z", -100, 100);
-  c.EditX = MakeEdit("Edit" + n + "X");
-  c.EditY = MakeEdit("Edit" + n + "Y");
-  c.EditZ = MakeEdit("Edit" + n + "Z");
-  AddRow(dirGrid, "X:", c.X, c.EditX);
-  AddRow(dirGrid, "Y:", c.Y, c.EditY);
-  AddRow(dirGrid, "Z:", c.Z, c.EditZ);
+  const TAxisRows directions = AddAxisRows(dirGrid, n, "", -100, 100);
+  directions.Unpack(c.X, c.Y, c.Z, c.EditX, c.EditY, c.EditZ);
   column->addWidget(direction);
 
   c.SpreadLabel = new QLabel("Spread Angle:");
@@ -547,40 +571,31 @@ QWidget* TLightForm1::BuildLightPage(int i)
   QGridLayout* posGrid = nullptr;
   auto* position = Group(QString(), posGrid);
   position->setFlat(true);
-  c.XPos = MakeBar("ScrollBar" + n + "XPos", -1200, 1200);
-  c.YPos = MakeBar("ScrollBar" + n + "YPos", -1200, 1200);
-  c.ZPos = MakeBar("ScrollBar" + n + "ZPos", -1200, 1200);
-  c.EditXPos = MakeEdit("Edit" + n + "XPos");
-  c.EditYPos = MakeEdit("Edit" + n + "YPos");
-  c.EditZPos = MakeEdit("Edit" + n + "ZPos");
-  AddRow(posGrid, "X:", c.XPos, c.EditXPos);
-  AddRow(posGrid, "Y:", c.YPos, c.EditYPos);
-  AddRow(posGrid, "Z:", c.ZPos, c.EditZPos);
+  const TAxisRows positions = AddAxisRows(posGrid, n, "Pos", -1200, 1200);
+  positions.Unpack(c.XPos, c.YPos, c.ZPos, c.EditXPos, c.EditYPos, c.EditZPos);
   column->addWidget(position);
   column->addStretch(1);
 
-  for (QScrollBar* bar : {c.Red, c.Green, c.Blue}) {
-    QLineEdit* edit = bar == c.Red ? c.EditRed : bar == c.Green ? c.EditGreen : c.EditBlue;
-    Bind(bar, edit, [this, i](int) { ApplyLightColor(i); }, true);
-  }
-  const std::array<QScrollBar*, 3> dirs{c.X, c.Y, c.Z};
-  const std::array<QLineEdit*, 3> dirEdits{c.EditX, c.EditY, c.EditZ};
-  const std::array<QScrollBar*, 3> poss{c.XPos, c.YPos, c.ZPos};
-  const std::array<QLineEdit*, 3> posEdits{c.EditXPos, c.EditYPos, c.EditZPos};
-  for (std::size_t k = 0; k < 3; ++k) {
-    Bind(dirs[k], dirEdits[k], [this, &light, k](int p) {
-      light.Direction[k] = p / PositionScale;
-      Redraw();
-    }, true);
-    Bind(poss[k], posEdits[k], [this, &light, k](int p) {
-      light.Position[k] = p / PositionScale;
-      Redraw();
-    }, true);
-  }
-  Bind(c.C, c.EditC, [this, &light](int p) {
-    light.SpreadAngle = p;
-    Redraw();
-  }, true);
+  channels.Bind([this, i](std::size_t, int) { ApplyLightColor(i); }, true);
+  directions.Bind(
+      [this, &light](std::size_t k, int p) {
+        light.Direction[k] = p / PositionScale;
+        Redraw();
+      },
+      true);
+  positions.Bind(
+      [this, &light](std::size_t k, int p) {
+        light.Position[k] = p / PositionScale;
+        Redraw();
+      },
+      true);
+  Bind(
+      c.C, c.EditC,
+      [this, &light](int p) {
+        light.SpreadAngle = p;
+        Redraw();
+      },
+      true);
   return page;
 }
 
@@ -590,44 +605,22 @@ QWidget* TLightForm1::BuildTextPage()
   auto* column = new QVBoxLayout(page);
   column->setContentsMargins(2, 2, 2, 2);
   QGridLayout* grid = nullptr;
-  auto* position = Group("Position:", grid);
-  ScrollBarTextX = MakeBar("ScrollBarTextX", -1200, 1200);
-  ScrollBarTextY = MakeBar("ScrollBarTextY", -1200, 1200);
-  ScrollBarTextZ = MakeBar("ScrollBarTextZ", -1200, 1200);
-  EditTextX = MakeEdit("EditTextX");
-  EditTextY = MakeEdit("EditTextY");
-  EditTextZ = MakeEdit("EditTextZ");
-  AddRow(grid, "X:", ScrollBarTextX, EditTextX);
-  AddRow(grid, "Y:", ScrollBarTextY, EditTextY);
-  AddRow(grid, "Z:", ScrollBarTextZ, EditTextZ);
-  column->addWidget(position);
-  auto* rotation = Group("Rotation:", grid);
-  ScrollBarTextRotX = MakeBar("ScrollBarTextRotX", -180, 180);
-  ScrollBarTextRotY = MakeBar("ScrollBarTextRotY", -180, 180);
-  ScrollBarTextRotZ = MakeBar("ScrollBarTextRotZ", -180, 180);
-  EditTextRotX = MakeEdit("EditTextRotX");
-  EditTextRotY = MakeEdit("EditTextRotY");
-  EditTextRotZ = MakeEdit("EditTextRotZ");
-  AddRow(grid, "X:", ScrollBarTextRotX, EditTextRotX);
-  AddRow(grid, "Y:", ScrollBarTextRotY, EditTextRotY);
-  AddRow(grid, "Z:", ScrollBarTextRotZ, EditTextRotZ);
-  column->addWidget(rotation);
+  column->addWidget(Group("Position:", grid));
+  const TAxisRows position = AddAxisRows(grid, "Text", "", -1200, 1200);
+  position.Unpack(ScrollBarTextX, ScrollBarTextY, ScrollBarTextZ, EditTextX, EditTextY, EditTextZ);
+  column->addWidget(Group("Rotation:", grid));
+  const TAxisRows rotation = AddAxisRows(grid, "TextRot", "", -180, 180);
+  rotation.Unpack(ScrollBarTextRotX, ScrollBarTextRotY, ScrollBarTextRotZ, EditTextRotX,
+                  EditTextRotY, EditTextRotZ);
   column->addStretch(1);
-
-  const std::array<QScrollBar*, 3> pos{ScrollBarTextX, ScrollBarTextY, ScrollBarTextZ};
-  const std::array<QLineEdit*, 3> posEdit{EditTextX, EditTextY, EditTextZ};
-  const std::array<QScrollBar*, 3> rot{ScrollBarTextRotX, ScrollBarTextRotY, ScrollBarTextRotZ};
-  const std::array<QLineEdit*, 3> rotEdit{EditTextRotX, EditTextRotY, EditTextRotZ};
-  for (std::size_t k = 0; k < 3; ++k) {
-    Bind(pos[k], posEdit[k], [this, k](int p) {
-      Scene.Text.Position[k] = p / PositionScale;
-      Redraw();
-    });
-    Bind(rot[k], rotEdit[k], [this, k](int p) {
-      Scene.Text.Rotation[k] = p;
-      Redraw();
-    });
-  }
+  position.Bind([this](std::size_t k, int p) {
+    Scene.Text.Position[k] = p / PositionScale;
+    Redraw();
+  });
+  rotation.Bind([this](std::size_t k, int p) {
+    Scene.Text.Rotation[k] = p;
+    Redraw();
+  });
   return page;
 }
 
@@ -637,28 +630,16 @@ QWidget* TLightForm1::BuildCameraPage()
   auto* column = new QVBoxLayout(page);
   column->setContentsMargins(2, 2, 2, 2);
   QGridLayout* grid = nullptr;
-  auto* position = Group("Position:", grid);
-  ScrollBarCameraX = MakeBar("ScrollBarCameraX", -1200, 1200);
-  ScrollBarCameraY = MakeBar("ScrollBarCameraY", -1200, 1200);
-  ScrollBarCameraZ = MakeBar("ScrollBarCameraZ", -20000, 20000, 100, 1);
-  EditCameraX = MakeEdit("EditCameraX");
-  EditCameraY = MakeEdit("EditCameraY");
-  EditCameraZ = MakeEdit("EditCameraZ");
-  AddRow(grid, "X:", ScrollBarCameraX, EditCameraX);
-  AddRow(grid, "Y:", ScrollBarCameraY, EditCameraY);
-  AddRow(grid, "Z:", ScrollBarCameraZ, EditCameraZ);
-  column->addWidget(position);
-  auto* rotation = Group("Rotation:", grid);
-  ScrollBarCameraRotX = MakeBar("ScrollBarCameraRotX", -180, 180);
-  ScrollBarCameraRotY = MakeBar("ScrollBarCameraRotY", -180, 180);
-  ScrollBarCameraRotZ = MakeBar("ScrollBarCameraRotZ", -180, 180);
-  EditCameraRotX = MakeEdit("EditCameraRotX");
-  EditCameraRotY = MakeEdit("EditCameraRotY");
-  EditCameraRotZ = MakeEdit("EditCameraRotZ");
-  AddRow(grid, "X:", ScrollBarCameraRotX, EditCameraRotX);
-  AddRow(grid, "Y:", ScrollBarCameraRotY, EditCameraRotY);
-  AddRow(grid, "Z:", ScrollBarCameraRotZ, EditCameraRotZ);
-  column->addWidget(rotation);
+  column->addWidget(Group("Position:", grid));
+  const TAxisRows position = AddAxisRows(grid, "Camera", "", -1200, 1200);
+  position.Unpack(ScrollBarCameraX, ScrollBarCameraY, ScrollBarCameraZ, EditCameraX, EditCameraY,
+                  EditCameraZ);
+  ScrollBarCameraZ->setRange(-20000, 20000);
+  ScrollBarCameraZ->setPageStep(100);
+  column->addWidget(Group("Rotation:", grid));
+  const TAxisRows rotation = AddAxisRows(grid, "CameraRot", "", -180, 180);
+  rotation.Unpack(ScrollBarCameraRotX, ScrollBarCameraRotY, ScrollBarCameraRotZ, EditCameraRotX,
+                  EditCameraRotY, EditCameraRotZ);
   auto* angleRow = new QHBoxLayout;
   CameraFOVSpin = new QSpinBox;
   CameraFOVSpin->setObjectName("CameraFOVSpin");
@@ -671,24 +652,17 @@ QWidget* TLightForm1::BuildCameraPage()
   column->addLayout(angleRow);
   column->addStretch(1);
 
-  const std::array<QScrollBar*, 3> pos{ScrollBarCameraX, ScrollBarCameraY, ScrollBarCameraZ};
-  const std::array<QLineEdit*, 3> posEdit{EditCameraX, EditCameraY, EditCameraZ};
-  const std::array<QScrollBar*, 3> rot{ScrollBarCameraRotX, ScrollBarCameraRotY,
-                                       ScrollBarCameraRotZ};
-  const std::array<QLineEdit*, 3> rotEdit{EditCameraRotX, EditCameraRotY, EditCameraRotZ};
-  for (std::size_t k = 0; k < 3; ++k) {
-    Bind(pos[k], posEdit[k], [this, k](int p) {
-      Scene.Camera.Position[k] = p / PositionScale;
-      // Far from the text the small step grows, so that the arrows still move the camera.
-      if (k == 2)
-        ScrollBarCameraZ->setSingleStep(p >= 50 || p <= -50 ? 10 : 1);
-      Redraw();
-    });
-    Bind(rot[k], rotEdit[k], [this, k](int p) {
-      Scene.Camera.Rotation[k] = p;
-      Redraw();
-    });
-  }
+  position.Bind([this](std::size_t k, int p) {
+    Scene.Camera.Position[k] = p / PositionScale;
+    // Far from the text the small step grows, so that the arrows still move the camera.
+    if (k == 2)
+      ScrollBarCameraZ->setSingleStep(p >= 50 || p <= -50 ? 10 : 1);
+    Redraw();
+  });
+  rotation.Bind([this](std::size_t k, int p) {
+    Scene.Camera.Rotation[k] = p;
+    Redraw();
+  });
   connect(CameraFOVSpin, &QSpinBox::valueChanged, this, [this](int angle) {
     Scene.Camera.ViewAngle = angle;
     Redraw();
@@ -713,15 +687,9 @@ QWidget* TLightForm1::BuildMaterialPage()
   QGridLayout* grid = nullptr;
   auto* colors = Group(QString(), grid);
   colors->setFlat(true);
-  ScrollBarMaterialRed = MakeBar("ScrollBarMaterialRed", 0, 255);
-  ScrollBarMaterialGreen = MakeBar("ScrollBarMaterialGreen", 0, 255);
-  ScrollBarMaterialBlue = MakeBar("ScrollBarMaterialBlue", 0, 255);
-  EditMaterialRed = MakeEdit("EditMaterialRed");
-  EditMaterialGreen = MakeEdit("EditMaterialGreen");
-  EditMaterialBlue = MakeEdit("EditMaterialBlue");
-  AddRow(grid, "R:", ScrollBarMaterialRed, EditMaterialRed);
-  AddRow(grid, "G:", ScrollBarMaterialGreen, EditMaterialGreen);
-  AddRow(grid, "B:", ScrollBarMaterialBlue, EditMaterialBlue);
+  const TAxisRows channels = AddAxisRows(grid, "Material", "", 0, 255, Channels);
+  channels.Unpack(ScrollBarMaterialRed, ScrollBarMaterialGreen, ScrollBarMaterialBlue,
+                  EditMaterialRed, EditMaterialGreen, EditMaterialBlue);
   column->addWidget(colors);
   QGridLayout* shineGrid = nullptr;
   auto* shine = Group("Shininess:", shineGrid);
@@ -731,9 +699,7 @@ QWidget* TLightForm1::BuildMaterialPage()
   column->addWidget(shine);
   column->addStretch(1);
 
-  Bind(ScrollBarMaterialRed, EditMaterialRed, [this](int) { ApplyMaterialColor(); });
-  Bind(ScrollBarMaterialGreen, EditMaterialGreen, [this](int) { ApplyMaterialColor(); });
-  Bind(ScrollBarMaterialBlue, EditMaterialBlue, [this](int) { ApplyMaterialColor(); });
+  channels.Bind([this](std::size_t, int) { ApplyMaterialColor(); });
   Bind(ScrollBarMaterialShininess, EditMaterialShininess, [this](int p) {
     Scene.Material.Shininess = std::nearbyint((100 - p) / 100.0 * 128);
     Redraw();
@@ -901,7 +867,8 @@ void TLightForm1::FormCreate()
   ScrollBarMaterialGreen->setValue(emission.green());
   ScrollBarMaterialBlue->setValue(emission.blue());
   LoadPosition(ScrollBarMaterialShininess, (128 - Scene.Material.Shininess) / 128 * 100);
-  Scene.Material.Shininess = std::nearbyint((100 - ScrollBarMaterialShininess->value()) / 100.0 * 128);
+  Scene.Material.Shininess =
+      std::nearbyint((100 - ScrollBarMaterialShininess->value()) / 100.0 * 128);
   ScrollBarTextureScaleX->setValue(100);
   ScrollBarTextureScaleY->setValue(100);
   SetSwatch(BackgroundColorButton, Scene.View.Background);
@@ -924,13 +891,12 @@ void TLightForm1::LoadRecords(const T3DTextSettingsRecord& s, const T3DTextOptio
   Scene.Text.Italic = Italic_Font_Button->isChecked();
   FontsList->SetFontName(QString::fromStdString(s.FontName.empty() ? "Arial" : s.FontName));
   // Depth.
-  const double depth = std::isfinite(s.Depth) ? std::clamp(s.Depth, MinDepth, MaxDepth)
-                                              : DefaultDepth;
+  const double depth =
+      std::isfinite(s.Depth) ? std::clamp(s.Depth, MinDepth, MaxDepth) : DefaultDepth;
   ComboBoxDepth->setEditText(DepthText(depth));
   // Text position and rotation, camera position and rotation, view angle.
   const std::array<QScrollBar*, 3> textPos{ScrollBarTextX, ScrollBarTextY, ScrollBarTextZ};
-  const std::array<QScrollBar*, 3> textRot{ScrollBarTextRotX, ScrollBarTextRotY,
-                                           ScrollBarTextRotZ};
+  const std::array<QScrollBar*, 3> textRot{ScrollBarTextRotX, ScrollBarTextRotY, ScrollBarTextRotZ};
   const std::array<QScrollBar*, 3> camPos{ScrollBarCameraX, ScrollBarCameraY, ScrollBarCameraZ};
   const std::array<QScrollBar*, 3> camRot{ScrollBarCameraRotX, ScrollBarCameraRotY,
                                           ScrollBarCameraRotZ};
@@ -1050,8 +1016,7 @@ void TLightForm1::FormShow()
     wanted.setHeight(static_cast<int>(std::clamp<int64_t>(h, minimumHeight(), desk.height())));
   } else {
     wanted.setWidth(std::clamp(Options.WindowWidth, minimumWidth(), std::max(desk.width(), 1)));
-    wanted.setHeight(
-        std::clamp(Options.WindowHeight, minimumHeight(), std::max(desk.height(), 1)));
+    wanted.setHeight(std::clamp(Options.WindowHeight, minimumHeight(), std::max(desk.height(), 1)));
   }
   PlaceWindow(this, wanted);
   if (Settings.ViewWidth <= 0 && Options.WindowMaximized != 0)
@@ -1121,8 +1086,8 @@ void TLightForm1::SpeedButtonFontSelectClick()
   current.setBold(Scene.Text.Bold);
   current.setItalic(Scene.Text.Italic);
   bool ok = false;
-  const QFont chosen = QFontDialog::getFont(&ok, current, this, QString(),
-                                            QFontDialog::ScalableFonts);
+  const QFont chosen =
+      QFontDialog::getFont(&ok, current, this, QString(), QFontDialog::ScalableFonts);
   if (!ok)
     return;
   Scene.Text.FontName = chosen.family().toStdString();
@@ -1154,8 +1119,8 @@ void TLightForm1::EnableLightControls(int light, int kind)
   const bool direction = kind == 1 || kind == 2;
   const bool spread = kind == 2;
   const bool position = kind == 0 || kind == 2;
-  for (QWidget* w : std::initializer_list<QWidget*>{c.DirectionLabel, c.X, c.Y, c.Z, c.EditX,
-                                                    c.EditY, c.EditZ})
+  for (QWidget* w :
+       std::initializer_list<QWidget*>{c.DirectionLabel, c.X, c.Y, c.Z, c.EditX, c.EditY, c.EditZ})
     w->setEnabled(direction);
   for (QWidget* w : std::initializer_list<QWidget*>{c.SpreadLabel, c.C, c.EditC})
     w->setEnabled(spread);
@@ -1256,8 +1221,7 @@ void TLightForm1::CheckBoxTextureClick()
   TexturePreviewPanel->setVisible(on);
   for (QWidget* w : std::initializer_list<QWidget*>{
            ScrollBarTextureRotZ, EditTextureRotZ, ScrollBarTextureScaleX, EditTextureScaleX,
-           ScrollBarTextureScaleY, EditTextureScaleY, EditTextureFileName,
-           SpeedButtonTextureLoad})
+           ScrollBarTextureScaleY, EditTextureScaleY, EditTextureFileName, SpeedButtonTextureLoad})
     w->setEnabled(on);
   ClipboardChanged();
   Redraw();
@@ -1308,8 +1272,8 @@ void TLightForm1::ShowTexturePreview()
   if (picture.isNull())
     ImageTexture->clear();
   else if (large)
-    ImageTexture->setPixmap(QPixmap::fromImage(picture.scaled(
-        PreviewSize, PreviewSize, Qt::IgnoreAspectRatio, Qt::SmoothTransformation)));
+    ImageTexture->setPixmap(QPixmap::fromImage(
+        picture.scaled(PreviewSize, PreviewSize, Qt::IgnoreAspectRatio, Qt::SmoothTransformation)));
   else
     ImageTexture->setPixmap(QPixmap::fromImage(picture));
   ImageTexture->setCursor(large ? ControlCursor(crZoom) : QCursor(Qt::ArrowCursor));
@@ -1338,7 +1302,7 @@ void TLightForm1::ImageTextureClick()
 void TLightForm1::CameraZoomButtonClick()
 {
   VisView1->setCursor(CameraZoomButton->isChecked() ? ControlCursor(crZoom)
-                                                     : QCursor(Qt::ArrowCursor));
+                                                    : QCursor(Qt::ArrowCursor));
 }
 
 void TLightForm1::VisView1MouseDown(QMouseEvent* event)

@@ -102,8 +102,7 @@ public:
              *ScrollBarTextRotZ = nullptr;
   QLineEdit *EditTextRotX = nullptr, *EditTextRotY = nullptr, *EditTextRotZ = nullptr;
   // Camera page.
-  QScrollBar *ScrollBarCameraX = nullptr, *ScrollBarCameraY = nullptr,
-             *ScrollBarCameraZ = nullptr;
+  QScrollBar *ScrollBarCameraX = nullptr, *ScrollBarCameraY = nullptr, *ScrollBarCameraZ = nullptr;
   QLineEdit *EditCameraX = nullptr, *EditCameraY = nullptr, *EditCameraZ = nullptr;
   QScrollBar *ScrollBarCameraRotX = nullptr, *ScrollBarCameraRotY = nullptr,
              *ScrollBarCameraRotZ = nullptr;
@@ -116,8 +115,8 @@ public:
   TBitmapButton* LightMaterialColorButton = nullptr;
   QScrollBar *ScrollBarMaterialRed = nullptr, *ScrollBarMaterialGreen = nullptr,
              *ScrollBarMaterialBlue = nullptr, *ScrollBarMaterialShininess = nullptr;
-  QLineEdit *EditMaterialRed = nullptr, *EditMaterialGreen = nullptr,
-            *EditMaterialBlue = nullptr, *EditMaterialShininess = nullptr;
+  QLineEdit *EditMaterialRed = nullptr, *EditMaterialGreen = nullptr, *EditMaterialBlue = nullptr,
+            *EditMaterialShininess = nullptr;
   // Texture page.
   QCheckBox* CheckBoxTexture = nullptr;
   QWidget* TexturePreviewPanel = nullptr;
@@ -128,8 +127,7 @@ public:
   QToolButton* PasteBtn = nullptr;
   QScrollBar *ScrollBarTextureRotZ = nullptr, *ScrollBarTextureScaleX = nullptr,
              *ScrollBarTextureScaleY = nullptr;
-  QLineEdit *EditTextureRotZ = nullptr, *EditTextureScaleX = nullptr,
-            *EditTextureScaleY = nullptr;
+  QLineEdit *EditTextureRotZ = nullptr, *EditTextureScaleX = nullptr, *EditTextureScaleY = nullptr;
   TOpenGraphicDialog* PictureDlg = nullptr;
   // Options page.
   QGroupBox* QualityRadioGroup = nullptr;

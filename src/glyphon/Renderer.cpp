@@ -124,8 +124,8 @@ void TOffscreenRenderer::ApplyLight(int slot, const TVisLight& light)
     Gl.Lightfv(id, GL_POSITION, toward);
     Gl.Lightf(id, GL_SPOT_CUTOFF, 180.0f);
   } else {
-    const GLfloat position[4] = {f(light.Position[0]), f(light.Position[1]),
-                                 f(light.Position[2]), 1.0f};
+    const GLfloat position[4] = {f(light.Position[0]), f(light.Position[1]), f(light.Position[2]),
+                                 1.0f};
     Gl.Lightfv(id, GL_POSITION, position);
     if (light.Kind == TLightKind::Spot) {
       const GLfloat direction[3] = {f(light.Direction[0]), f(light.Direction[1]),
@@ -211,8 +211,8 @@ bool TOffscreenRenderer::ApplyTexture(TVisTexture& texture)
 void TOffscreenRenderer::DrawText(TVisText& text, TQuality quality)
 {
   const std::string state = std::to_string(text.Depth) + (quality == TQuality::Smooth ? "s" : "f");
-  const bool stale = !text.CacheOn || TextList == 0 || ListKey != text.GeometryKey() ||
-                     ListState != state;
+  const bool stale =
+      !text.CacheOn || TextList == 0 || ListKey != text.GeometryKey() || ListState != state;
   Gl.PushMatrix();
   Gl.Translated(text.Position[0], text.Position[1], text.Position[2]);
   Gl.Rotated(text.Rotation[0], 1, 0, 0);

@@ -222,8 +222,8 @@ void AddSides(const std::vector<Contour>& contours, std::vector<TTextMesh::Edge>
       const Point& before = normals[(i + n - 1) % n];
       const Point& own = normals[i];
       const Point& after = normals[(i + 1) % n];
-      edges.push_back({c[i], c[(i + 1) % n], SharedNormal(before, own), SharedNormal(after, own),
-                       own});
+      edges.push_back(
+          {c[i], c[(i + 1) % n], SharedNormal(before, own), SharedNormal(after, own), own});
     }
   }
 }

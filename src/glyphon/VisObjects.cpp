@@ -26,7 +26,8 @@ QImage DefaultTexturePicture()
     uchar* line = picture.scanLine(y);
     for (int x = 0; x < 128; ++x) {
       const double a = 2 * M_PI * x / 128.0, b = 2 * M_PI * y / 128.0;
-      const double v = std::sin(a * 2 + 3 * std::sin(b)) * 0.5 + std::cos(b * 3 + std::sin(a)) * 0.5;
+      const double v =
+          std::sin(a * 2 + 3 * std::sin(b)) * 0.5 + std::cos(b * 3 + std::sin(a)) * 0.5;
       line[x] = static_cast<uchar>(std::clamp(static_cast<int>((v + 1.0) * 127.5), 0, 255));
     }
   }

@@ -101,17 +101,28 @@ TEST_F(LightForm1Test, LoadingARecordFillsTheControls)
     int position;
   };
   const Case cases[] = {
-      {"ScrollBarTextX", -230},          {"ScrollBarTextY", 46},
-      {"ScrollBarTextZ", 0},             {"ScrollBarTextRotX", 30},
-      {"ScrollBarTextRotY", -180},       {"ScrollBarTextRotZ", 180},
-      {"ScrollBarCameraY", 100},         {"ScrollBarCameraZ", 600},
-      {"ScrollBarCameraRotY", -46},      {"ScrollBar1Red", 0x99},
-      {"ScrollBar1Green", 0x66},         {"ScrollBar1Blue", 0x33},
-      {"ScrollBar1X", 10},               {"ScrollBar1Z", 30},
-      {"ScrollBar1C", 45},               {"ScrollBar1ZPos", 100},
-      {"ScrollBarMaterialRed", 0x30},    {"ScrollBarMaterialBlue", 0x10},
-      {"ScrollBarMaterialShininess", 75}, {"ScrollBarTextureRotZ", -90},
-      {"ScrollBarTextureScaleX", 250},   {"ScrollBarTextureScaleY", 100},
+      {"ScrollBarTextX", -230},
+      {"ScrollBarTextY", 46},
+      {"ScrollBarTextZ", 0},
+      {"ScrollBarTextRotX", 30},
+      {"ScrollBarTextRotY", -180},
+      {"ScrollBarTextRotZ", 180},
+      {"ScrollBarCameraY", 100},
+      {"ScrollBarCameraZ", 600},
+      {"ScrollBarCameraRotY", -46},
+      {"ScrollBar1Red", 0x99},
+      {"ScrollBar1Green", 0x66},
+      {"ScrollBar1Blue", 0x33},
+      {"ScrollBar1X", 10},
+      {"ScrollBar1Z", 30},
+      {"ScrollBar1C", 45},
+      {"ScrollBar1ZPos", 100},
+      {"ScrollBarMaterialRed", 0x30},
+      {"ScrollBarMaterialBlue", 0x10},
+      {"ScrollBarMaterialShininess", 75},
+      {"ScrollBarTextureRotZ", -90},
+      {"ScrollBarTextureScaleX", 250},
+      {"ScrollBarTextureScaleY", 100},
   };
   for (const Case& c : cases) {
     QScrollBar* bar = Bar(c.bar);
@@ -146,8 +157,8 @@ TEST_F(LightForm1Test, LoadingARecordFillsTheControls)
 
 TEST_F(LightForm1Test, TheDepthBoxTakesEitherDecimalSeparator)
 {
-  const std::pair<const char*, double> cases[] = {
-      {"0.2", 0.2}, {"0,2", 0.2}, {"1,25", 1.25}, {"deep", 0.1}, {"", 0.1}, {"0.3x", 0.1}};
+  const std::pair<const char*, double> cases[] = {{"0.2", 0.2},  {"0,2", 0.2}, {"1,25", 1.25},
+                                                  {"deep", 0.1}, {"", 0.1},    {"0.3x", 0.1}};
   for (const auto& [text, depth] : cases) {
     Form->ComboBoxDepth->setEditText(text);
     EXPECT_DOUBLE_EQ(depth, Form->Scene.Text.Depth) << text;
@@ -180,10 +191,12 @@ TEST_F(LightForm1Test, LightKindsEnableTheirControls)
   const TLightControls& c = Form->Lights[1];
   for (const Case& k : cases) {
     (c.*k.button)->click();
-    EXPECT_EQ(k.direction, c.X->isEnabled() && c.EditZ->isEnabled() && c.DirectionLabel->isEnabled());
+    EXPECT_EQ(k.direction,
+              c.X->isEnabled() && c.EditZ->isEnabled() && c.DirectionLabel->isEnabled());
     EXPECT_EQ(k.spread, c.C->isEnabled() && c.EditC->isEnabled());
     EXPECT_EQ(k.position, c.XPos->isEnabled() && c.EditZPos->isEnabled());
-    EXPECT_EQ(k.color, c.Red->isEnabled() && c.ColorButton->isEnabled() && c.ColorLabel->isEnabled());
+    EXPECT_EQ(k.color,
+              c.Red->isEnabled() && c.ColorButton->isEnabled() && c.ColorLabel->isEnabled());
     EXPECT_EQ(k.enabled, Form->Scene.Lights[1].Enabled);
     if (k.enabled) {
       EXPECT_EQ(k.kind, Form->Scene.Lights[1].Kind);
@@ -253,7 +266,8 @@ TEST_F(LightForm1Test, ColourButtonsAndHelp)
   EXPECT_EQ(10, Form->Lights[2].Red->value());
   EXPECT_EQ("30", Form->Lights[2].EditBlue->text());
   EXPECT_EQ(QColor(10, 20, 30), Form->Scene.Lights[2].Diffuse);
-  EXPECT_EQ(QColor(10, 20, 30), Form->Lights[2].ColorButton->property("SwatchColor").value<QColor>());
+  EXPECT_EQ(QColor(10, 20, 30),
+            Form->Lights[2].ColorButton->property("SwatchColor").value<QColor>());
   QTest::mouseClick(Form->BackgroundColorButton, Qt::LeftButton);
   EXPECT_EQ(QColor(10, 20, 30), Form->Scene.View.Background);
   // A cancelled dialog changes nothing.
@@ -351,8 +365,8 @@ TEST_F(LightForm1Test, TexturesAreShrunkToPowersOfTwo)
 
 TEST(TextureLoading, PowersOfTwo)
 {
-  const std::pair<int, int> cases[] = {{0, 0}, {1, 1}, {2, 2}, {3, 2}, {255, 128}, {256, 256},
-                                       {300, 256}, {-5, 0}};
+  const std::pair<int, int> cases[] = {{0, 0},     {1, 1},     {2, 2},     {3, 2},
+                                       {255, 128}, {256, 256}, {300, 256}, {-5, 0}};
   for (const auto& [n, p] : cases)
     EXPECT_EQ(p, PowerOfTwoBelow(n)) << n;
 }

@@ -26,8 +26,10 @@ TEST(SharedMemory, AViewIsRefusedWhereTheObjectIsShort)
   SharedMemory::UnmapView(view, 50, 50);
 
   int reader = -1;
-  EXPECT_EQ(SharedMemory::OpenResult::Refused, SharedMemory::OpenReadOnly("short_block", 101, reader));
-  EXPECT_EQ(SharedMemory::OpenResult::Opened, SharedMemory::OpenReadOnly("short_block", 100, reader));
+  EXPECT_EQ(SharedMemory::OpenResult::Refused,
+            SharedMemory::OpenReadOnly("short_block", 101, reader));
+  EXPECT_EQ(SharedMemory::OpenResult::Opened,
+            SharedMemory::OpenReadOnly("short_block", 100, reader));
   SharedMemory::CloseHandle(reader);
   // A live block is not replaced by a second writer.
   EXPECT_EQ(-1, SharedMemory::Create("short_block", 100));
@@ -36,7 +38,8 @@ TEST(SharedMemory, AViewIsRefusedWhereTheObjectIsShort)
   // Its writer gone, the block is stale.
   EXPECT_EQ(SharedMemory::OpenResult::Stale, SharedMemory::OpenReadOnly("short_block", 1, reader));
   SharedMemory::Unlink("short_block");
-  EXPECT_EQ(SharedMemory::OpenResult::Missing, SharedMemory::OpenReadOnly("short_block", 1, reader));
+  EXPECT_EQ(SharedMemory::OpenResult::Missing,
+            SharedMemory::OpenReadOnly("short_block", 1, reader));
 }
 
 TEST(DynamicLibrary, FailuresSayWhy)

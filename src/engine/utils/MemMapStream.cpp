@@ -92,8 +92,8 @@ void TFileMapping::CreateMapping()
     if (size == 0)
       size = static_cast<int32_t>(std::min<int64_t>(fileSize, std::numeric_limits<int32_t>::max()));
     // A writable mapping grows its file to the size, a read-only one cannot reach past it.
-    const bool fits = size > 0 && (Writable != 0 ? SharedMemory::GrowTo(FFileHandle, size)
-                                                 : fileSize >= size);
+    const bool fits =
+        size > 0 && (Writable != 0 ? SharedMemory::GrowTo(FFileHandle, size) : fileSize >= size);
     FMappingHandle = fits ? SharedMemory::Duplicate(FFileHandle) : -1;
   } else {
     if (size == 0)
@@ -173,8 +173,7 @@ void TFileMapping::Close()
   FMappedViewOffset = 0;
 }
 
-TMemMapStream::TMemMapStream(const std::string& fileName, const std::string& mapName,
-                             int32_t size)
+TMemMapStream::TMemMapStream(const std::string& fileName, const std::string& mapName, int32_t size)
     : FMapping(std::make_unique<TFileMapping>())
 {
   FMapping->FileName = fileName;
