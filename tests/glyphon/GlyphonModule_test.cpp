@@ -4,6 +4,7 @@
 #include "platform/DynamicLibrary.h"
 
 #include <QApplication>
+#include <QImage>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QProcess>
@@ -37,6 +38,19 @@ protected:
   TMapFileEntry CloseMapFile = nullptr;
   TGetFormHandleEntry GetFormHandle = nullptr;
 };
+
+// Grey text pixels; the axes' pure colours do not count.
+int LitPixels(const QImage& picture)
+{
+  int n = 0;
+  for (int y = 0; y < picture.height(); ++y)
+    for (int x = 0; x < picture.width(); ++x) {
+      const QRgb c = picture.pixel(x, y);
+      n += qGray(c) > 30 && std::abs(qRed(c) - qGreen(c)) < 40 &&
+           std::abs(qGreen(c) - qBlue(c)) < 40;
+    }
+  return n;
+}
 
 } // namespace
 
@@ -82,6 +96,7 @@ TEST_F(GlyphonModuleTest, CancelReturnsZeroAndLeavesTheRecords)
   EXPECT_EQ("3D Text", window->windowTitle());
   EXPECT_FALSE(window->isVisible());
 
+  int litBefore = 0, litAfter = 0;
   bool sawWindow = false;
   intptr_t handleWhileOpen = 0;
   QString shownText;
@@ -91,14 +106,24 @@ TEST_F(GlyphonModuleTest, CancelReturnsZeroAndLeavesTheRecords)
     handleWhileOpen = GetFormHandle();
     if (modal == nullptr)
       return;
-    if (auto* edit = modal->findChild<QLineEdit*>("EditNewText"))
+    if (auto* edit = modal->findChild<QLineEdit*>("EditNewText")) {
       shownText = edit->text();
+      // The view shows the text, and follows its box.
+      QWidget* view = modal->findChild<QWidget*>("VisView1");
+      const QImage before = view->grab().toImage();
+      edit->setText("");
+      const QImage after = view->grab().toImage();
+      litBefore = LitPixels(before);
+      litAfter = LitPixels(after);
+    }
     modal->findChild<QPushButton*>("CancelBtn")->click();
   });
   EXPECT_EQ(0, Light002(settings.data(), options.data()));
   EXPECT_TRUE(sawWindow);
   EXPECT_EQ(handle, handleWhileOpen);
   EXPECT_EQ("Kept as it was", shownText);
+  EXPECT_GT(litBefore, 500);
+  EXPECT_LT(litAfter, litBefore / 10);
   EXPECT_EQ(settingsBefore, settings);
   EXPECT_EQ(optionsBefore, options);
   // The window is gone, and with it the handle that would bring it forward.
