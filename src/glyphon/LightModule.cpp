@@ -1294,7 +1294,12 @@ void TLightForm1::ImageTextureClick()
   auto* frame = new QVBoxLayout(&preview);
   frame->setContentsMargins(5, 5, 5, 5);
   frame->addWidget(panel);
-  preview.setFixedSize(picture.width() + 10, picture.height() + 10);
+  // A picture larger than the screen is shown as large as the screen allows.
+  const QSize room = AvailableArea(this).size() - QSize(10, 10);
+  QSize shown = picture.size();
+  if (shown.width() > room.width() || shown.height() > room.height())
+    shown.scale(room, Qt::KeepAspectRatio);
+  preview.setFixedSize(shown + QSize(10, 10));
   CentreWindow(&preview);
   preview.exec();
 }

@@ -347,6 +347,21 @@ TEST_F(LightForm1Test, TexturesAreShrunkToPowersOfTwo)
   // Larger than the preview: shown stretched, and a click enlarges it.
   EXPECT_TRUE(Form->ImageTexture->property("Enlargeable").toBool());
 
+  // The enlarged preview: the picture and a 5-pixel border, titled with the path; a key closes it.
+  QSize previewSize;
+  QString previewTitle;
+  QTimer::singleShot(200, [&] {
+    QWidget* preview = QApplication::activeModalWidget();
+    if (preview == nullptr || preview->objectName() != "PreviewForm")
+      return;
+    previewSize = preview->size();
+    previewTitle = preview->windowTitle();
+    QTest::keyClick(preview, Qt::Key_Space);
+  });
+  QTest::mouseClick(Form->ImageTexture, Qt::LeftButton);
+  EXPECT_EQ(QSize(266, 138), previewSize);
+  EXPECT_EQ(Form->EditTextureFileName->text(), previewTitle);
+
   const std::string small = PictureFile(64, 64);
   Form->EditTextureFileName->setText(QString::fromStdString(small));
   EXPECT_EQ(QSize(64, 64), Form->Scene.Texture.Picture.size());
