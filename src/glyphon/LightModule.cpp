@@ -1019,6 +1019,21 @@ void TLightForm1::FormShow()
     wanted.setHeight(std::clamp(Options.WindowHeight, minimumHeight(), std::max(desk.height(), 1)));
   }
   PlaceWindow(this, wanted);
+  if (Settings.ViewWidth > 0) {
+    // The frame around the view is known for sure only once the layout has placed it: grow by
+    // what the view still lacks, within the desktop.
+    for (int pass = 0; pass < 3; ++pass) {
+      layout()->activate();
+      const int lackW = std::max(0, Settings.ViewWidth - VisView1->width());
+      const int lackH = std::max(0, Settings.ViewHeight - VisView1->height());
+      const QSize grown(
+          static_cast<int>(std::min<int64_t>(int64_t{width()} + lackW, desk.width())),
+          static_cast<int>(std::min<int64_t>(int64_t{height()} + lackH, desk.height())));
+      if (grown == size())
+        break;
+      PlaceWindow(this, QRect(frameGeometry().topLeft(), grown + frameGeometry().size() - size()));
+    }
+  }
   if (Settings.ViewWidth <= 0 && Options.WindowMaximized != 0)
     setWindowState(windowState() | Qt::WindowMaximized);
 }

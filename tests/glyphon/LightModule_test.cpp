@@ -433,12 +433,50 @@ TEST_F(LightForm1Test, TheViewShowsTheRenderedText)
   EXPECT_FALSE(Form->Busy);
 }
 
+// Without a stored view the window takes the options' placement; with one, the view gets at
+// least the stored size.
+TEST_F(LightForm1Test, PlacementComesFromTheRecords)
+{
+  T3DTextOptionsRecord o = T3DTextOptionsRecord::Defaults(0, 0, 1024, 768);
+  o.WindowLeft = 30;
+  o.WindowTop = 40;
+  o.WindowWidth = 700;
+  o.WindowHeight = 500;
+  T3DTextSettingsRecord s = T3DTextSettingsRecord::Defaults();
+  Form->DrivenByCaller = true;
+  Form->LoadRecords(s, o);
+  Form->show();
+  EXPECT_EQ(QSize(700, 500), Form->frameGeometry().size());
+  EXPECT_FALSE(Form->isMaximized());
+
+  Form = std::make_unique<TLightForm1>();
+  o.WindowMaximized = 1;
+  Form->DrivenByCaller = true;
+  Form->LoadRecords(s, o);
+  Form->show();
+  EXPECT_TRUE(Form->isMaximized());
+
+  Form = std::make_unique<TLightForm1>();
+  s.ViewWidth = 420;
+  s.ViewHeight = 330;
+  Form->DrivenByCaller = true;
+  Form->LoadRecords(s, o);
+  Form->show();
+  QApplication::processEvents();
+  EXPECT_FALSE(Form->isMaximized());
+  // The width is the stored one; the height reaches it and the window's least height.
+  EXPECT_EQ(420, Form->VisView1->width());
+  EXPECT_GE(Form->VisView1->height(), 330);
+  EXPECT_TRUE(Form->VisView1->height() == 330 || Form->height() == Form->minimumHeight())
+      << Form->VisView1->height();
+}
+
 // A stored view larger than the desktop gives the largest window the desktop allows.
 TEST_F(LightForm1Test, AHugeStoredViewGivesTheLargestWindow)
 {
   T3DTextSettingsRecord s = T3DTextSettingsRecord::Defaults();
-  s.ViewWidth = 2000000000;
-  s.ViewHeight = 2000000000;
+  s.ViewWidth = std::numeric_limits<int32_t>::max();
+  s.ViewHeight = std::numeric_limits<int32_t>::max();
   Form->DrivenByCaller = true;
   Form->LoadRecords(s, T3DTextOptionsRecord::Defaults(0, 0, 1024, 768));
   Form->show();
