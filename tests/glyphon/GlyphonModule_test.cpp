@@ -68,7 +68,8 @@ TEST_F(GlyphonModuleTest, TheFiveEntriesAreAllItExports)
   std::set<std::string> names;
   for (const QString& line : QString::fromLocal8Bit(nm.readAllStandardOutput()).split('\n')) {
     const QStringList fields = line.split(' ', Qt::SkipEmptyParts);
-    if (fields.size() == 3)
+    // Global symbols have an upper-case type letter; local ones bind to nothing outside.
+    if (fields.size() == 3 && fields[1].size() == 1 && fields[1][0].isUpper())
       names.insert(fields[2].section('@', 0, 0).toStdString());
   }
   EXPECT_EQ((std::set<std::string>{"CloseMapFile", "GetFormHandle", "InitForm", "Light002",
