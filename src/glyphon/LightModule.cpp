@@ -6,6 +6,7 @@
 #include "controls/WPopOutFntCBox.h"
 #include "engine/utils/Utils.h"
 #include "glyphon/TextureLoading.h"
+#include "platform/Graphics.h"
 #include "platform/Help.h"
 #include "platform/widgets/WindowPlacement.h"
 
@@ -1166,11 +1167,14 @@ void TLightForm1::LightTypeClick(int i)
 
 void TLightForm1::SetSwatch(TBitmapButton* button, const QColor& color)
 {
-  QImage swatch(24, 12, QImage::Format_RGB32);
-  swatch.fill(color);
+  // A glyph's bottom-left colour is drawn as the button's face: the swatch's outer ring is that
+  // colour, so that the colour inside shows whatever it is.
+  QImage swatch(26, 14, QImage::Format_RGB32);
+  swatch.fill(ToQColor(button->ButtonColor()));
   QPainter p(&swatch);
+  p.fillRect(1, 1, 24, 12, color);
   p.setPen(Qt::black);
-  p.drawRect(0, 0, 23, 11);
+  p.drawRect(1, 1, 23, 11);
   p.end();
   button->SetGlyph(swatch);
   button->setProperty("SwatchColor", color);

@@ -511,5 +511,17 @@ TEST_F(LightForm1Test, ScreenshotOfTheDefaultDesign)
     for (int x = 0; x < picture.width(); x += 7)
       differing += image.pixel(Form->VisView1->mapToGlobal(QPoint(x, y))) != picture.pixel(x, y);
   EXPECT_EQ(0, differing);
+  // Each page of the page control, and light 2's page with its four kinds.
+  for (int page = 1; page < Form->MainPageControl->count(); ++page) {
+    Form->MainPageControl->setCurrentIndex(page);
+    QTest::qWait(100);
+    ASSERT_TRUE(Form->MainPageControl->grab().save(
+        QString("%1/text3d-designer-page%2.png").arg(QString::fromUtf8(artefacts)).arg(page)));
+  }
+  Form->MainPageControl->setCurrentIndex(0);
+  Form->LightsPageControl->setCurrentIndex(1);
+  QTest::qWait(100);
+  ASSERT_TRUE(Form->MainPageControl->grab().save(QString::fromUtf8(artefacts) +
+                                                 "/text3d-designer-light2.png"));
   EXPECT_TRUE(desk.contains(Form->frameGeometry()));
 }
