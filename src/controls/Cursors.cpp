@@ -42,6 +42,22 @@ QCursor ColorPickCursor()
   return QCursor(pm, 0, 16);
 }
 
+// A magnifying glass with a plus; the hot spot is the middle of the lens.
+QCursor ZoomCursor()
+{
+  QPixmap pm(17, 17);
+  pm.fill(Qt::transparent);
+  QPainter p(&pm);
+  p.setPen(QPen(Qt::black, 3));
+  p.drawLine(10, 10, 15, 15);
+  p.setPen(QPen(Qt::black, 1));
+  p.setBrush(Qt::white);
+  p.drawEllipse(QPoint(6, 6), 5, 5);
+  p.drawLine(4, 6, 8, 6);
+  p.drawLine(6, 4, 6, 8);
+  return QCursor(pm, 6, 6);
+}
+
 } // namespace
 
 QCursor ControlCursor(int index)
@@ -57,6 +73,8 @@ QCursor ControlCursor(int index)
     return DurationCursor(false, true);
   case crColorPick:
     return ColorPickCursor();
+  case crZoom:
+    return ZoomCursor();
   default:
     return QCursor(Qt::ArrowCursor);
   }

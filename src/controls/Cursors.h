@@ -11,6 +11,7 @@ enum TCursorIndex : int {
   crMoveDurationLeft = 8,  // over a bar's start
   crMoveDurationRight = 9, // over a bar's end
   crColorPick = 101,       // picking a colour from a picture
+  crZoom = 103,            // the 3D view while its camera zoom is on, and an enlargeable preview
 };
 
 // The cursor at one of the indexes above; any other index gives the arrow.

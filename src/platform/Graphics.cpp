@@ -1,4 +1,5 @@
 #include "platform/Graphics.h"
+#include "platform/FontSubstitution.h"
 
 #include "platform/GraphicsImpl.h"
 #include "platform/PictureBudget.h"
@@ -213,21 +214,31 @@ int BitsPerPixel(TPixelFormat pf)
 
 namespace {
 
+// The system's bitmap UI fonts are absent here; the metric-compatible Liberation families
+// stand in, which keeps text extents close to what the pictures were designed with.
+struct TFontSubstitution {
+  const char* Name;
+  const char* Family;
+};
+const TFontSubstitution FontSubstitutions[] = {
+    {"MS Sans Serif", "Liberation Sans"},   {"MS Shell Dlg", "Liberation Sans"},
+    {"MS Shell Dlg 2", "Liberation Sans"},  {"System", "Liberation Sans"},
+    {"Tahoma", "Liberation Sans"},          {"Arial", "Liberation Sans"},
+    {"Small Fonts", "Liberation Sans"},     {"Times New Roman", "Liberation Serif"},
+    {"MS Serif", "Liberation Serif"},       {"Times", "Liberation Serif"},
+    {"Courier New", "Liberation Mono"},     {"Courier", "Liberation Mono"},
+    {"Fixedsys", "Liberation Mono"},        {"Terminal", "Liberation Mono"},
+    {"Lucida Console", "Liberation Mono"},
+};
+
 void InstallFontSubstitutions()
 {
   static bool done = false;
   if (done)
     return;
   done = true;
-  // The system's bitmap UI fonts are absent here; the metric-compatible Liberation families
-  // stand in, which keeps text extents close to what the pictures were designed with.
-  for (const char* name : {"MS Sans Serif", "MS Shell Dlg", "MS Shell Dlg 2", "System", "Tahoma",
-                           "Arial", "Small Fonts"})
-    QFont::insertSubstitution(QString::fromLatin1(name), QStringLiteral("Liberation Sans"));
-  for (const char* name : {"Times New Roman", "MS Serif", "Times"})
-    QFont::insertSubstitution(QString::fromLatin1(name), QStringLiteral("Liberation Serif"));
-  for (const char* name : {"Courier New", "Courier", "Fixedsys", "Terminal", "Lucida Console"})
-    QFont::insertSubstitution(QString::fromLatin1(name), QStringLiteral("Liberation Mono"));
+  for (const TFontSubstitution& s : FontSubstitutions)
+    QFont::insertSubstitution(QString::fromLatin1(s.Name), QString::fromLatin1(s.Family));
 }
 
 int MulDivRound(int a, int b, int c)
@@ -236,6 +247,14 @@ int MulDivRound(int a, int b, int c)
 }
 
 } // namespace
+
+std::string SubstitutedFontFamily(const std::string& name)
+{
+  for (const TFontSubstitution& s : FontSubstitutions)
+    if (QString::fromStdString(name).compare(QLatin1String(s.Name), Qt::CaseInsensitive) == 0)
+      return s.Family;
+  return name;
+}
 
 int TFont::Size() const
 {

@@ -1,0 +1,1 @@
+vm_add_fuzz_target(memmap LINKS vm_engine)
