@@ -1,11 +1,17 @@
 #include "editor/MainForm.h"
 
+#include "dialogs/FramesIntervalForm.h"
+#include "dialogs/Modal_support.h"
 #include "editor/MainFormFixture_support.h"
 #include "engine/Scene.h"
 #include "output/ExportFrm.h"
 #include "platform/WholeWindow_support.h"
 
 #include <QAction>
+#include <QApplication>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QSpinBox>
 #include <QDir>
 #include <QGuiApplication>
 #include <QMenu>
@@ -18,9 +24,11 @@
 namespace vm {
 namespace {
 
-// The export command shows the window and hides it again; the window sees the main window's
-// scene and settings, and its size, preview panel, colour, tips and menu go into the settings.
-TEST_F(MainFormTest, ExportCommandShowsAndHidesTheExportWindowWithItsSettings)
+// The export command shows the window; a fresh window's first showing asks for the images and
+// captures them, the second only shows it. The window sees the main window's scene and
+// settings, and its size, preview panel, colour, tips, menu and optimise choice go into the
+// settings.
+TEST_F(MainFormTest, ExportCommandShowsTheExportWindowWithItsSettings)
 {
   TTestMainForm form;
   form.CreateExportWindow();
@@ -31,11 +39,24 @@ TEST_F(MainFormTest, ExportCommandShowsAndHidesTheExportWindowWithItsSettings)
   Show(form);
   ASSERT_TRUE(QTest::qWaitForWindowExposed(&form));
   EXPECT_FALSE(form.ExportFrm->isVisible());
+  int asked = 0;
+  vmtest::OnNextModal<TFramesIntervalForm>([&](TFramesIntervalForm& dialog) {
+    ++asked;
+    dialog.StepSpinEdit->setValue(2);
+    dialog.FirstStep->setValue(1);
+    QTest::mouseClick(dialog.OkBtn, Qt::LeftButton);
+  });
   form.CreateImages1->trigger();
+  EXPECT_EQ(asked, 1);
   EXPECT_TRUE(form.ExportFrm->isVisible());
+  EXPECT_EQ(form.ExportFrm->Initialized, 1);
+  EXPECT_GE(form.ExportFrm->Images.Count(), 1);
   EXPECT_EQ(form.ExportFrm->ExportWidth, form.Scene->Width);
   QTest::mouseClick(form.CreateImagesButton, Qt::LeftButton);
-  EXPECT_FALSE(form.ExportFrm->isVisible());
+  QTest::qWait(50);
+  EXPECT_EQ(asked, 1);
+  EXPECT_TRUE(form.ExportFrm->isVisible());
+  EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
   // A loaded scene gives its size and steps.
   form.Scene->Width = 300;
   form.Scene->Height = 200;
@@ -58,6 +79,12 @@ TEST_F(MainFormTest, ExportCommandShowsAndHidesTheExportWindowWithItsSettings)
   EXPECT_FALSE(back.ShowExportMenu);
   EXPECT_EQ(back.ExportFrmBounds.Width, least.width() + 30);
   EXPECT_EQ(back.ExportFrmBounds.Height, least.height() + 20);
+  for (int optimize : {1, 0}) {
+    s.OptimizeGifImages = optimize;
+    form.ApplyExportSettings(s);
+    EXPECT_EQ(form.ExportFrm->OptimizeRadio->isChecked(), optimize == 0);
+    EXPECT_EQ(form.CurrentSettings().OptimizeGifImages, optimize);
+  }
   // Stored bounds below what the captions need give the least size.
   s.ExportFrmBounds = {0, 0, 100, 80};
   form.ApplyExportSettings(s);
@@ -76,6 +103,7 @@ TEST_F(MainFormTest, ScreenshotOfTheExportWindowWithThreeImages)
   form.CreateExportWindow();
   Show(form);
   ASSERT_TRUE(QTest::qWaitForWindowExposed(&form));
+  form.ExportFrm->Initialized = 1;
   form.ExportBtnClick();
   TExportFrm& exportFrm = *form.ExportFrm;
   ASSERT_TRUE(QTest::qWaitForWindowExposed(&exportFrm));
