@@ -15,6 +15,7 @@
 
 #include <QAction>
 #include <QFileInfo>
+#include <QGroupBox>
 #include <QMenu>
 #include <QPlainTextEdit>
 #include <QRadioButton>
@@ -103,8 +104,10 @@ void TMainForm::CreateImagesfromAnimation1Click()
 {
   if (!ExportFrm)
     return;
+  // The first showing marks the window initialised: ask before it.
+  const bool fresh = ExportFrm->Initialized == 0;
   Export1Click();
-  if (ExportFrm->Initialized == 0)
+  if (fresh)
     ExportFrm->NumberOfFramesButtonClick();
 }
 
