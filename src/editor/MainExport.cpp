@@ -229,6 +229,8 @@ void TMainForm::ExportSceneToAvi(const std::string& fileName, int32_t width,
     CancelRequested = 0;
   }
   SendMessage(this, WM_SHOWPROGRESS, 1, 1);
+  // The scene was drawn elsewhere meanwhile: the animation area shows it again in full.
+  PostMessage(this, WM_CLEARSCREEN, 0, 0);
   if (!result.SoundsNotWritten.empty())
     MessageBox(SoundsNotWrittenText(result.SoundsNotWritten), "Warning",
                MB_OK | MB_ICONINFORMATION);

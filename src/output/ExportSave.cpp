@@ -75,7 +75,7 @@ void TExportFrm::CreateImagesFromAnimation()
   Host->PausePlayback();
   {
     TBusyCursor busy;
-    LongLoop::TScope loop(this);
+    LongLoop::TScope loop;
     StopBtnClick();
     ClearPreviews();
     try {
@@ -140,7 +140,7 @@ void TExportFrm::SaveImages(const std::string& fileName)
   try {
     switch (SaveFilterIndex) {
     case 1: {
-      LongLoop::TScope loop(this);
+      LongLoop::TScope loop;
       if (!AssembleGif(Images, LocalPaletteRadio->isChecked(), this))
         break;
       ShowProgress(0, 1);
@@ -149,7 +149,7 @@ void TExportFrm::SaveImages(const std::string& fileName)
       break;
     }
     case 2: {
-      LongLoop::TScope loop(this);
+      LongLoop::TScope loop;
       WriteBmpFiles(Images, base, progress);
       FileName = base + ".bmp";
       break;
@@ -160,7 +160,7 @@ void TExportFrm::SaveImages(const std::string& fileName)
                    "first image.",
                    "Warning", MB_OK | MB_ICONINFORMATION);
       FileName = base + ".avi";
-      LongLoop::TScope loop(this);
+      LongLoop::TScope loop;
       WriteImagesAvi(
           Images, FileName,
           [this](TBitmap& frame, int32_t index) {
@@ -184,7 +184,7 @@ void TExportFrm::SaveImages(const std::string& fileName)
       if (Host)
         Host->SetJpegCompression(compression);
       FileName = base + ".jpg";
-      LongLoop::TScope loop(this);
+      LongLoop::TScope loop;
       WriteJpegFiles(Images, base, JpegQualityOf(compression), progress);
       break;
     }

@@ -7,11 +7,15 @@
 #include "platform/WholeWindow_support.h"
 
 #include <QCheckBox>
+#include <QDir>
+#include <QPixmap>
+#include <QScreen>
 #include <QLabel>
 #include <QPushButton>
 #include <QSlider>
 #include <QSpinBox>
 #include <QTest>
+#include <cstdlib>
 #include <gtest/gtest.h>
 
 namespace vm {
@@ -136,6 +140,29 @@ TEST(JPEGExportForm, WithoutSampleTheSizeControlsAreHiddenAndEscapeCloses)
   EXPECT_TRUE(hidden);
   EXPECT_EQ(topics, std::vector<std::string>{"JPEGCompression"});
   EXPECT_EQ(form.windowTitle(), QStringLiteral("JPEG Export"));
+}
+
+// Under the virtual display: the dialog with its size worked out, kept as a screenshot; every
+// caption whole and the window on the screen.
+TEST(JPEGExportForm, ScreenshotWithTheProjectedSize)
+{
+  const char* artefacts = std::getenv("VM_SCREENSHOT_DIR");
+  if (!artefacts || !*artefacts)
+    GTEST_SKIP() << "only under the virtual display";
+  const TBitmap sample = Sample();
+  TJPEGExportForm form;
+  form.SampleImage = &sample;
+  form.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&form));
+  QTest::mouseClick(form.CalculateSizeCheckBox, Qt::LeftButton);
+  form.CalculateTimerTimer();
+  QTest::qWait(300);
+  EXPECT_TRUE(vmtest::OnScreen(&form));
+  EXPECT_EQ(vmtest::CutCaptions(&form).join(QStringLiteral("; ")).toStdString(), "");
+  QDir().mkpath(QString::fromUtf8(artefacts));
+  const QPixmap shot = form.screen()->grabWindow(0);
+  ASSERT_TRUE(shot.save(QString::fromUtf8(artefacts) + "/jpeg-export.png"));
+  EXPECT_TRUE(form.JPEGSizeLabel->text().startsWith(QStringLiteral("Projected file size: ")));
 }
 
 } // namespace
