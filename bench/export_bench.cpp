@@ -105,8 +105,9 @@ void AviExport(benchmark::State& state, FOURCC handler)
   const std::string file = TempName("vm_export_bench.avi");
   for (auto _ : state)
     WriteImagesAvi(
-        list, file, [&list](TBitmap& frame, int32_t i) { frame.Canvas().Draw(0, 0, *list[i]->Bitmap); },
-        {}, {});
+        list, file,
+        [&list](TBitmap& frame, int32_t i) { frame.Canvas().Draw(0, 0, *list[i]->Bitmap); }, {},
+        {});
   std::filesystem::remove(file);
   SetAviSaveOptionsHandler(previous);
 }
@@ -134,8 +135,9 @@ int main(int argc, char** argv)
       for (const auto& item : Frames()) {
         char name[32];
         std::snprintf(name, sizeof name, "/frame_%03d.png", ++n);
-        item->Bitmap->ToImage().convertToFormat(QImage::Format_RGB888).save(
-            QString::fromStdString(folder + name));
+        item->Bitmap->ToImage()
+            .convertToFormat(QImage::Format_RGB888)
+            .save(QString::fromStdString(folder + name));
       }
       return 0;
     }

@@ -53,6 +53,15 @@ private:
   TMainForm& Owner;
 };
 
+// Shows the export window and runs one of its commands.
+void ShowExportWindowAnd(TMainForm& form, void (TExportFrm::*command)())
+{
+  if (!form.ExportFrm)
+    return;
+  form.Export1Click();
+  (form.ExportFrm->*command)();
+}
+
 } // namespace
 
 void TMainForm::CreateExportWindow()
@@ -113,26 +122,17 @@ void TMainForm::CreateImagesfromAnimation1Click()
 
 void TMainForm::SaveAsGIF1Click()
 {
-  if (!ExportFrm)
-    return;
-  Export1Click();
-  ExportFrm->SaveAsBtnClick();
+  ShowExportWindowAnd(*this, &TExportFrm::SaveAsBtnClick);
 }
 
 void TMainForm::Resize1Click()
 {
-  if (!ExportFrm)
-    return;
-  Export1Click();
-  ExportFrm->ResizeButtonClick();
+  ShowExportWindowAnd(*this, &TExportFrm::ResizeButtonClick);
 }
 
 void TMainForm::NumberofImages1Click()
 {
-  if (!ExportFrm)
-    return;
-  Export1Click();
-  ExportFrm->NumberOfFramesButtonClick();
+  ShowExportWindowAnd(*this, &TExportFrm::NumberOfFramesButtonClick);
 }
 
 void TMainForm::ExporttoAVIfile1Click()
@@ -171,8 +171,7 @@ void TMainForm::ExporttoAVIfile1Click()
     save.setNameFilter(QStringLiteral("Video for Windows (*.avi)"));
     if (!AviSaveFolder.empty())
       save.setDirectory(QString::fromStdString(AviSaveFolder));
-    name = save
-               .Execute([](const QString& chosen) {
+    name = save.Execute([](const QString& chosen) {
                  const QFileInfo info(chosen);
                  if (info.suffix().compare(QLatin1String("avi"), Qt::CaseInsensitive) == 0)
                    return chosen;

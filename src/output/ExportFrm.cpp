@@ -693,12 +693,12 @@ void TExportFrm::CreateToolBarAndMenu()
   Help1 =
       action(help, QStringLiteral("&Help"), &TExportFrm::HelpBtnClick, QKeySequence::HelpContents);
 
-  CreateFramesButton =
-      button(QStyle::SP_MediaPlay, QStringLiteral("&Create Images from Animation"),
-             &TExportFrm::CreateFramesButtonClick);
+  CreateFramesButton = button(QStyle::SP_MediaPlay, QStringLiteral("&Create Images from Animation"),
+                              &TExportFrm::CreateFramesButtonClick);
   ToolBar->addSeparator();
   ReadBtn = button(QStyle::SP_DialogOpenButton, QStringLiteral("Open"), &TExportFrm::ReadBtnClick);
-  WriteBtn = button(QStyle::SP_DialogSaveButton, QStringLiteral("Save"), &TExportFrm::WriteBtnClick);
+  WriteBtn =
+      button(QStyle::SP_DialogSaveButton, QStringLiteral("Save"), &TExportFrm::WriteBtnClick);
   SaveAsBtn =
       button(QStyle::SP_DriveFDIcon, QStringLiteral("Save As"), &TExportFrm::SaveAsBtnClick);
   ToolBar->addSeparator();
@@ -990,8 +990,8 @@ void TExportFrm::UpdateControls()
                                                     WriteBtn,
                                                     SaveAsBtn})
     w->setEnabled(any);
-  for (QAction* a : {Save1, SaveAs1, Cut1, Copy1, Paste2, CopyMovieFrame, CopyTo1, CopyTo4, DelFrame,
-                     ConvertToPaletted1, ConvertToRGB1})
+  for (QAction* a : {Save1, SaveAs1, Cut1, Copy1, Paste2, CopyMovieFrame, CopyTo1, CopyTo4,
+                     DelFrame, ConvertToPaletted1, ConvertToRGB1})
     a->setEnabled(any);
   const TSetOfBitmapsItem* item = Current();
   const bool paletted = item && item->Bitmap->PixelFormat() == pf8bit;

@@ -16,12 +16,6 @@ namespace vm {
 
 namespace {
 
-void Report(const TExportProgress& progress, int32_t done, int32_t total)
-{
-  if (progress)
-    progress(done, total);
-}
-
 // New files written beside their targets, removed unless they were put in place.
 struct TPendingFiles {
   std::vector<std::pair<std::string, std::string>> Files; // target, new file
@@ -78,8 +72,8 @@ std::string CommentText(const TStringList& lines)
 
 // ---- GIF ----------------------------------------------------------------------------------
 
-TGifAssembly AssembleGifFile(TSetOfBitmaps& list, const TGifExportOptions& options,
-                             TGifFile& gif, const TExportProgress& progress)
+TGifAssembly AssembleGifFile(TSetOfBitmaps& list, const TGifExportOptions& options, TGifFile& gif,
+                             const TExportProgress& progress)
 {
   gif.Frames.clear();
   if (list.Count() == 0)
@@ -91,11 +85,11 @@ TGifAssembly AssembleGifFile(TSetOfBitmaps& list, const TGifExportOptions& optio
   gif.LocalPalettes = options.LocalPalettes;
   gif.ProgressWindow = options.ProgressWindow;
   const int32_t last = list.Count() - 1;
-  Report(progress, 0, last);
+  ReportProgress(progress, 0, last);
   for (int32_t i = 0; i < list.Count(); ++i) {
     TSetOfBitmapsItem& item = *list[i];
     gif.AddGraphic(*item.Bitmap);
-    Report(progress, i, last);
+    ReportProgress(progress, i, last);
     TGifSubImage& frame = *gif.Frames.back();
     frame.SetDelay(item.Delay);
     frame.Left = static_cast<uint16_t>(std::clamp(item.Left, 0, 65535));
@@ -158,7 +152,7 @@ bool WriteNumberedFiles(int32_t count, const std::string& base, const std::strin
   CancelRequested = 0;
   TPendingFiles pending;
   const int32_t last = std::max(0, count - 1);
-  Report(progress, 0, last);
+  ReportProgress(progress, 0, last);
   for (int32_t i = 0; i < count; ++i) {
     const std::string target = NumberedFileName(base, ext, i + 1, count);
     pending.Files.emplace_back(target, CreateFileBeside(target));
@@ -166,7 +160,7 @@ bool WriteNumberedFiles(int32_t count, const std::string& base, const std::strin
       TFileStream out(pending.Files.back().second, fmOpenWrite);
       encode(i, out);
     }
-    Report(progress, i, last);
+    ReportProgress(progress, i, last);
     if (CancelRequested)
       return false;
   }
@@ -210,6 +204,47 @@ bool DelaysDiffer(const TSetOfBitmaps& list)
   return false;
 }
 
+TAviFrameWriter::TAviFrameWriter(const std::string& fileName, int32_t framesPerSecond,
+                                 const TBitmap& first)
+    : Object(std::make_unique<TAVIObject>())
+{
+  FileHandle = Object->CreateFile(fileName, framesPerSecond);
+  if (!FileHandle)
+    throw Exception("Cannot create the file \"" + fileName + "\".");
+  try {
+    Stream = Object->CreateVideoStream(FileHandle, first);
+  } catch (...) {
+    Object->CloseFile(FileHandle);
+    throw;
+  }
+  if (!Stream) {
+    CancelRequested = 1; // nothing of the file stays
+    Object->CloseFile(FileHandle);
+    CancelRequested = 0;
+    throw Exception("Cannot create the video stream of \"" + fileName + "\".");
+  }
+}
+
+TAviFrameWriter::~TAviFrameWriter()
+{
+  EndFrames();
+  Object->CloseFile(FileHandle);
+}
+
+bool TAviFrameWriter::Write(int32_t index, const TBitmap& frame)
+{
+  if (Object->WriteFrame(FileHandle, Stream, AVIIF_KEYFRAME, index, frame))
+    return true;
+  CancelRequested = 1; // the file is dropped when it closes
+  return false;
+}
+
+void TAviFrameWriter::EndFrames()
+{
+  Object->ReleaseStream(Stream);
+  Stream = 0;
+}
+
 bool WriteImagesAvi(TSetOfBitmaps& list, const std::string& fileName,
                     const std::function<void(TBitmap& frame, int32_t index)>& compose,
                     const TStringList& comment, const TExportProgress& progress)
@@ -221,15 +256,6 @@ bool WriteImagesAvi(TSetOfBitmaps& list, const std::string& fileName,
   bool frameFailed = false;
   bool cancelled = false;
   {
-    TAVIObject avi;
-    const PAVIFILE file = avi.CreateFile(fileName, AviRateOfDelay(list[0]->Delay));
-    struct TClose {
-      TAVIObject& Avi;
-      PAVIFILE File;
-      ~TClose() { Avi.CloseFile(File); }
-    } close{avi, file};
-    if (!file)
-      throw Exception("Cannot create the file \"" + fileName + "\".");
     int32_t w = 0;
     int32_t h = 0;
     for (const auto& item : list) {
@@ -241,39 +267,25 @@ bool WriteImagesAvi(TSetOfBitmaps& list, const std::string& fileName,
     frame.Assign(*list[0]->Bitmap);
     frame.SetPixelFormat(pf24bit);
     frame.SetSize(w, h);
-    const PAVISTREAM stream = avi.CreateVideoStream(file, frame);
-    if (!stream)
-      throw Exception("Cannot create the video stream of \"" + fileName + "\".");
-    struct TRelease {
-      TAVIObject& Avi;
-      PAVISTREAM Stream;
-      ~TRelease() { Done(); }
-      void Done()
-      {
-        if (Stream)
-          Avi.ReleaseStream(Stream);
-        Stream = 0;
-      }
-    } release{avi, stream};
-    Report(progress, 0, last);
+    TAviFrameWriter writer(fileName, AviRateOfDelay(list[0]->Delay), frame);
+    ReportProgress(progress, 0, last);
     for (int32_t i = 0; i < list.Count(); ++i) {
       compose(frame, i);
-      if (!avi.WriteFrame(file, stream, AVIIF_KEYFRAME, i, frame)) {
+      if (!writer.Write(i, frame)) {
         frameFailed = true;
-        CancelRequested = 1; // the file is dropped when it closes
         break;
       }
-      Report(progress, i, last);
+      ReportProgress(progress, i, last);
       if (CancelRequested) {
         cancelled = true;
         break;
       }
     }
-    release.Done();
+    writer.EndFrames();
     if (!frameFailed && !cancelled && comment.Count() > 0)
-      avi.WriteDisplayText(file, CommentText(comment));
+      writer.Avi().WriteDisplayText(writer.File(), CommentText(comment));
   }
-  Report(progress, 1, 1);
+  ReportProgress(progress, 1, 1);
   if (frameFailed) {
     CancelRequested = 0;
     throw Exception("Could not add frame.");

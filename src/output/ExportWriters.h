@@ -8,6 +8,7 @@
 // replace as they were.
 
 #include "engine/imaging/CreatePalette.h"
+#include "platform/AviFile.h"
 #include "platform/Graphics.h"
 #include "platform/Messages.h"
 #include "platform/StringList.h"
@@ -20,12 +21,18 @@
 
 namespace vm {
 
+class TAVIObject;
 class TGifFile;
 class TStream;
 class TVistamorScene;
 
 // (done, total); may be empty.
 using TExportProgress = std::function<void(int32_t done, int32_t total)>;
+inline void ReportProgress(const TExportProgress& progress, int32_t done, int32_t total)
+{
+  if (progress)
+    progress(done, total);
+}
 
 // ---- Names and numbers ----
 
@@ -36,7 +43,10 @@ std::string FileNameBase(const std::string& fileName);
 std::string NumberedFileName(const std::string& base, const std::string& ext, int32_t number,
                              int32_t count);
 // The JPEG quality written for a compression value of the JPEG dialog.
-inline int32_t JpegQualityOf(int32_t compression) { return 101 - compression; }
+inline int32_t JpegQualityOf(int32_t compression)
+{
+  return 101 - compression;
+}
 // Frames per second of an AVI made from images: Round(100 / first delay), 100 for no delay;
 // at least 1, as a rate of 0 plays nowhere.
 int32_t AviRateOfDelay(int32_t delay);
@@ -62,8 +72,8 @@ enum class TGifAssembly { Done, Empty, NotPaletted, Cancelled };
 // Builds gif from the list: one frame per image with its delay, position, disposal, interlacing
 // and transparent index; the loop count only for more than one frame; the comment. Every image
 // must be 8-bit (NotPaletted, nothing built otherwise). A cancel leaves gif empty.
-TGifAssembly AssembleGifFile(TSetOfBitmaps& list, const TGifExportOptions& options,
-                             TGifFile& gif, const TExportProgress& progress);
+TGifAssembly AssembleGifFile(TSetOfBitmaps& list, const TGifExportOptions& options, TGifFile& gif,
+                             const TExportProgress& progress);
 // The list's pictures replaced by what the GIF's frames show, with their transparent colours.
 void TakeGifFrames(TSetOfBitmaps& list, TGifFile& gif);
 
@@ -81,6 +91,28 @@ bool WriteJpegFiles(TSetOfBitmaps& list, const std::string& base, int32_t qualit
                     const TExportProgress& progress);
 
 // ---- AVI ----
+
+// An AVI file being written: the file and its video stream, made from the first frame's size
+// and format (the compression dialog is asked then; a cancel there raises). The stream is
+// released by EndFrames or at the end, and the file closed at the end: dropped when a write
+// failed or CancelRequested is set, the file it was to replace left as it was.
+class TAviFrameWriter {
+public:
+  TAviFrameWriter(const std::string& fileName, int32_t framesPerSecond, const TBitmap& first);
+  ~TAviFrameWriter();
+  TAviFrameWriter(const TAviFrameWriter&) = delete;
+  TAviFrameWriter& operator=(const TAviFrameWriter&) = delete;
+  // A key frame; false when it could not be added (the file is then dropped at the end).
+  bool Write(int32_t index, const TBitmap& frame);
+  void EndFrames();
+  TAVIObject& Avi() { return *Object; }
+  PAVIFILE File() const { return FileHandle; }
+
+private:
+  std::unique_ptr<TAVIObject> Object;
+  PAVIFILE FileHandle = 0;
+  PAVISTREAM Stream = 0;
+};
 
 // Writes the list as an AVI file at the rate of the first image's delay. compose draws image
 // index onto the frame (which keeps what the image before left there). The comment becomes the

@@ -20,12 +20,6 @@ namespace vm {
 
 namespace {
 
-void Report(const TExportProgress& progress, int32_t done, int32_t total)
-{
-  if (progress)
-    progress(done, total);
-}
-
 // What a run borrows of the scene, given back when it ends however it ends: the output bitmap,
 // the step (drawn once more), the sound switch and the pass counters.
 class TSceneLoan {
@@ -93,8 +87,8 @@ bool AddSound(TAVIObject& avi, PAVIFILE file, const TAudioFile& track, int32_t f
 
 std::string CaptureMemoryRefusal(int32_t count, int32_t width, int32_t height)
 {
-  const double bytes = static_cast<double>(std::max(0, count)) * std::max(0, width) *
-                       std::max(0, height) * 3.0;
+  const double bytes =
+      static_cast<double>(std::max(0, count)) * std::max(0, width) * std::max(0, height) * 3.0;
   if (bytes <= static_cast<double>(PhysicalMemoryBytes() / 4))
     return {};
   return "There is not enough memory for " + std::to_string(count) + " images of " +
@@ -116,7 +110,7 @@ void CaptureSceneImages(TVistamorScene& scene, const TCaptureOptions& options, T
     s->Motion->RebuildSteps(s.get());
   TBitmap capture(std::max(1, scene.Width), std::max(1, scene.Height), pf24bit);
   scene.OutputBitmap = &capture;
-  Report(progress, 0, 1);
+  ReportProgress(progress, 0, 1);
   scene.SeekStep(options.FirstStep);
   list.Clear();
   scene.BackgroundDrawn = 0;
@@ -148,7 +142,8 @@ void CaptureSceneImages(TVistamorScene& scene, const TCaptureOptions& options, T
       item->Left = RoundInt(sx * rect.Left);
       item->Top = RoundInt(sy * rect.Top);
       // Scaling a one-pixel change down must still leave a picture the writers can write.
-      const int32_t w = std::max(1, std::min(RoundInt(sx * rect.Width()), exportWidth - item->Left));
+      const int32_t w =
+          std::max(1, std::min(RoundInt(sx * rect.Width()), exportWidth - item->Left));
       const int32_t h =
           std::max(1, std::min(RoundInt(sy * rect.Height()), exportHeight - item->Top));
       TBitmap part(rect.Width(), rect.Height(), pf24bit);
@@ -168,7 +163,7 @@ void CaptureSceneImages(TVistamorScene& scene, const TCaptureOptions& options, T
     } else if (list.Count() > 0) {
       list[list.Count() - 1]->Delay += delay;
     }
-    Report(progress, i, options.ImageCount - 1);
+    ReportProgress(progress, i, options.ImageCount - 1);
     if (CancelRequested)
       break;
   }
@@ -204,37 +199,21 @@ TSceneAviResult WriteSceneAvi(TVistamorScene& scene, const std::string& fileName
     const int32_t first = options.FirstStep;
     const int32_t count = std::max(0, options.StepCount);
 
-    TAVIObject avi;
-    const PAVIFILE file = avi.CreateFile(fileName, rate);
-    struct TClose {
-      TAVIObject& Avi;
-      PAVIFILE File;
-      ~TClose() { Avi.CloseFile(File); }
-    } close{avi, file};
-    if (!file)
-      throw Exception("Cannot create the file \"" + fileName + "\".");
-    const PAVISTREAM stream = avi.CreateVideoStream(file, output);
-    if (!stream)
-      throw Exception("Cannot create the video stream of \"" + fileName + "\".");
-    {
-      struct TRelease {
-        TAVIObject& Avi;
-        PAVISTREAM Stream;
-        ~TRelease() { Avi.ReleaseStream(Stream); }
-      } release{avi, stream};
-      // Frames count from 0 in the file, so a film from a later step starts at once.
-      for (int32_t f = first; f < first + count; ++f) {
-        scene.DrawStepTo(options.TypeOfResize != 0, output);
-        if (!avi.WriteFrame(file, stream, AVIIF_KEYFRAME, f - first, output)) {
-          frameFailed = true;
-          CancelRequested = 1; // the file is dropped when it closes
-          break;
-        }
-        Report(progress, f - first, count - 1);
-        if (CancelRequested)
-          break;
+    TAviFrameWriter writer(fileName, rate, output);
+    TAVIObject& avi = writer.Avi();
+    const PAVIFILE file = writer.File();
+    // Frames count from 0 in the file, so a film from a later step starts at once.
+    for (int32_t f = first; f < first + count; ++f) {
+      scene.DrawStepTo(options.TypeOfResize != 0, output);
+      if (!writer.Write(f - first, output)) {
+        frameFailed = true;
+        break;
       }
+      ReportProgress(progress, f - first, count - 1);
+      if (CancelRequested)
+        break;
     }
+    writer.EndFrames();
     result.Written = !frameFailed && !CancelRequested;
 
     if (result.Written && scene.AudioFiles.Count() > 0) {
@@ -264,7 +243,7 @@ TSceneAviResult WriteSceneAvi(TVistamorScene& scene, const std::string& fileName
     if (result.Written && !options.Comment.empty())
       avi.WriteDisplayText(file, options.Comment);
   }
-  Report(progress, 1, 1);
+  ReportProgress(progress, 1, 1);
   if (frameFailed) {
     CancelRequested = 0;
     throw Exception("Could not write frame.");

@@ -6,22 +6,22 @@
 #include "engine/AudioFile.h"
 #include "engine/Scene.h"
 #include "engine/codecs/AviAccess.h"
-#include "platform/Streams.h"
 #include "output/ExportFrm.h"
+#include "platform/Streams.h"
 #include "platform/WholeWindow_support.h"
 
 #include <QAction>
 #include <QApplication>
-#include <QGroupBox>
-#include <QPlainTextEdit>
-#include <QPushButton>
-#include <QRadioButton>
-#include <QSpinBox>
 #include <QDir>
+#include <QGroupBox>
 #include <QGuiApplication>
 #include <QMenu>
 #include <QPixmap>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QRadioButton>
 #include <QScreen>
+#include <QSpinBox>
 #include <QTest>
 #include <QToolButton>
 #include <gtest/gtest.h>
@@ -187,7 +187,8 @@ TEST_F(MainFormTest, ExportToAviKeepsTheRangeAndWarnsAboutTracksLeftOut)
   WriteWav(Path("one.wav"), 800);
   WriteWav(Path("two.wav"), 800);
   vmtest::WriteFileBytes(Path("tune.mid"), {'M', 'T', 'h', 'd', 0, 0, 0, 6});
-  const std::pair<const char*, int32_t> tracks[] = {{"one.wav", 3}, {"tune.mid", 4}, {"two.wav", 5}};
+  const std::pair<const char*, int32_t> tracks[] = {
+      {"one.wav", 3}, {"tune.mid", 4}, {"two.wav", 5}};
   for (const auto& [name, start] : tracks) {
     TAudioFile* track = form.Scene->AddAudioFile();
     track->FileName = Path(name);

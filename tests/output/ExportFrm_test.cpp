@@ -14,6 +14,7 @@
 #include "engine/codecs/JpgImg.h"
 #include "output/JPEGExportFrm.h"
 #include "output/ProgressFrm.h"
+#include "output/RawAvi_support.h"
 #include "platform/Avi_support.h"
 #include "platform/Display.h"
 #include "platform/Help.h"
@@ -27,8 +28,8 @@
 #include <QClipboard>
 #include <QComboBox>
 #include <QDropEvent>
-#include <QFileDialog>
 #include <QFile>
+#include <QFileDialog>
 #include <QFileInfo>
 #include <QGroupBox>
 #include <QLabel>
@@ -1118,9 +1119,7 @@ TEST_F(ExportFrmTest, JpegSaveAsksForTheCompressionAndRemembersIt)
 // gives an error box and leaves nothing.
 TEST_F(ExportFrmTest, AviWarnsAboutDifferentDurationsAndReportsFailedWrites)
 {
-  TRecordingAviSaveOptions raw;
-  IAviSaveOptionsHandler* previous = GetAviSaveOptionsHandler();
-  SetAviSaveOptionsHandler(&raw);
+  vmtest::TRawAviScope raw;
   AddThree();
   Form->Images[1]->Delay = 50;
   Form->SaveFilterIndex = 3;
@@ -1138,7 +1137,6 @@ TEST_F(ExportFrmTest, AviWarnsAboutDifferentDurationsAndReportsFailedWrites)
   Form->SaveImages(Path("plain") + "/clip.bmp");
   ASSERT_EQ(Boxes.Shown.size(), 1u);
   EXPECT_EQ(Boxes.Shown[0].Caption, "Error");
-  SetAviSaveOptionsHandler(previous);
 }
 
 // The capture fills the list from the scene at the export size and gives the scene back.

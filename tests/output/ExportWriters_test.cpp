@@ -8,6 +8,7 @@
 #include "engine/codecs/GifFile.h"
 #include "engine/codecs/GifTest_support.h"
 #include "engine/codecs/JpgImg.h"
+#include "output/RawAvi_support.h"
 #include "platform/Avi_support.h"
 #include "platform/Exceptions.h"
 #include "platform/Streams.h"
@@ -47,8 +48,9 @@ std::unique_ptr<TSetOfBitmapsItem> Rgb(int w, int h, int k)
   b.SetSize(w, h);
   for (int y = 0; y < h; ++y)
     for (int x = 0; x < w; ++x)
-      b.SetPixel(x, y, RGB(static_cast<uint8_t>(x * 20 + k * 50), static_cast<uint8_t>(y * 30),
-                           static_cast<uint8_t>(200 - k * 60)));
+      b.SetPixel(x, y,
+                 RGB(static_cast<uint8_t>(x * 20 + k * 50), static_cast<uint8_t>(y * 30),
+                     static_cast<uint8_t>(200 - k * 60)));
   return item;
 }
 
@@ -65,10 +67,11 @@ std::map<std::string, Bytes> Snapshot(const QTemporaryDir& dir)
 Bytes MagickRgb(const std::string& path)
 {
   bool ok = false;
-  const std::string out = vmtest::RunProgram(
-      QStringLiteral("convert"), {QString::fromStdString(path), QStringLiteral("-depth"),
-                                  QStringLiteral("8"), QStringLiteral("rgb:-")},
-      &ok);
+  const std::string out =
+      vmtest::RunProgram(QStringLiteral("convert"),
+                         {QString::fromStdString(path), QStringLiteral("-depth"),
+                          QStringLiteral("8"), QStringLiteral("rgb:-")},
+                         &ok);
   EXPECT_TRUE(ok) << "ImageMagick could not read " << path;
   return Bytes(out.begin(), out.end());
 }
@@ -87,21 +90,9 @@ Bytes RgbOf(const TBitmap& b)
 
 class ExportWritersTest : public testing::Test {
 protected:
-  void SetUp() override
-  {
-    CancelRequested = 0;
-    Previous = GetAviSaveOptionsHandler();
-    SetAviSaveOptionsHandler(&Raw);
-  }
-  void TearDown() override
-  {
-    SetAviSaveOptionsHandler(Previous);
-    CancelRequested = 0;
-  }
   std::string Path(const char* name) const { return vmtest::PathIn(Dir, name); }
   QTemporaryDir Dir;
-  TRecordingAviSaveOptions Raw; // uncompressed frames
-  IAviSaveOptionsHandler* Previous = nullptr;
+  vmtest::TRawAviScope Raw; // uncompressed frames
 };
 
 TEST(ExportNames, NumberedNamesRatesAndQuality)
@@ -166,8 +157,8 @@ TEST_F(ExportWritersTest, GifDecodesInGiflibToTheSameFramesDelaysDisposalsAndLoo
     int Left, Top, Delay, Disposal;
     bool Transparent, Interlaced;
   };
-  const Expect expected[] = {{0, 0, 7, 0, false, false}, {4, 2, 30, 2, true, true},
-                             {1, 5, 2, 3, false, false}};
+  const Expect expected[] = {
+      {0, 0, 7, 0, false, false}, {4, 2, 30, 2, true, true}, {1, 5, 2, 3, false, false}};
   for (int i = 0; i < 3; ++i) {
     SCOPED_TRACE(i);
     const vmtest::RefFrame& f = ref.Frames[static_cast<std::size_t>(i)];
@@ -192,8 +183,9 @@ TEST_F(ExportWritersTest, GifDecodesInGiflibToTheSameFramesDelaysDisposalsAndLoo
                   (b.Pixel(x, y) & 0xFFFFFF);
     EXPECT_EQ(differ, 0);
     ASSERT_EQ(f.TransparentIndex >= 0, expected[i].Transparent);
-    if (expected[i].Transparent)
+    if (expected[i].Transparent) {
       EXPECT_EQ(colour(f.TransparentIndex), clFuchsia);
+    }
   }
 
   // The window's list takes the GIF's pictures with their transparent colours.
@@ -285,9 +277,8 @@ TEST_F(ExportWritersTest, BmpFilesAreNumberedFromTwoImagesAndReadBackInImageMagi
   two.Add(Rgb(9, 5, 1));
   two.Add(Paletted(7, 3, {clRed, clBlue, clYellow}, [](int x, int y) { return (x + y) % 3; }));
   std::vector<std::pair<int32_t, int32_t>> heard;
-  ASSERT_TRUE(WriteBmpFiles(two, Path("clip"), [&](int32_t d, int32_t t) {
-    heard.emplace_back(d, t);
-  }));
+  ASSERT_TRUE(
+      WriteBmpFiles(two, Path("clip"), [&](int32_t d, int32_t t) { heard.emplace_back(d, t); }));
   EXPECT_EQ(MagickRgb(Path("clip_001.bmp")), RgbOf(*two[0]->Bitmap));
   EXPECT_EQ(MagickRgb(Path("clip_002.bmp")), RgbOf(*two[1]->Bitmap));
   EXPECT_EQ(Snapshot(Dir).size(), 3u); // no temporaries left
@@ -310,14 +301,13 @@ TEST_F(ExportWritersTest, CancelOrFailureLeavesTheOldSequenceAndNoTemporaries)
 
   // An encoder that fails on the third image.
   CancelRequested = 0;
-  EXPECT_THROW(WriteNumberedFiles(
-                   5, Path("film"), ".bmp",
-                   [&](int32_t i, TStream& out) {
-                     if (i == 2)
-                       throw EWriteError("disk full");
-                     five[i]->Bitmap->SaveToStream(out);
-                   },
-                   {}),
+  EXPECT_THROW(WriteNumberedFiles(5, Path("film"), ".bmp",
+                                  [&](int32_t i, TStream& out) {
+                                    if (i == 2)
+                                      throw EWriteError("disk full");
+                                    five[i]->Bitmap->SaveToStream(out);
+                                  },
+                                  {}),
                EWriteError);
   EXPECT_EQ(Snapshot(Dir), before);
 
@@ -385,8 +375,9 @@ TEST_F(ExportWritersTest, AviOfImagesHasTheComposedFramesAtTheFirstDelaysRate)
     for (int y = 0; y < frame.Height(); ++y)
       for (int x = 0; x < frame.Width(); ++x) {
         const TColor c = frame.Pixel(x, y);
-        raw.insert(raw.end(), {static_cast<uint8_t>((c >> 16) & 0xFF),
-                               static_cast<uint8_t>((c >> 8) & 0xFF), static_cast<uint8_t>(c & 0xFF)});
+        raw.insert(raw.end(),
+                   {static_cast<uint8_t>((c >> 16) & 0xFF), static_cast<uint8_t>((c >> 8) & 0xFF),
+                    static_cast<uint8_t>(c & 0xFF)});
       }
   };
   TStringList comment;
@@ -400,9 +391,8 @@ TEST_F(ExportWritersTest, AviOfImagesHasTheComposedFramesAtTheFirstDelaysRate)
   vmtest::WriteFileBytes(Path("frames.raw"), raw);
   const std::vector<std::string> written = FrameHashes({"-i", Path("film.avi")});
   EXPECT_EQ(written.size(), 3u);
-  EXPECT_EQ(written,
-            FrameHashes({"-f", "rawvideo", "-pix_fmt", "bgr24", "-s", "12x8", "-r", "14", "-i",
-                         Path("frames.raw")}));
+  EXPECT_EQ(written, FrameHashes({"-f", "rawvideo", "-pix_fmt", "bgr24", "-s", "12x8", "-r", "14",
+                                  "-i", Path("frames.raw")}));
   // The display text.
   TAVIObject reader;
   const PAVIFILE file = reader.OpenFile(Path("film.avi"));

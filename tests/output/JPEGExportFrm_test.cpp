@@ -8,10 +8,10 @@
 
 #include <QCheckBox>
 #include <QDir>
-#include <QPixmap>
-#include <QScreen>
 #include <QLabel>
+#include <QPixmap>
 #include <QPushButton>
+#include <QScreen>
 #include <QSlider>
 #include <QSpinBox>
 #include <QTest>
@@ -27,8 +27,9 @@ TBitmap Sample()
   TBitmap b(40, 30, pf24bit);
   for (int y = 0; y < 30; ++y)
     for (int x = 0; x < 40; ++x)
-      b.SetPixel(x, y, RGB(static_cast<uint8_t>(x * 6), static_cast<uint8_t>((x * y) % 256),
-                           static_cast<uint8_t>(y * 8)));
+      b.SetPixel(x, y,
+                 RGB(static_cast<uint8_t>(x * 6), static_cast<uint8_t>((x * y) % 256),
+                     static_cast<uint8_t>(y * 8)));
   return b;
 }
 
@@ -48,9 +49,10 @@ TEST(JPEGExportForm, ProjectedSizeGroupsThousands)
     int64_t Bytes;
     const char* Text;
   };
-  for (const Case c : {Case{0, "Projected file size:  bytes"}, Case{999, "Projected file size: 999 bytes"},
-                       Case{1234, "Projected file size: 1,234 bytes"},
-                       Case{1234567, "Projected file size: 1,234,567 bytes"}})
+  for (const Case c :
+       {Case{0, "Projected file size:  bytes"}, Case{999, "Projected file size: 999 bytes"},
+        Case{1234, "Projected file size: 1,234 bytes"},
+        Case{1234567, "Projected file size: 1,234,567 bytes"}})
     EXPECT_EQ(ProjectedSizeText(c.Bytes), c.Text);
 }
 

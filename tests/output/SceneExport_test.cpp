@@ -8,6 +8,7 @@
 #include "engine/SceneFixtures_support.h"
 #include "engine/codecs/AviAccess.h"
 #include "engine/codecs/Cancel.h"
+#include "output/RawAvi_support.h"
 #include "platform/Avi_support.h"
 #include "platform/Exceptions.h"
 #include "platform/SystemInfo.h"
@@ -23,7 +24,8 @@ using namespace vmtest;
 
 TBitmap Square(TColor colour)
 {
-  return vmtest::Picture(8, 8, [colour](int x, int y) { return x == 0 && y == 0 ? clLime : colour; });
+  return vmtest::Picture(8, 8,
+                         [colour](int x, int y) { return x == 0 && y == 0 ? clLime : colour; });
 }
 
 struct TState {
@@ -40,18 +42,7 @@ TState StateOf(const TVistamorScene& scene)
 
 class SceneExportTest : public testing::Test {
 protected:
-  void SetUp() override
-  {
-    CancelRequested = 0;
-    Previous = GetAviSaveOptionsHandler();
-    SetAviSaveOptionsHandler(&Raw);
-  }
-  void TearDown() override
-  {
-    SetAviSaveOptionsHandler(Previous);
-    SetPhysicalMemoryForTests(0);
-    CancelRequested = 0;
-  }
+  void TearDown() override { SetPhysicalMemoryForTests(0); }
   // A scene of w x h with a red square moving right along row 10, 4 pixels a step, played to
   // step 4 with the sound on.
   void MakeScene(int w, int h)
@@ -78,8 +69,7 @@ protected:
   TVistamorScene Scene;
   TBitmap Output;
   TBitmap RedSquare = Square(clRed);
-  TRecordingAviSaveOptions Raw;
-  IAviSaveOptionsHandler* Previous = nullptr;
+  vmtest::TRawAviScope Raw;
 };
 
 // At full size the first image is the whole scene and the others the changed rectangles; at
@@ -241,11 +231,11 @@ TEST_F(SceneExportTest, SceneAviCancelledOrFailedLeavesTheOldFileAndTheScene)
   const TState before = StateOf(Scene);
   TSceneAviOptions options;
   options.StepCount = 8;
-  const TSceneAviResult result = WriteSceneAvi(Scene, Path("scene.avi"), options,
-                                               [](int32_t done, int32_t) {
-                                                 if (done == 3)
-                                                   CancelRequested = 1;
-                                               });
+  const TSceneAviResult result =
+      WriteSceneAvi(Scene, Path("scene.avi"), options, [](int32_t done, int32_t) {
+        if (done == 3)
+          CancelRequested = 1;
+      });
   EXPECT_FALSE(result.Written);
   EXPECT_EQ(ReadFileBytes(Path("scene.avi")), (Bytes{'o', 'l', 'd'}));
   EXPECT_EQ(QDir(Dir.path()).entryList(QDir::Files | QDir::Hidden).size(), 1);
