@@ -1,6 +1,24 @@
-# The helpers of the builder's journeys under a virtual display: waiting for windows and
-# effects, screenshots, the window manager. Sourced by a journey after it has set `shots` (the
-# screenshot folder), `program` (the builder) and `home` (its private folder).
+# The helpers of the builder's journeys under a virtual display: the private home and the
+# display itself, waiting for windows and effects, screenshots, the window manager. A journey
+# sources it first; the helpers inside the display use `shots` (the screenshot folder),
+# `program` (the builder) and `home` (its private folder).
+
+# Outside the display: runs the journey script again inside a new virtual display with a
+# private home, as `<script> --inside <program> <artefacts> <home> <more...>`.
+# Usage: run_in_virtual_display <script> <program> <artefacts> [more...]
+run_in_virtual_display() {
+  local script=$1 program=$2 artefacts=$3
+  shift 3
+  mkdir -p "$artefacts"
+  journey_home=$(mktemp -d)
+  trap 'rm -rf "$journey_home"' EXIT
+  mkdir -m 700 "$journey_home/runtime"
+  HOME="$journey_home" XDG_RUNTIME_DIR="$journey_home/runtime" \
+    XDG_CONFIG_HOME="$journey_home/config" XDG_DATA_HOME="$journey_home/data" \
+    XDG_CACHE_HOME="$journey_home/cache" VISTAMOR_REGISTRY_DIR="$journey_home/registry" \
+    QT_QPA_PLATFORM=xcb xvfb-run -a -s "-screen 0 1024x768x24" \
+    "$script" --inside "$program" "$artefacts" "$journey_home" "$@"
+}
 
 wm= builder=
 cleanup() {
@@ -8,7 +26,6 @@ cleanup() {
   [ -n "$wm" ] && kill "$wm" 2>/dev/null
   return 0
 }
-trap cleanup EXIT
 
 fail() {
   echo "FAILED: $*" >&2
@@ -82,6 +99,7 @@ count_colour() {
 
 # The window manager first: title bars, activation and stacking as a user has them.
 start_window_manager() {
+  trap cleanup EXIT
   openbox --sm-disable >"$home/openbox.log" 2>&1 &
   wm=$!
   poll 10 sh -c 'xprop -root _NET_SUPPORTING_WM_CHECK | grep -q "window id"' ||

@@ -7,31 +7,22 @@
 # Usage: vistabuild_export_journey.sh <vistabuild> <artefact folder> <scene file>
 set -euo pipefail
 
+# shellcheck source=journey_lib.sh
+. "$(dirname "$0")/journey_lib.sh"
 if [ "${1:-}" != --inside ]; then
-  program=$1
-  artefacts=$2
-  mkdir -p "$artefacts"
-  home=$(mktemp -d)
-  trap 'rm -rf "$home"' EXIT
-  mkdir -m 700 "$home/runtime"
-  cp "$3" "$home/scene.vmd"
-  export HOME="$home" XDG_RUNTIME_DIR="$home/runtime" XDG_CONFIG_HOME="$home/config"
-  export XDG_DATA_HOME="$home/data" XDG_CACHE_HOME="$home/cache"
-  export VISTAMOR_REGISTRY_DIR="$home/registry" QT_QPA_PLATFORM=xcb
-  xvfb-run -a -s "-screen 0 1024x768x24" "$0" --inside "$program" "$artefacts" "$home"
+  run_in_virtual_display "$0" "$1" "$2" "$3"
   exit $?
 fi
 
 program=$2
 artefacts=$3
 home=$4
+cp "$5" "$home/scene.vmd"
 shots="$artefacts/export-journey"
 mkdir -p "$shots"
 rm -f "$shots"/*.png
 film="$home/film.avi"
 
-# shellcheck source=journey_lib.sh
-. "$(dirname "$0")/journey_lib.sh"
 start_window_manager
 
 start_builder "$home/scene.vmd"

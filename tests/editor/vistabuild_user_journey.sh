@@ -9,17 +9,10 @@
 # Usage: vistabuild_user_journey.sh <vistabuild> <artefact folder>
 set -euo pipefail
 
+# shellcheck source=journey_lib.sh
+. "$(dirname "$0")/journey_lib.sh"
 if [ "${1:-}" != --inside ]; then
-  program=$1
-  artefacts=$2
-  mkdir -p "$artefacts"
-  home=$(mktemp -d)
-  trap 'rm -rf "$home"' EXIT
-  mkdir -m 700 "$home/runtime"
-  export HOME="$home" XDG_RUNTIME_DIR="$home/runtime" XDG_CONFIG_HOME="$home/config"
-  export XDG_DATA_HOME="$home/data" XDG_CACHE_HOME="$home/cache"
-  export VISTAMOR_REGISTRY_DIR="$home/registry" QT_QPA_PLATFORM=xcb
-  xvfb-run -a -s "-screen 0 1024x768x24" "$0" --inside "$program" "$artefacts" "$home"
+  run_in_virtual_display "$0" "$1" "$2"
   exit $?
 fi
 
@@ -37,8 +30,6 @@ convert -size 48x32 'xc:rgb(255,0,0)' "BMP3:$home/first.bmp"
 convert -size 48x32 'xc:rgb(0,255,0)' "BMP3:$home/second.bmp"
 scene="$home/journey.vmd"
 
-# shellcheck source=journey_lib.sh
-. "$(dirname "$0")/journey_lib.sh"
 start_window_manager
 
 start_builder
