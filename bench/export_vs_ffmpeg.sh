@@ -9,7 +9,8 @@
 #   bench/export_vs_ffmpeg.sh [build-folder]      (default: build)
 #
 # ffmpeg runs with one thread, as ours does. Its time is the time of the export minus the time
-# of the same command decoding the frames into nothing, so start-up and PNG reading are left out.
+# of the same command reading its input into nothing, so start-up and reading are left out (the
+# AVI commands read the frames as raw pixels).
 set -eu
 
 build=${1:-build}
@@ -28,18 +29,24 @@ ours_ms() {
 }
 
 now_ns() { date +%s%N; }
-input="-v error -threads 1 -framerate 10 -i $tmp/frame_%03d.png"
+png="-framerate 10 -i $tmp/frame_%03d.png"
+# The AVI peer reads the frames as raw pixels, so that its time is the writing alone.
+# shellcheck disable=SC2086
+ffmpeg -v error $png -f rawvideo -pix_fmt bgr24 "$tmp/frames.raw"
+raw="-f rawvideo -pix_fmt bgr24 -s 640x480 -framerate 10 -i $tmp/frames.raw"
 
-# Best of three runs of an ffmpeg command, less the same input read into nothing.
+# Best of three runs of an ffmpeg command on an input, less the same input read into nothing.
+# Usage: peer_ms <input options> <output options...>
 peer_ms() {
-  best=""
+  input=$1 best=""
+  shift
   for _ in 1 2 3; do
     t0=$(now_ns)
     # shellcheck disable=SC2086
-    ffmpeg -y $input -f null -
+    ffmpeg -v error -y -threads 1 $input -f null -
     t1=$(now_ns)
     # shellcheck disable=SC2086
-    ffmpeg -y $input -threads 1 "$@"
+    ffmpeg -v error -y -threads 1 $input -threads 1 "$@"
     t2=$(now_ns)
     ms=$(awk -v a="$t0" -v b="$t1" -v c="$t2" 'BEGIN { printf "%.3f", ((c - b) - (b - a)) / 1e6 }')
     best=$(awk -v x="$ms" -v y="${best:-$ms}" 'BEGIN { print (x < y ? x : y) }')
@@ -54,8 +61,8 @@ report() {
 }
 
 report "GIF, one optimised palette" "$(ours_ms BM_GifExport50Frames)" \
-  "$(peer_ms -filter_complex "[0:v]split[a][b];[a]palettegen=max_colors=256:stats_mode=full[p];[b][p]paletteuse=dither=none" "$tmp/peer.gif")"
+  "$(peer_ms "$png" -filter_complex "[0:v]split[a][b];[a]palettegen=max_colors=256:stats_mode=full[p];[b][p]paletteuse=dither=none" "$tmp/peer.gif")"
 report "AVI, uncompressed" "$(ours_ms BM_AviExport50FramesUncompressed)" \
-  "$(peer_ms -c:v rawvideo -pix_fmt bgr24 "$tmp/peer_raw.avi")"
+  "$(peer_ms "$raw" -c:v rawvideo -pix_fmt bgr24 "$tmp/peer_raw.avi")"
 report "AVI, MJPEG q 9" "$(ours_ms BM_AviExport50FramesMjpeg)" \
-  "$(peer_ms -c:v mjpeg -pix_fmt yuvj420p -q:v 9 "$tmp/peer_mjpeg.avi")"
+  "$(peer_ms "$raw" -c:v mjpeg -pix_fmt yuvj420p -q:v 9 "$tmp/peer_mjpeg.avi")"
