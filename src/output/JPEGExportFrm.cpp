@@ -1,6 +1,7 @@
 #include "output/JPEGExportFrm.h"
 
 #include "controls/BusyCursor.h"
+#include "dialogs/PicturePreview.h"
 #include "platform/Help.h"
 #include "platform/Streams.h"
 
@@ -11,29 +12,11 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QPushButton>
-#include <QScreen>
 #include <QSlider>
 #include <QSpinBox>
 #include <QVBoxLayout>
 
 namespace vm {
-
-namespace {
-
-// The preview: the decoded picture in a sizeable tool window; any key closes it.
-class TPreviewForm : public QDialog {
-public:
-  using QDialog::QDialog;
-
-protected:
-  void keyPressEvent(QKeyEvent* event) override
-  {
-    event->accept();
-    reject();
-  }
-};
-
-} // namespace
 
 std::string ProjectedSizeText(int64_t bytes)
 {
@@ -189,43 +172,7 @@ void TJPEGExportForm::CalculateTimerTimer()
 
 void TJPEGExportForm::PreviewButtonClick()
 {
-  TPreviewForm preview(this);
-  preview.setObjectName(QStringLiteral("PreviewForm"));
-  preview.setWindowTitle(QStringLiteral("Preview"));
-  preview.setWindowFlags(Qt::Tool | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
-  preview.setSizeGripEnabled(true);
-  auto* panel = new QLabel(&preview);
-  panel->setObjectName(QStringLiteral("Panel"));
-  panel->setFrameShape(QFrame::Box);
-  panel->setLineWidth(1);
-  panel->setAutoFillBackground(true);
-  QPalette colours = panel->palette();
-  colours.setColor(QPalette::Window, colours.color(QPalette::Base));
-  panel->setPalette(colours);
-  auto* image = new QLabel(panel);
-  image->setObjectName(QStringLiteral("Image"));
-  image->setScaledContents(true);
-  image->setPixmap(QPixmap::fromImage(Encoder->Picture.ToImage()));
-  auto* inner = new QVBoxLayout(panel);
-  inner->setContentsMargins(5, 5, 5, 5);
-  inner->addWidget(image);
-  auto* outer = new QVBoxLayout(&preview);
-  outer->setContentsMargins(0, 0, 0, 0);
-  outer->addWidget(panel);
-  const int w = Encoder->Picture.Width();
-  const int h = Encoder->Picture.Height();
-  if (w > 0) {
-    // Room for the picture, the panel's border and 10 pixels to spare.
-    const QSize wanted(w + 10 + 2, h + 10 + 2);
-    const QSize room = screen() ? screen()->availableGeometry().size() * 9 / 10 : wanted;
-    preview.resize(wanted.boundedTo(room));
-  }
-  if (screen())
-    preview.move(screen()->availableGeometry().center() - preview.rect().center());
-  if (RunPreview)
-    RunPreview(preview);
-  else
-    preview.exec();
+  ShowPicturePreview(this, Encoder->Picture, RunPreview);
 }
 
 void TJPEGExportForm::HelpBtnClick()

@@ -5,6 +5,7 @@
 #include "engine/MotionMath.h"
 #include "engine/Moving.h"
 #include "engine/Scene.h"
+#include "engine/SceneLoan.h"
 #include "engine/Sprite.h"
 #include "engine/codecs/AviAccess.h"
 #include "engine/codecs/Cancel.h"
@@ -19,43 +20,6 @@
 namespace vm {
 
 namespace {
-
-// What a run borrows of the scene, given back when it ends however it ends: the output bitmap,
-// the step (drawn once more), the sound switch and the pass counters.
-class TSceneLoan {
-public:
-  explicit TSceneLoan(TVistamorScene& scene)
-      : Scene(scene), Output(scene.OutputBitmap), Step(scene.CurrentStep), Sound(scene.SoundOn),
-        Repeat(scene.RepeatCount), PassesLeft(scene.PassesLeft), Passes(scene.PassCount)
-  {
-    Scene.SoundOn = 0;
-    // A scene played to its end would draw nothing more.
-    Scene.RepeatCount = -1;
-    Scene.PassesLeft = 1;
-  }
-  ~TSceneLoan()
-  {
-    Scene.OutputBitmap = Output;
-    Scene.SeekStep(Step);
-    Scene.BackgroundDrawn = 0;
-    Scene.TimerTick(nullptr);
-    Scene.SoundOn = Sound;
-    Scene.RepeatCount = Repeat;
-    Scene.PassesLeft = PassesLeft;
-    Scene.PassCount = Passes;
-  }
-  TSceneLoan(const TSceneLoan&) = delete;
-  TSceneLoan& operator=(const TSceneLoan&) = delete;
-
-private:
-  TVistamorScene& Scene;
-  TBitmap* Output;
-  int32_t Step;
-  uint8_t Sound;
-  int32_t Repeat;
-  int32_t PassesLeft;
-  int32_t Passes;
-};
 
 // Scale factor of one side; 1.0 for a scene without size.
 double ScaleOf(int32_t exportSize, int32_t sceneSize)
