@@ -8,6 +8,7 @@
 // --save-frames writes the frames as "frame_001.png" ... for the peer and ends.
 #include "SceneBenchPictures.h"
 
+#include "engine/Blit.h"
 #include "engine/codecs/GifFile.h"
 #include "output/ExportWriters.h"
 #include "output/SceneExport.h"
@@ -104,10 +105,12 @@ void AviExport(benchmark::State& state, FOURCC handler)
   CopyFrames(list);
   const std::string file = TempName("vm_export_bench.avi");
   for (auto _ : state)
-    WriteImagesAvi(
-        list, file,
-        [&list](TBitmap& frame, int32_t i) { frame.Canvas().Draw(0, 0, *list[i]->Bitmap); }, {},
-        {});
+    WriteImagesAvi(list, file,
+                   [&list](TBitmap& frame, int32_t i) {
+                     // As the export window composes an image without transparency.
+                     DrawKeyed(frame, 0, 0, *list[i]->Bitmap, false, 0);
+                   },
+                   {}, {});
   std::filesystem::remove(file);
   SetAviSaveOptionsHandler(previous);
 }
