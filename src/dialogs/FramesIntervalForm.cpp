@@ -1,7 +1,9 @@
 #include "dialogs/FramesIntervalForm.h"
 
 #include "controls/BusyCursor.h"
+#include "dialogs/PicturePreview.h"
 #include "engine/Scene.h"
+#include "engine/SceneLoan.h"
 #include "engine/codecs/AviAccess.h"
 #include "platform/Exceptions.h"
 #include "platform/Graphics.h"
@@ -31,45 +33,6 @@
 namespace vm {
 
 namespace {
-
-// The picture window: closes on any key.
-class TPreviewWindow : public QDialog {
-public:
-  using QDialog::QDialog;
-
-protected:
-  void keyPressEvent(QKeyEvent*) override { reject(); }
-};
-
-// Gives a lent scene back as it was lent, also when drawing raised.
-class TSceneLoan {
-public:
-  explicit TSceneLoan(TVistamorScene& scene)
-      : Scene(scene), Step(scene.CurrentStep), Sound(scene.SoundOn), Output(scene.OutputBitmap)
-  {
-    Scene.SoundOn = 0;
-  }
-  ~TSceneLoan()
-  {
-    Scene.OutputBitmap = Output;
-    try {
-      Scene.SeekStep(Step);
-    } catch (...) {
-      // The step stays where drawing left it; the rest is restored all the same.
-    }
-    Scene.BackgroundDrawn = 0;
-    Scene.TimerTick(nullptr);
-    Scene.SoundOn = Sound;
-  }
-  TSceneLoan(const TSceneLoan&) = delete;
-  TSceneLoan& operator=(const TSceneLoan&) = delete;
-
-private:
-  TVistamorScene& Scene;
-  int32_t Step;
-  uint8_t Sound;
-  TBitmap* Output;
-};
 
 void PictureInto(QLabel* image, const TBitmap& picture)
 {
@@ -416,27 +379,7 @@ void TFramesIntervalForm::RenderFrame(int32_t index, TBitmap& picture, bool show
 
 void TFramesIntervalForm::ShowPreviewWindow(const TBitmap& picture)
 {
-  TPreviewWindow window(this);
-  window.setObjectName(QStringLiteral("PreviewForm"));
-  window.setWindowTitle(QStringLiteral("Preview"));
-  window.setWindowFlags(Qt::Tool);
-  auto* panel = new QFrame(&window);
-  panel->setFrameStyle(QFrame::Box | QFrame::Plain);
-  panel->setLineWidth(1);
-  panel->setAutoFillBackground(true);
-  panel->setBackgroundRole(QPalette::Base);
-  auto* image = new QLabel(panel);
-  image->setScaledContents(true);
-  image->setPixmap(QPixmap::fromImage(picture.ToImage()));
-  auto* inner = new QVBoxLayout(panel);
-  inner->setContentsMargins(5, 5, 5, 5);
-  inner->addWidget(image);
-  auto* outer = new QVBoxLayout(&window);
-  outer->setContentsMargins(0, 0, 0, 0);
-  outer->addWidget(panel);
-  if (picture.Width() > 0)
-    window.resize(picture.Width() + 2 * (5 + 1) + 10, picture.Height() + 2 * (5 + 1) + 10);
-  window.exec();
+  ShowPicturePreview(this, picture);
 }
 
 void TFramesIntervalForm::done(int result)

@@ -2,13 +2,27 @@
 
 #include "editor/MainForm.h"
 
+#include "controls/BusyCursor.h"
 #include "controls/MsgDialog.h"
+#include "controls/SaveFileDialog.h"
+#include "dialogs/FramesIntervalForm.h"
 #include "engine/Scene.h"
+#include "engine/codecs/Cancel.h"
 #include "output/ExportFrm.h"
+#include "output/LongLoop.h"
+#include "output/SceneExport.h"
+#include "platform/MessageBox.h"
 
 #include <QAction>
+#include <QFileInfo>
+#include <QGroupBox>
 #include <QMenu>
+#include <QPlainTextEdit>
+#include <QRadioButton>
+#include <QSpinBox>
+#include <QStackedWidget>
 #include <QToolButton>
+#include <algorithm>
 
 namespace vm {
 
@@ -30,12 +44,23 @@ public:
     Owner.PicturesDirectory = folder;
   }
   HWND NotifyWindow() override { return &Owner; }
+  int32_t JpegCompression() const override { return Owner.JpegCompression; }
+  void SetJpegCompression(int32_t value) override { Owner.JpegCompression = value; }
   void PausePlayback() override { Owner.StopPlayback(); }
   void ResumePlayback() override { Owner.ResumePlayback(); }
 
 private:
   TMainForm& Owner;
 };
+
+// Shows the export window and runs one of its commands.
+void ShowExportWindowAnd(TMainForm& form, void (TExportFrm::*command)())
+{
+  if (!form.ExportFrm)
+    return;
+  form.Export1Click();
+  (form.ExportFrm->*command)();
+}
 
 } // namespace
 
@@ -52,22 +77,163 @@ void TMainForm::CreateExportWindow()
 void TMainForm::CreateExportCommands()
 {
   const QString text = QStringLiteral("Create Images (.gif, .bmp, .jpg or .avi) from Animation");
-  CreateImages1 = CreateMenu->addAction(text, this, [this] { ExportBtnClick(); });
-  CreateImagesButton =
-      AddToolButton(text, QStyle::SP_FileDialogDetailedView, [this] { ExportBtnClick(); });
+  CreateImages1 = CreateMenu->addAction(text, this, [this] { CreateImagesfromAnimation1Click(); });
+  CreateImagesButton = AddToolButton(text, QStyle::SP_FileDialogDetailedView,
+                                     [this] { CreateImagesfromAnimation1Click(); });
+  QAction* beforeExit = FileMenu->actions().isEmpty() ? nullptr : FileMenu->actions().last();
+  Export1 = new QAction(QStringLiteral("Export to .&GIF, .JPG or .BMP..."), this);
+  connect(Export1, &QAction::triggered, this, [this] { Export1Click(); });
+  ExporttoAVIfile1 = new QAction(QStringLiteral("Export to .&AVI file..."), this);
+  connect(ExporttoAVIfile1, &QAction::triggered, this, [this] { ExporttoAVIfile1Click(); });
+  // Above the separator before "Exit".
+  QAction* separator = nullptr;
+  for (QAction* a : FileMenu->actions())
+    if (a->isSeparator())
+      separator = a;
+  FileMenu->insertAction(separator ? separator : beforeExit, Export1);
+  FileMenu->insertAction(separator ? separator : beforeExit, ExporttoAVIfile1);
+  ExportAviButton = AddToolButton(QStringLiteral("Export Animation to AVI file"),
+                                  QStyle::SP_MediaSeekForward, [this] { ExporttoAVIfile1Click(); });
 }
 
 void TMainForm::ExportBtnClick()
 {
+  CreateImagesfromAnimation1Click();
+}
+
+void TMainForm::Export1Click()
+{
   if (!ExportFrm)
     return;
-  if (ExportFrm->isVisible()) {
-    ExportFrm->hide();
-    return;
-  }
   ExportFrm->show();
   ExportFrm->raise();
   ExportFrm->activateWindow();
+}
+
+void TMainForm::CreateImagesfromAnimation1Click()
+{
+  if (!ExportFrm)
+    return;
+  // The first showing marks the window initialised: ask before it.
+  const bool fresh = ExportFrm->Initialized == 0;
+  Export1Click();
+  if (fresh)
+    ExportFrm->NumberOfFramesButtonClick();
+}
+
+void TMainForm::SaveAsGIF1Click()
+{
+  ShowExportWindowAnd(*this, &TExportFrm::SaveAsBtnClick);
+}
+
+void TMainForm::Resize1Click()
+{
+  ShowExportWindowAnd(*this, &TExportFrm::ResizeButtonClick);
+}
+
+void TMainForm::NumberofImages1Click()
+{
+  ShowExportWindowAnd(*this, &TExportFrm::NumberOfFramesButtonClick);
+}
+
+void TMainForm::ExporttoAVIfile1Click()
+{
+  if (!Scene)
+    return;
+  if (ExportFrm)
+    ExportFrm->LowColorWarning();
+  StopPlayback();
+  TFramesIntervalForm dialog(std::max(1, Scene->StepsPerPass), AviStepCount, this);
+  dialog.StepSpinEdit->setValue(std::max(1, AviStepCount));
+  dialog.FirstStep->setValue(std::max(1, AviFirstStep));
+  dialog.PreviewScene = Scene.get();
+  dialog.BaseWidth = std::max(1, Scene->Width);
+  dialog.BaseHeight = std::max(1, Scene->Height);
+  dialog.InitialWidth = dialog.BaseWidth;
+  dialog.InitialHeight = dialog.BaseHeight;
+  dialog.SetTypeOfResizeIndex(std::clamp(TypeOfResize, 0, 1));
+  dialog.ImageSizeGroupBox->show();
+  dialog.CommentGroupBox->show();
+  dialog.CommentGroupBox->setEnabled(true);
+  dialog.CommentMemo->clear();
+  dialog.Notebook->setCurrentIndex(0);
+  if (dialog.exec() != QDialog::Accepted) {
+    ResumePlayback();
+    return;
+  }
+  TypeOfResize = dialog.TypeOfResizeIndex();
+  AviFirstStep = dialog.FirstStep->value();
+  AviStepCount = dialog.StepSpinEdit->value();
+  std::string name;
+  if (OnChooseAviName) {
+    name = OnChooseAviName();
+  } else {
+    TSaveFileDialog save(this, QStringLiteral("Export to AVI file"));
+    save.setNameFilter(QStringLiteral("Video for Windows (*.avi)"));
+    if (!AviSaveFolder.empty())
+      save.setDirectory(QString::fromStdString(AviSaveFolder));
+    name = save.Execute([](const QString& chosen) {
+                 const QFileInfo info(chosen);
+                 if (info.suffix().compare(QLatin1String("avi"), Qt::CaseInsensitive) == 0)
+                   return chosen;
+                 return info.path() + QLatin1Char('/') + info.completeBaseName() +
+                        QStringLiteral(".avi");
+               })
+               .toStdString();
+  }
+  if (name.empty()) {
+    ResumePlayback();
+    return;
+  }
+  // A name given by a caller follows the same rule as the dialog's.
+  const QFileInfo info(QString::fromStdString(name));
+  if (info.suffix().compare(QLatin1String("avi"), Qt::CaseInsensitive) != 0)
+    name = (info.path() + QLatin1Char('/') + info.completeBaseName() + QStringLiteral(".avi"))
+               .toStdString();
+  AviSaveFolder = QFileInfo(QString::fromStdString(name)).absolutePath().toStdString() + "/";
+  std::string comment;
+  const QString memo = dialog.CommentMemo->toPlainText();
+  if (!memo.isEmpty())
+    for (const QString& line : memo.split(QLatin1Char('\n')))
+      comment += line.toStdString() + "\r\n";
+  ExportSceneToAvi(name, dialog.WidthPixels->value(), comment, dialog.HeightPixels->value());
+  ResumePlayback();
+}
+
+void TMainForm::ExportSceneToAvi(const std::string& fileName, int32_t width,
+                                 const std::string& comment, int32_t height)
+{
+  if (!Scene)
+    return;
+  TSceneAviOptions options;
+  options.FirstStep = AviFirstStep;
+  options.StepCount = AviStepCount;
+  options.Width = width;
+  options.Height = height;
+  options.TypeOfResize = TypeOfResize;
+  options.Comment = comment;
+  if (PaletteDisplay)
+    options.Palette = TExportFrm::GetScenePalette(Scene.get());
+  TSceneAviResult result;
+  {
+    TBusyCursor busy;
+    LongLoop::TScope loop;
+    try {
+      result = WriteSceneAvi(*Scene, fileName, options, [this](int32_t done, int32_t total) {
+        SendMessage(this, WM_SHOWPROGRESS, done, total);
+        LongLoop::ProcessMessages();
+      });
+    } catch (const std::exception& e) {
+      ShowErrorBox(e.what());
+    }
+    CancelRequested = 0;
+  }
+  SendMessage(this, WM_SHOWPROGRESS, 1, 1);
+  // The scene was drawn elsewhere meanwhile: the animation area shows it again in full.
+  PostMessage(this, WM_CLEARSCREEN, 0, 0);
+  if (!result.SoundsNotWritten.empty())
+    MessageBox(SoundsNotWrittenText(result.SoundsNotWritten), "Warning",
+               MB_OK | MB_ICONINFORMATION);
 }
 
 void TMainForm::ApplyExportSettings(const TBuilderSettings& s)
@@ -85,6 +251,9 @@ void TMainForm::ApplyExportSettings(const TBuilderSettings& s)
   ExportFrm->HideHelpClick();
   ExportFrm->HideShowMenu->setChecked(s.ShowExportMenu);
   ExportFrm->HideShowMenuClick();
+  // The choice's item index: 0 optimise, 1 all images of one size.
+  (s.OptimizeGifImages == 0 ? ExportFrm->OptimizeRadio : ExportFrm->NoOptimizeRadio)
+      ->setChecked(true);
 }
 
 void TMainForm::StoreExportSettings(TBuilderSettings& s) const
@@ -97,6 +266,7 @@ void TMainForm::StoreExportSettings(TBuilderSettings& s) const
   s.ExportFrmPanelColor = ExportFrm->PreviewColor;
   s.ShowExportTips = ExportFrm->HideHelp->isChecked();
   s.ShowExportMenu = ExportFrm->HideShowMenu->isChecked();
+  s.OptimizeGifImages = ExportFrm->OptimizeRadio->isChecked() ? 0 : 1;
 }
 
 } // namespace vm

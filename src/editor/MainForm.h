@@ -552,6 +552,23 @@ public:
   void CreateExportCommands();
   // Shows the export window, or hides it when it is showing.
   void ExportBtnClick();
+  // Shows the export window; a window never filled before first asks for the images to take.
+  void CreateImagesfromAnimation1Click();
+  void SaveAsGIF1Click();
+  void Resize1Click();
+  void NumberofImages1Click();
+  void Export1Click();
+  // The scene straight to an AVI file: the range, size and comment, then the writer.
+  void ExporttoAVIfile1Click();
+  void ExportSceneToAvi(const std::string& fileName, int32_t width, const std::string& comment,
+                        int32_t height);
+  QAction* ExporttoAVIfile1 = nullptr;
+  QAction* Export1 = nullptr;
+  QToolButton* ExportAviButton = nullptr;
+  // The folder the AVI save dialog opened in last.
+  std::string AviSaveFolder;
+  // Replaces the AVI save dialog (tests): returns the chosen name, empty when cancelled.
+  std::function<std::string()> OnChooseAviName;
   void ApplyExportSettings(const TBuilderSettings& s);
   void StoreExportSettings(TBuilderSettings& s) const;
 

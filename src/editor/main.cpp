@@ -1,6 +1,7 @@
 // Vistabuild, the builder.
 #include "editor/ProgramEntry.h"
 #include "platform/widgets/ProgramMessageBox.h"
+#include "platform/widgets/QtAviSaveOptions.h"
 
 #include <QApplication>
 #include <QSocketNotifier>
@@ -46,6 +47,9 @@ int main(int argc, char** argv)
   QApplication app(argc, argv);
   CloseWindowsOnTerminate(app);
   const auto messageBox = vm::InstallProgramMessageBox();
+  // AVI writers ask for the compression in the "Video Compression" dialog.
+  vm::TQtAviSaveOptions aviOptions;
+  vm::SetAviSaveOptionsHandler(&aviOptions);
   std::vector<std::string> args;
   for (int i = 1; i < argc; ++i)
     args.emplace_back(argv[i]);

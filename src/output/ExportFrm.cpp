@@ -2,8 +2,10 @@
 
 #include "controls/MsgDialog.h"
 #include "engine/MotionMath.h"
+#include "engine/codecs/Cancel.h"
 #include "engine/codecs/GifFile.h"
 #include "engine/utils/Utils.h"
+#include "output/LongLoop.h"
 #include "platform/Display.h"
 #include "platform/Help.h"
 #include "platform/MessageBox.h"
@@ -638,8 +640,8 @@ void TExportFrm::CreateToolBarAndMenu()
   QMenu* file = MainMenu->addMenu(QStringLiteral("&File"));
   Open1 = action(file, QStringLiteral("&Open..."), &TExportFrm::ReadBtnClick);
   PasteFrom1 = action(file, QStringLiteral("&Add from File..."), &TExportFrm::PasteFrom1Click);
-  Save1 = file->addAction(QStringLiteral("&Save"));
-  SaveAs1 = file->addAction(QStringLiteral("Save &As..."));
+  Save1 = action(file, QStringLiteral("&Save"), &TExportFrm::WriteBtnClick);
+  SaveAs1 = action(file, QStringLiteral("Save &As..."), &TExportFrm::SaveAsBtnClick);
   file->addSeparator();
   CopyTo1 = action(file, QStringLiteral("Copy Image &to..."), &TExportFrm::CopyTo1Click);
   CopyTo4 = action(file, QStringLiteral("Copy &Result Image to..."), &TExportFrm::CopyTo4Click);
@@ -657,7 +659,8 @@ void TExportFrm::CreateToolBarAndMenu()
   Up1 = action(edit, QStringLiteral("Move &Up"), &TExportFrm::UpBtnClick);
   Down1 = action(edit, QStringLiteral("Move &Down"), &TExportFrm::DownBtnClick);
   QMenu* images = MainMenu->addMenu(QStringLiteral("&Images"));
-  CreateFrames1 = images->addAction(QStringLiteral("&Create Images from Animation"));
+  CreateFrames1 = action(images, QStringLiteral("&Create Images from Animation"),
+                         &TExportFrm::CreateFramesButtonClick);
   NumberOfFrames1 = action(images, QStringLiteral("&Number of Images..."),
                            &TExportFrm::NumberOfFramesButtonClick);
   Resize1 = action(images, QStringLiteral("&Resize..."), &TExportFrm::ResizeButtonClick);
@@ -690,12 +693,14 @@ void TExportFrm::CreateToolBarAndMenu()
   Help1 =
       action(help, QStringLiteral("&Help"), &TExportFrm::HelpBtnClick, QKeySequence::HelpContents);
 
-  CreateFramesButton =
-      button(QStyle::SP_MediaPlay, QStringLiteral("&Create Images from Animation"), nullptr);
+  CreateFramesButton = button(QStyle::SP_MediaPlay, QStringLiteral("&Create Images from Animation"),
+                              &TExportFrm::CreateFramesButtonClick);
   ToolBar->addSeparator();
   ReadBtn = button(QStyle::SP_DialogOpenButton, QStringLiteral("Open"), &TExportFrm::ReadBtnClick);
-  WriteBtn = button(QStyle::SP_DialogSaveButton, QStringLiteral("Save"), nullptr);
-  SaveAsBtn = button(QStyle::SP_DriveFDIcon, QStringLiteral("Save As"), nullptr);
+  WriteBtn =
+      button(QStyle::SP_DialogSaveButton, QStringLiteral("Save"), &TExportFrm::WriteBtnClick);
+  SaveAsBtn =
+      button(QStyle::SP_DriveFDIcon, QStringLiteral("Save As"), &TExportFrm::SaveAsBtnClick);
   ToolBar->addSeparator();
   CutBtn = button(QStyle::SP_DialogDiscardButton, QStringLiteral("Cut"), &TExportFrm::CutBtnClick);
   CopyBtn =
@@ -727,11 +732,9 @@ void TExportFrm::CreateToolBarAndMenu()
   HideHelp->setChecked(true);
   HelpBtn = button(QStyle::SP_DialogHelpButton, QStringLiteral("Help"), &TExportFrm::HelpBtnClick);
 
-  // The capture, the writers and the wizard are not part of this window yet.
-  for (QToolButton* b : {CreateFramesButton, WriteBtn, SaveAsBtn, WizardSpeedButton})
-    b->setEnabled(false);
-  for (QAction* a : {CreateFrames1, Save1, SaveAs1, Wizard1})
-    a->setEnabled(false);
+  // The optimisation wizard is not part of this window yet.
+  WizardSpeedButton->setEnabled(false);
+  Wizard1->setEnabled(false);
 }
 
 void TExportFrm::CreateBottomPanels()
@@ -920,7 +923,11 @@ void TExportFrm::Deactivate()
 void TExportFrm::keyPressEvent(QKeyEvent* event)
 {
   if (event->key() == Qt::Key_Escape) {
-    close();
+    // While a capture or a save runs, Escape stops it instead.
+    if (LongLoop::Active())
+      CancelRequested = 1;
+    else
+      close();
     return;
   }
   QWidget::keyPressEvent(event);
@@ -979,10 +986,12 @@ void TExportFrm::UpdateControls()
                                                     PrevBtn,
                                                     PlayBtn,
                                                     StopBtn,
-                                                    NextBtn})
+                                                    NextBtn,
+                                                    WriteBtn,
+                                                    SaveAsBtn})
     w->setEnabled(any);
-  for (QAction* a : {Cut1, Copy1, CopyMovieFrame, CopyTo1, CopyTo4, DelFrame, ConvertToPaletted1,
-                     ConvertToRGB1})
+  for (QAction* a : {Save1, SaveAs1, Cut1, Copy1, CopyMovieFrame, CopyTo1, CopyTo4, DelFrame,
+                     ConvertToPaletted1, ConvertToRGB1})
     a->setEnabled(any);
   ClipboardChanged(BitmapOffered);
   const TSetOfBitmapsItem* item = Current();

@@ -26,6 +26,7 @@
 class QAction;
 class QCheckBox;
 class QComboBox;
+class QDialog;
 class QFrame;
 class QGroupBox;
 class QLabel;
@@ -267,6 +268,8 @@ public:
 
   // Commands.
   void CreateFramesButtonClick();
+  void WriteBtnClick();
+  void SaveAsBtnClick();
   void NumberOfFramesButtonClick();
   void ResizeButtonClick();
   void ReadBtnClick();
@@ -359,6 +362,23 @@ public:
   void Refresh();
   void ShowTip(int tag);
 
+  // Saving and capture.
+  // Writes the image list by the save dialog's filter index: 1 GIF, 2 BMP, 3 AVI, 4 JPEG.
+  void SaveImages(const std::string& fileName);
+  // Builds GifFile from the list; true on success. The window's own list takes the GIF's
+  // pictures afterwards.
+  bool AssembleGif(TSetOfBitmaps& list, bool localPalettes, HWND progressWindow);
+  // Fills the image list from the scene's steps (FirstStep, ImageCount, the export size).
+  void CreateImagesFromAnimation();
+  // The save dialog's filter index (1 .. 4) and the folder it opened in last.
+  int32_t SaveFilterIndex = 1;
+  std::string SaveFolder;
+  // Replaces the save dialog (tests): gets the suggested name and the filter index, returns the
+  // chosen name (empty: cancelled) and may change the index.
+  std::function<std::string(const std::string& suggested, int32_t& filterIndex)> OnChooseSaveName;
+  // Runs the JPEG dialog; by default exec().
+  std::function<int(QDialog&)> RunJpegDialog;
+
   // Routines of the other windows.
   void InitExportSettings();
   // The palette of the scene's first 8-bit picture frame, else its first 8-bit frame with a
@@ -367,6 +387,8 @@ public:
   // Adds the picture's colours to the histogram; returns the new length of the exact list.
   static int CountImageColors(TBitmap& graphic, TColorHistogram& table, bool exact, int count);
   void ShowProgress(int32_t done, int32_t total);
+  // The warning about displays of 256 colours or fewer, unless the user silenced it.
+  void LowColorWarning();
 
   void FormShow();
   void FormClose();
@@ -420,7 +442,6 @@ private:
   // is none or it cannot be taken.
   std::unique_ptr<TBitmap> ClipboardPicture();
   bool ShowingBusyCursor() const;
-  void LowColorWarning();
 
   IExportHost* Host;
   bool Loading = false; // the panel is being filled from the image

@@ -28,6 +28,9 @@ public:
   virtual void SetPicturesDirectory(const std::string& folder) = 0;
   // Where the window's progress and notices go besides its own display; may be null.
   virtual HWND NotifyWindow() = 0;
+  // The JPEG dialog's compression value, kept while the builder runs (quality = 101 - value).
+  virtual int32_t JpegCompression() const { return 25; }
+  virtual void SetJpegCompression(int32_t value) { (void)value; }
   // Pauses and resumes the main window's playback around modal work.
   virtual void PausePlayback() {}
   virtual void ResumePlayback() {}

@@ -4,6 +4,7 @@
 #include "output/ExportFrm.h"
 
 #include "dialogs/EditPaletteForm.h"
+#include "engine/Blit.h"
 #include "platform/Display.h"
 
 #include <QApplication>
@@ -51,7 +52,8 @@ void TExportFrm::ComposeImage(TBitmap& target, bool clear, TColor background, in
     canvas.Draw(SavedLeft, SavedTop, *SavedImage);
   const int x = ViewRect.Left + item.Left;
   const int y = ViewRect.Top + item.Top;
-  canvas.Draw(x, y, copy);
+  // Row copies: an AVI export composes every image of the list this way.
+  DrawKeyed(target, x, y, copy, copy.Transparent, copy.TransparentColor());
   if (item.Disposal != 3) {
     SavedImage = std::make_unique<TBitmap>(std::move(copy));
     SavedLeft = x;

@@ -1,5 +1,5 @@
 // The export window's commands that work on the scene: the number of images to capture, the
-// export size, and the range of AVI frames to add.
+// export size (both end in a capture), and the range of AVI frames to add.
 
 #include "output/ExportFrm.h"
 
@@ -23,11 +23,6 @@ int ResizeIndex(const IExportHost& host)
 }
 
 } // namespace
-
-void TExportFrm::CreateFramesButtonClick()
-{
-  // The capture from the scene is not part of this window yet; its button stays disabled.
-}
 
 void TExportFrm::WizardSpeedButtonClick()
 {

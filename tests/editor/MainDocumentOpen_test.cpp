@@ -291,7 +291,9 @@ TEST_F(MainDocumentTest, FileMenuAndToolBar)
   for (QAction* a : form->FileMenu->actions())
     if (!a->isSeparator() && a->isVisible())
       all << a->text();
-  EXPECT_EQ(all, (QStringList{"&New", "&Open...", "&Save", "Save &As...", "I&mport...", "&Exit"}));
+  EXPECT_EQ(all,
+            (QStringList{"&New", "&Open...", "&Save", "Save &As...", "I&mport...",
+                         "Export to .&GIF, .JPG or .BMP...", "Export to .&AVI file...", "&Exit"}));
   EXPECT_EQ(form->Save1->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_S));
   EXPECT_EQ(form->InsertSound1->text(), QStringLiteral("&Sound or Audio file..."));
   QStringList buttons;

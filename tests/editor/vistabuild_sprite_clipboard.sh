@@ -8,33 +8,23 @@
 # Usage: vistabuild_sprite_clipboard.sh <vistabuild> <artefact folder> <scene file>
 set -euo pipefail
 
+# shellcheck source=journey_lib.sh
+. "$(dirname "$0")/journey_lib.sh"
 if [ "${1:-}" != --inside ]; then
-  program=$1
-  artefacts=$2
-  scene=$3
-  mkdir -p "$artefacts"
-  home=$(mktemp -d)
-  trap 'rm -rf "$home"' EXIT
-  mkdir -m 700 "$home/runtime"
-  cp "$scene" "$home/"
-  export HOME="$home" XDG_RUNTIME_DIR="$home/runtime" XDG_CONFIG_HOME="$home/config"
-  export XDG_DATA_HOME="$home/data" XDG_CACHE_HOME="$home/cache"
-  export VISTAMOR_REGISTRY_DIR="$home/registry" QT_QPA_PLATFORM=xcb
-  xvfb-run -a -s "-screen 0 1024x768x24" "$0" --inside "$program" "$artefacts" "$home" \
-    "$home/$(basename "$scene")"
+  run_in_virtual_display "$0" "$1" "$2" "$3"
   exit $?
 fi
 
 program=$2
 artefacts=$3
 home=$4
-scene=$5
+cp "$5" "$home/"
+scene="$home/$(basename "$5")"
+shots="$artefacts/sprite_clipboard" # a failure's screenshot
+mkdir -p "$shots"
 shot="$artefacts/sprite_list_popup.png"
 rm -f "$shot"
 
-failure_shot="$artefacts/sprite_list_popup_failure.png"
-# shellcheck source=window_manager_support.sh
-. "$(dirname "$0")/window_manager_support.sh"
 # A visible window of the builder other than the named one: the pop-up menu.
 popup() {
   local id

@@ -5,21 +5,15 @@
 #   from two picture files; a Linear motion; a second of play; save; the "Options" dialog on its
 #   "File Locations" page; quit; a new start with the saved file on the command line.
 # Then the screen must show, before any Play, the chosen background colour on the canvas and
-# the sprite's pixels on it, also while a file dialog is open beside it. Screenshots of every stage stay in the artefact folder.
+# the sprite's pixels on it, also while a file dialog is open beside it. Screenshots of every
+# stage stay in the artefact folder.
 # Usage: vistabuild_user_journey.sh <vistabuild> <artefact folder>
 set -euo pipefail
 
+# shellcheck source=journey_lib.sh
+. "$(dirname "$0")/journey_lib.sh"
 if [ "${1:-}" != --inside ]; then
-  program=$1
-  artefacts=$2
-  mkdir -p "$artefacts"
-  home=$(mktemp -d)
-  trap 'rm -rf "$home"' EXIT
-  mkdir -m 700 "$home/runtime"
-  export HOME="$home" XDG_RUNTIME_DIR="$home/runtime" XDG_CONFIG_HOME="$home/config"
-  export XDG_DATA_HOME="$home/data" XDG_CACHE_HOME="$home/cache"
-  export VISTAMOR_REGISTRY_DIR="$home/registry" QT_QPA_PLATFORM=xcb
-  xvfb-run -a -s "-screen 0 1024x768x24" "$0" --inside "$program" "$artefacts" "$home"
+  run_in_virtual_display "$0" "$1" "$2"
   exit $?
 fi
 
@@ -36,61 +30,6 @@ swatch_row=3 swatch_column=4 chosen='rgb(128,128,255)'
 convert -size 48x32 'xc:rgb(255,0,0)' "BMP3:$home/first.bmp"
 convert -size 48x32 'xc:rgb(0,255,0)' "BMP3:$home/second.bmp"
 scene="$home/journey.vmd"
-
-failure_shot="$shots/failure.png"
-# shellcheck source=window_manager_support.sh
-. "$(dirname "$0")/window_manager_support.sh"
-shot() { import -window root "$shots/$1.png"; }
-
-# Runs an action and polls for its effect; a window just mapped may not take input yet, so the
-# action is repeated every two seconds until the effect shows or $1 seconds have passed.
-# Usage: retry <seconds> <effect command> <action command> (both as strings).
-retry() {
-  local deadline=$((SECONDS + $1))
-  while :; do
-    eval "$3"
-    poll 2 eval "$2" && return 0
-    [ "$SECONDS" -lt "$deadline" ] || return 1
-  done
-}
-
-wait_window() {
-  poll "${2:-15}" has_window "$1" || fail "no window \"$1\""
-  window_named "$1"
-}
-# A visible captionless window of the builder (a pop-up) of the given size.
-popup_sized() {
-  local id
-  for id in $(xdotool search --onlyvisible --pid "$builder" 2>/dev/null); do
-    if xwininfo -id "$id" | grep -q "Width: $1\$" && xwininfo -id "$id" | grep -q "Height: $2\$"; then
-      echo "$id"
-      return 0
-    fi
-  done
-  return 1
-}
-has_popup() { popup_sized "$@" >/dev/null; }
-# A visible window of the builder with none of the given captions.
-other_window() {
-  local id name
-  for id in $(xdotool search --onlyvisible --pid "$builder" 2>/dev/null); do
-    name=$(xdotool getwindowname "$id")
-    case "|$1|" in *"|$name|"*) ;; *) echo "$id"; return 0 ;; esac
-  done
-  return 1
-}
-has_other_window() { other_window "$@" >/dev/null; }
-gone() { ! kill -0 "$builder" 2>/dev/null; }
-
-start_builder() {
-  "$program" "$@" &
-  builder=$!
-}
-
-# How many pixels of the colour an image has.
-count_colour() {
-  convert "$1" -fill black +opaque "$2" -fill white -opaque "$2" -format '%[fx:round(mean*w*h)]' info:
-}
 
 start_window_manager
 

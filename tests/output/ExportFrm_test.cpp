@@ -11,7 +11,11 @@
 #include "engine/codecs/AviAccess.h"
 #include "engine/codecs/Cancel.h"
 #include "engine/codecs/GifFile.h"
+#include "engine/codecs/JpgImg.h"
+#include "output/JPEGExportFrm.h"
 #include "output/ProgressFrm.h"
+#include "output/RawAvi_support.h"
+#include "platform/Avi_support.h"
 #include "platform/Display.h"
 #include "platform/Help.h"
 #include "platform/MessageBox.h"
@@ -24,6 +28,7 @@
 #include <QClipboard>
 #include <QComboBox>
 #include <QDropEvent>
+#include <QFile>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QGroupBox>
@@ -57,7 +62,10 @@ public:
   std::string PicturesDirectory() const override { return Folder; }
   void SetPicturesDirectory(const std::string& folder) override { Folder = folder; }
   HWND NotifyWindow() override { return nullptr; }
+  int32_t JpegCompression() const override { return Compression; }
+  void SetJpegCompression(int32_t value) override { Compression = value; }
   TVistamorScene* Scene = nullptr;
+  int32_t Compression = 25;
   int32_t Resize = 1;
   bool Coordinates = false;
   bool NeverAsk = false;
@@ -1000,6 +1008,164 @@ TEST_F(ExportFrmTest, FirstShowingWarnsAboutPaletteDisplays)
       << text.toStdString();
   EXPECT_TRUE(text.contains(QStringLiteral("Select Settings tab.")));
   EXPECT_TRUE(Host.NeverAsk);
+}
+
+// ---- Saving and capture ----------------------------------------------------------------------
+
+// Save As offers the scene's name in lower case with the last filter; Save writes again under
+// the name and filter it had; the folder is remembered.
+TEST_F(ExportFrmTest, SaveAsOffersTheScenesNameAndSaveWritesAgain)
+{
+  TVistamorScene scene;
+  scene.AnimationName = "Summer Film";
+  Host.Scene = &scene;
+  AddThree();
+  EXPECT_TRUE(Form->WriteBtn->isEnabled());
+  EXPECT_TRUE(Form->SaveAs1->isEnabled());
+  std::string offered;
+  int32_t offeredFilter = 0;
+  Form->OnChooseSaveName = [&](const std::string& suggested, int32_t& filter) {
+    offered = suggested;
+    offeredFilter = filter;
+    filter = 2;
+    return Path("movie.gif");
+  };
+  Form->SaveAsBtnClick();
+  EXPECT_EQ(offered, "summer film");
+  EXPECT_EQ(offeredFilter, 1);
+  EXPECT_EQ(Form->FileName, Path("movie.bmp"));
+  EXPECT_EQ(Form->SaveFolder, Dir.path().toStdString() + "/");
+  EXPECT_EQ(Form->windowTitle(), QStringLiteral("movie.bmp"));
+  for (const char* name : {"movie_001.bmp", "movie_002.bmp", "movie_003.bmp"})
+    EXPECT_TRUE(FileExists(Path(name))) << name;
+  // Save: the same name and filter, no dialog.
+  QFile::remove(QString::fromStdString(Path("movie_002.bmp")));
+  Form->OnChooseSaveName = [&](const std::string&, int32_t&) {
+    ADD_FAILURE() << "Save asked for a name";
+    return std::string();
+  };
+  QTest::mouseClick(Form->WriteBtn, Qt::LeftButton);
+  EXPECT_TRUE(FileExists(Path("movie_002.bmp")));
+  Host.Scene = nullptr;
+}
+
+// GIF needs 8-bit images: a box, and nothing written; once converted, the GIF is written and
+// the list takes its pictures.
+TEST_F(ExportFrmTest, GifRefusesImagesThatAreNot8BitWithItsBox)
+{
+  AddThree();
+  Form->SaveFilterIndex = 1;
+  Form->SaveImages(Path("anim.gif"));
+  ASSERT_FALSE(Boxes.Shown.empty());
+  EXPECT_EQ(Boxes.Shown.back().Text,
+            "All images must be converted to 256 colors before saving as GIF.");
+  EXPECT_EQ(Boxes.Shown.back().Caption, "Information");
+  EXPECT_FALSE(FileExists(Path("anim.gif")));
+  for (const auto& item : Form->Images)
+    item->Bitmap->SetPixelFormat(pf8bit);
+  Form->SaveImages(Path("anim.gif"));
+  ASSERT_TRUE(FileExists(Path("anim.gif")));
+  EXPECT_EQ(Form->FileName, Path("anim.gif"));
+  TGifFile back;
+  back.LoadFromFile(Path("anim.gif"));
+  EXPECT_EQ(back.FrameCount(), 3);
+  EXPECT_EQ(Order(), (std::vector<TColor>{clRed, clLime, clBlue}));
+}
+
+// JPEG: the dialog opens with the remembered compression and the first image; its value is
+// kept and written as quality 101 - value. Cancel writes nothing.
+TEST_F(ExportFrmTest, JpegSaveAsksForTheCompressionAndRemembersIt)
+{
+  AddThree();
+  Form->SaveFilterIndex = 4;
+  Host.Compression = 40;
+  int shown = 0;
+  const TBitmap* sample = nullptr;
+  Form->RunJpegDialog = [&](QDialog& d) {
+    auto& dialog = dynamic_cast<TJPEGExportForm&>(d);
+    shown = dialog.QualitySpin->value();
+    sample = dialog.SampleImage;
+    return int(QDialog::Rejected);
+  };
+  Form->SaveImages(Path("pic.jpg"));
+  EXPECT_EQ(shown, 40);
+  EXPECT_EQ(sample, Form->Images[0]->Bitmap.get());
+  EXPECT_FALSE(FileExists(Path("pic_001.jpg")));
+  Form->RunJpegDialog = [&](QDialog& d) {
+    dynamic_cast<TJPEGExportForm&>(d).QualitySpin->setValue(1);
+    return int(QDialog::Accepted);
+  };
+  Form->SaveImages(Path("pic.jpg"));
+  EXPECT_EQ(Host.Compression, 1);
+  EXPECT_EQ(Form->FileName, Path("pic.jpg"));
+  for (const char* name : {"pic_001.jpg", "pic_002.jpg", "pic_003.jpg"}) {
+    SCOPED_TRACE(name);
+    bool ok = false;
+    EXPECT_EQ(vmtest::RunProgram(QStringLiteral("identify"),
+                                 {QStringLiteral("-format"), QStringLiteral("%Q"),
+                                  QString::fromStdString(Path(name))},
+                                 &ok),
+              "100");
+    TJPEGImage jpeg;
+    jpeg.SetFileName(Path(name));
+    const TColor got = jpeg.Picture.Pixel(4, 3);
+    const TColor want = Form->Images[name[6] - '1']->Bitmap->Pixel(0, 0);
+    for (int shift : {0, 8, 16})
+      EXPECT_NEAR(int((got >> shift) & 0xFF), int((want >> shift) & 0xFF), 2);
+  }
+}
+
+// AVI: images of different durations are warned about; a folder that cannot hold the file
+// gives an error box and leaves nothing.
+TEST_F(ExportFrmTest, AviWarnsAboutDifferentDurationsAndReportsFailedWrites)
+{
+  vmtest::TRawAviScope raw;
+  AddThree();
+  Form->Images[1]->Delay = 50;
+  Form->SaveFilterIndex = 3;
+  Form->SaveImages(Path("clip.avi"));
+  ASSERT_GE(Boxes.Shown.size(), 1u);
+  EXPECT_EQ(Boxes.Shown[0].Text, "The images have different duration. The AVI file frame rate will "
+                                 "be set by first image.");
+  EXPECT_EQ(Boxes.Shown[0].Caption, "Warning");
+  EXPECT_TRUE(FileExists(Path("clip.avi")));
+  EXPECT_EQ(Form->FileName, Path("clip.avi"));
+
+  vmtest::WriteFileBytes(Path("plain"), {'x'});
+  Boxes.Shown.clear();
+  Form->SaveFilterIndex = 2;
+  Form->SaveImages(Path("plain") + "/clip.bmp");
+  ASSERT_EQ(Boxes.Shown.size(), 1u);
+  EXPECT_EQ(Boxes.Shown[0].Caption, "Error");
+}
+
+// The capture fills the list from the scene at the export size and gives the scene back.
+TEST_F(ExportFrmTest, CaptureFillsTheListAndGivesTheSceneBack)
+{
+  TVistamorScene scene;
+  TBitmap output(60, 40, pf32bit);
+  scene.Width = 60;
+  scene.Height = 40;
+  scene.OutputBitmap = &output;
+  scene.TimerInterval = 100;
+  scene.SoundOn = 1;
+  Host.Scene = &scene;
+  Form->ExportWidth = 30;
+  Form->ExportHeight = 20;
+  Form->ImageCount = 3;
+  Form->NoOptimizeRadio->setChecked(true);
+  QTest::mouseClick(Form->CreateFramesButton, Qt::LeftButton);
+  EXPECT_EQ(Form->Initialized, 1);
+  ASSERT_EQ(Form->Images.Count(), 3);
+  for (const auto& item : Form->Images) {
+    EXPECT_EQ(item->Bitmap->Width(), 30);
+    EXPECT_EQ(item->Bitmap->Height(), 20);
+    EXPECT_EQ(item->Delay, 10);
+  }
+  EXPECT_EQ(scene.OutputBitmap, &output);
+  EXPECT_EQ(scene.SoundOn, 1);
+  EXPECT_TRUE(Form->WriteBtn->isEnabled());
+  Host.Scene = nullptr;
 }
 
 } // namespace

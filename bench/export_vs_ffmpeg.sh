@@ -1,0 +1,68 @@
+#!/bin/sh
+# Side by side: our export of 50 frames of 640 x 480 (captured from a scene by our own code)
+# against the ffmpeg command line on the same frames, written as PNG, in the same run:
+#   GIF:  ours = optimised palette + assembly + writing;
+#         ffmpeg = palettegen + paletteuse (one palette for all frames) + GIF muxing
+#   AVI:  uncompressed (rawvideo bgr24) and MJPEG at quantiser 9 (our quality 7500)
+# Prints milliseconds per export and the ratios.
+#
+#   bench/export_vs_ffmpeg.sh [build-folder]      (default: build)
+#
+# ffmpeg runs with one thread, as ours does. Its time is the time of the export minus the time
+# of the same command reading its input into nothing, so start-up and reading are left out (the
+# AVI commands read the frames as raw pixels).
+set -eu
+
+build=${1:-build}
+bench="$build/bench/export_bench"
+[ -x "$bench" ] || { echo "build the benchmarks first (-DVM_BUILD_BENCH=ON)" >&2; exit 1; }
+command -v ffmpeg >/dev/null || { echo "ffmpeg is missing" >&2; exit 1; }
+
+tmp=$(mktemp -d)
+trap 'rm -rf "$tmp"' EXIT INT TERM
+"$bench" --save-frames "$tmp"
+
+"$bench" --benchmark_format=csv --benchmark_repetitions=3 \
+  --benchmark_report_aggregates_only=true 2>/dev/null >"$tmp/ours.csv"
+ours_ms() {
+  awk -F, -v name="$1" 'index($1, name) && index($1, "_median") { print $3; exit }' "$tmp/ours.csv"
+}
+
+now_ns() { date +%s%N; }
+png="-framerate 10 -i $tmp/frame_%03d.png"
+# The AVI peer reads the frames as raw pixels, so that its time is the writing alone.
+# shellcheck disable=SC2086
+ffmpeg -v error $png -f rawvideo -pix_fmt bgr24 "$tmp/frames.raw"
+raw="-f rawvideo -pix_fmt bgr24 -s 640x480 -framerate 10 -i $tmp/frames.raw"
+
+# Best of three runs of an ffmpeg command on an input, less the same input read into nothing.
+# Usage: peer_ms <input options> <output options...>
+peer_ms() {
+  input=$1 best=""
+  shift
+  for _ in 1 2 3; do
+    t0=$(now_ns)
+    # shellcheck disable=SC2086
+    ffmpeg -v error -y -threads 1 $input -f null -
+    t1=$(now_ns)
+    # shellcheck disable=SC2086
+    ffmpeg -v error -y -threads 1 $input -threads 1 "$@"
+    t2=$(now_ns)
+    ms=$(awk -v a="$t0" -v b="$t1" -v c="$t2" 'BEGIN { printf "%.3f", ((c - b) - (b - a)) / 1e6 }')
+    best=$(awk -v x="$ms" -v y="${best:-$ms}" 'BEGIN { print (x < y ? x : y) }')
+  done
+  echo "$best"
+}
+
+report() {
+  label=$1 ours=$2 theirs=$3
+  awk -v l="$label" -v o="$ours" -v t="$theirs" 'BEGIN {
+    printf "%-26s ours %9.2f ms   ffmpeg %9.2f ms   ours/ffmpeg %.2f\n", l, o, t, o / t }'
+}
+
+report "GIF, one optimised palette" "$(ours_ms BM_GifExport50Frames)" \
+  "$(peer_ms "$png" -filter_complex "[0:v]split[a][b];[a]palettegen=max_colors=256:stats_mode=full[p];[b][p]paletteuse=dither=none" "$tmp/peer.gif")"
+report "AVI, uncompressed" "$(ours_ms BM_AviExport50FramesUncompressed)" \
+  "$(peer_ms "$raw" -c:v rawvideo -pix_fmt bgr24 "$tmp/peer_raw.avi")"
+report "AVI, MJPEG q 9" "$(ours_ms BM_AviExport50FramesMjpeg)" \
+  "$(peer_ms "$raw" -c:v mjpeg -pix_fmt yuvj420p -q:v 9 "$tmp/peer_mjpeg.avi")"
