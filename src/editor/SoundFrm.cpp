@@ -8,6 +8,7 @@
 #include "engine/Undo.h"
 #include "platform/MediaPlayer.h"
 #include "platform/MessageBox.h"
+#include "platform/MimePicture.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -485,11 +486,7 @@ void TSoundFrm::dragEnterEvent(QDragEnterEvent* event)
 
 void TSoundFrm::dropEvent(QDropEvent* event)
 {
-  std::vector<std::string> names;
-  for (const QUrl& url : event->mimeData()->urls())
-    if (url.isLocalFile())
-      names.push_back(url.toLocalFile().toStdString());
-  DropFiles(names);
+  DropFiles(DroppedFileNames(*event->mimeData()));
   event->acceptProposedAction();
 }
 
