@@ -97,6 +97,8 @@ public:
 
   TCollection<TSprite> Sprites;
   TAudioFiles AudioFiles;
+  // The sound files the tracks wrote out; removed with the scene.
+  std::shared_ptr<TSoundPlacement> SoundFiles = NewSoundPlacement();
   TTimer Timer;
   int32_t TimerInterval = 50;
   int32_t StepsPerPass = 1000;

@@ -15,6 +15,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
+#include <string>
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
@@ -39,10 +40,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     scene.TempFolder = sounds.path().toStdString();
     scene.LoadFromStream(in);
     if (!scene.Failed) {
+      // Each track played once: its sound is written out then, and not before.
       for (int i = 0; i < scene.AudioFiles.Count(); ++i) {
-        const vm::TAudioFile& track = *scene.AudioFiles[i];
+        vm::TAudioFile& track = *scene.AudioFiles[i];
+        const std::string file = track.PlayFileName();
+        if (file.empty())
+          continue;
         player.SetDeviceType(track.DeviceType);
-        player.SetFileName(track.FileName);
+        player.SetFileName(file);
         player.Open();
         player.Close();
       }
@@ -57,5 +62,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     }
     player.Close();
   }
+  // The scene is gone, and its sound files with it.
+  if (!QDir(sounds.path()).isEmpty())
+    std::abort();
   return 0;
 }
