@@ -1,12 +1,12 @@
 // A picture on the clipboard as the builder reads it for Paste (the sprite editor's frame, the
 // export window's image): the first byte picks the format another program offers, the rest is
 // what it offers. Whatever comes, the reader gives a picture within the limits or says why not.
+#include "FuzzApplication.h"
 #include "platform/Graphics.h"
 #include "platform/MimePicture.h"
 #include "platform/PictureBudget.h"
 
 #include <QByteArray>
-#include <QGuiApplication>
 #include <QMimeData>
 
 #include <cstddef>
@@ -16,13 +16,7 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-  static int argc = 1;
-  static char name[] = "clipboard_picture_fuzz";
-  static char* argv[] = {name, nullptr};
-  if (!QCoreApplication::instance()) {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    new QGuiApplication(argc, argv);
-  }
+  vmfuzz::FuzzApplication();
   static const char* const formats[] = {
       "image/bmp", "image/png", "image/jpeg", "image/gif", "image/x-portable-pixmap", "text/plain"};
   constexpr std::size_t formatCount = sizeof formats / sizeof formats[0];

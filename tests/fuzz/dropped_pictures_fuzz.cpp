@@ -2,6 +2,7 @@
 // local file, whose frames are added to a sprite and drawn once. The first byte picks the
 // file's extension (and whether the frames keep their source), the rest is the file. Nothing
 // may crash or pass the limits; what cannot be read raises the reader's error.
+#include "FuzzApplication.h"
 #include "engine/Frame.h"
 #include "engine/Scene.h"
 #include "engine/Sprite.h"
@@ -11,7 +12,6 @@
 #include "platform/PictureBudget.h"
 
 #include <QFile>
-#include <QGuiApplication>
 #include <QMimeData>
 #include <QTemporaryDir>
 #include <QUrl>
@@ -24,16 +24,7 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-  static int argc = 1;
-  static char name[] = "dropped_pictures_fuzz";
-  static char* argv[] = {name, nullptr};
-  if (!QCoreApplication::instance()) {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    new QGuiApplication(argc, argv);
-  }
-  static vm::TRecordingMessageBox boxes;
-  static vm::TScopedMessageBoxHandler handler(&boxes);
-  boxes.Shown.clear();
+  vmfuzz::FuzzApplication();
   if (size == 0)
     return 0;
   static const char* const extensions[] = {".bmp", ".gif", ".jpg", ".avi", ".BMP", ".png"};

@@ -2,6 +2,7 @@
 // its tracks are written out as sound files and its embedded AVI files as copies, then every
 // track opened once on the player as the sound list does, and a few steps played and drawn.
 // Nothing may crash, pass the limits, or leave files behind once the scene is gone.
+#include "FuzzApplication.h"
 #include "engine/AudioFile.h"
 #include "engine/Scene.h"
 #include "platform/MediaPlayer.h"
@@ -9,7 +10,6 @@
 #include "platform/Streams.h"
 
 #include <QDir>
-#include <QGuiApplication>
 #include <QTemporaryDir>
 
 #include <cstddef>
@@ -19,17 +19,7 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-  static int argc = 1;
-  static char name[] = "scene_open_fuzz";
-  static char* argv[] = {name, nullptr};
-  if (!QCoreApplication::instance()) {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    setenv("SDL_AUDIODRIVER", "dummy", 0);
-    new QGuiApplication(argc, argv);
-  }
-  static vm::TRecordingMessageBox boxes;
-  static vm::TScopedMessageBoxHandler handler(&boxes);
-  boxes.Shown.clear();
+  vmfuzz::FuzzApplication();
 
   QTemporaryDir sounds;
   vm::TMediaPlayer player;
