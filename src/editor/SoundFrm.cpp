@@ -8,6 +8,7 @@
 #include "engine/Undo.h"
 #include "platform/MediaPlayer.h"
 #include "platform/MessageBox.h"
+#include "platform/MimePicture.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -302,19 +303,26 @@ void TSoundFrm::RefreshSoundList()
   RefreshRanges();
 }
 
-bool TSoundFrm::OpenOnPlayer(const TAudioFile& track)
+bool TSoundFrm::OpenOnPlayer(TAudioFile& track)
 {
   IMediaPlayer* player = Form.MediaPlayer1.get();
-  if (!player || track.FileName.empty())
+  if (!player)
+    return false;
+  // A sound the scene carries is written out here, when it is played, and not before.
+  const std::string file = track.PlayFileName();
+  if (file.empty())
     return false;
   player->SetDeviceType(track.DeviceType);
-  player->SetFileName(track.FileName);
+  player->SetFileName(file);
   return player->Open();
 }
 
-void TSoundFrm::TrialOpen(const TAudioFile& track)
+void TSoundFrm::TrialOpen(TAudioFile& track)
 {
   PlayBtn->setEnabled(true);
+  // A sound still in memory is tried when it is played: a trial must not write it out.
+  if (track.SoundPending())
+    return;
   if (!OpenOnPlayer(track)) {
     PlayBtn->setEnabled(false);
     StopBtn->setEnabled(false);
@@ -329,7 +337,7 @@ void TSoundFrm::FillTrackItem(int i)
   QTreeWidgetItem* item = FileNamesList->topLevelItem(i);
   if (!scene || !item || i >= scene->AudioFiles.Count())
     return;
-  const TAudioFile& track = *scene->AudioFiles[i];
+  TAudioFile& track = *scene->AudioFiles[i];
   item->setText(0, PlainName(track.FileName));
   item->setText(1, QString::fromUtf8(DeviceTexts[DeviceItemOf(track.DeviceType)]));
   static QFileIconProvider icons;
@@ -485,11 +493,7 @@ void TSoundFrm::dragEnterEvent(QDragEnterEvent* event)
 
 void TSoundFrm::dropEvent(QDropEvent* event)
 {
-  std::vector<std::string> names;
-  for (const QUrl& url : event->mimeData()->urls())
-    if (url.isLocalFile())
-      names.push_back(url.toLocalFile().toStdString());
-  DropFiles(names);
+  DropFiles(DroppedFileNames(*event->mimeData()));
   event->acceptProposedAction();
 }
 

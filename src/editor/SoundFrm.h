@@ -118,8 +118,8 @@ private:
   // Adds an empty item at the end of the list and makes it the only selected one.
   static void AppendSelectedItem(QTreeWidget* list);
   // Sets the player to the track's device and file and opens it; false on any error.
-  bool OpenOnPlayer(const TAudioFile& track);
-  void TrialOpen(const TAudioFile& track);
+  bool OpenOnPlayer(TAudioFile& track);
+  void TrialOpen(TAudioFile& track);
   void SetRangeControlsEnabled();
   // Prepares the dialog in the folder of the edit's file; true with the chosen file.
   bool ChooseFile(std::string& fileName);

@@ -132,9 +132,10 @@ bool TAudioFile::StartsAtStep(int32_t step) const
 void TAudioFile::OpenAndPlay(IMediaPlayer& player)
 {
   player.SetDeviceType(DeviceType);
-  if (!Playable())
+  const std::string file = PlayFileName();
+  if (file.empty())
     return;
-  player.SetFileName(FileName);
+  player.SetFileName(file);
   if (player.Open() && player.Play())
     Playing = 1;
 }
@@ -186,10 +187,28 @@ struct TFolderNames {
 } // namespace
 
 struct TSoundPlacement {
+  // Where the scene's sounds go first (else the process's temporary folder).
+  std::string SoundFolder;
   std::map<std::string, TFolderNames> Folders;
-  // Files written by this read, by their bytes.
+  // Files written for the scene, by their bytes.
   std::map<std::vector<uint8_t>, std::string> Written;
+  // The files among them that the scene made (not ones that were there with the same bytes).
+  std::set<std::string> Made;
   int Count = 0;
+  // What undo states leave out, by track id and name: the tracks whose name was only a name
+  // when a state was written, with the sound they kept in memory.
+  std::map<std::pair<int32_t, std::string>, std::vector<uint8_t>> NameOnlyStates;
+
+  TSoundPlacement() = default;
+  TSoundPlacement(const TSoundPlacement&) = delete;
+  TSoundPlacement& operator=(const TSoundPlacement&) = delete;
+  ~TSoundPlacement()
+  {
+    // Only what still holds the sound written: a file replaced since is someone else's.
+    for (const auto& [bytes, path] : Written)
+      if (Made.count(path) && SameBytes(path, bytes))
+        QFile::remove(QString::fromStdString(path));
+  }
 
   TFolderNames& NamesIn(const std::string& folder)
   {
@@ -203,6 +222,11 @@ struct TSoundPlacement {
     return at->second;
   }
 };
+
+std::shared_ptr<TSoundPlacement> NewSoundPlacement()
+{
+  return std::make_shared<TSoundPlacement>();
+}
 
 namespace {
 
@@ -245,6 +269,7 @@ std::string PlaceSoundFile(const std::string& folder, const std::string& name,
       return {};
     }
     taken.Names.insert(leaf);
+    placement.Made.insert(candidate);
     next = k + 1;
     return candidate;
   }
@@ -291,18 +316,20 @@ void TAudioFile::WriteToStream(TStream& stream) const
   stream.WriteInt32(Ranges.Count());
   for (const auto& range : Ranges)
     range->WriteToStream(stream);
-  if (UndoStreaming)
+  if (UndoStreaming) {
     stream.WriteInt32(Id);
+    if (NameOnly && Placement)
+      Placement->NameOnlyStates[{Id, FileName}] = KeptSound;
+  }
 }
 
 void TAudioFile::ReadFromStream(TStream& stream, const std::string& soundFolder)
 {
-  TSoundPlacement placement;
-  ReadFromStream(stream, soundFolder, placement);
+  ReadFromStream(stream, soundFolder, NewSoundPlacement());
 }
 
 void TAudioFile::ReadFromStream(TStream& stream, const std::string& soundFolder,
-                                TSoundPlacement& placement)
+                                const std::shared_ptr<TSoundPlacement>& placement)
 {
   FileName = stream.ReadShortString();
   DeviceType = stream.ReadByte();
@@ -317,24 +344,15 @@ void TAudioFile::ReadFromStream(TStream& stream, const std::string& soundFolder,
     NameOnly = 1;
   } else {
     // The named file is used only when it holds exactly the stored sound; any other file
-    // of that name stays untouched, and the stored sound is written out beside it.
+    // of that name stays untouched, and the stored sound waits in memory until it is played.
     std::vector<uint8_t> sound = stream.ReadBytes(n);
     NameOnly = 0;
     KeptSound.clear();
     if (!SameBytes(FileName, sound)) {
-      if (!HasPlayer) {
-        NameOnly = 1;
-      } else if (const auto same = placement.Written.find(sound); same != placement.Written.end()) {
-        FileName = same->second;
-      } else if (placement.Count >= MaxSoundFilesPerScene) {
-        NameOnly = 1;
+      NameOnly = 1;
+      if (HasPlayer) {
         KeptSound = std::move(sound);
-      } else {
-        FileName = ExtractSound(FileName, sound, soundFolder, placement);
-        if (!FileName.empty()) {
-          ++placement.Count;
-          placement.Written.emplace(std::move(sound), FileName);
-        }
+        placement->SoundFolder = soundFolder;
       }
     }
   }
@@ -347,8 +365,50 @@ void TAudioFile::ReadFromStream(TStream& stream, const std::string& soundFolder,
     // Appended directly: reading is never an edit the journal records.
     Ranges.Emplace(this)->ReadFromStream(stream);
   }
-  if (UndoStreaming)
+  if (UndoStreaming) {
     Id = stream.ReadInt32();
+    // The state carried the name alone: whether it was only a name, and the sound kept with
+    // it, come from when the state was written.
+    const auto kept = placement->NameOnlyStates.find({Id, FileName});
+    NameOnly = kept != placement->NameOnlyStates.end() ? 1 : 0;
+    KeptSound = NameOnly ? kept->second : std::vector<uint8_t>{};
+  }
+  Placement = placement;
+}
+
+bool TAudioFile::Playable() const
+{
+  if (FileName.empty())
+    return false;
+  if (!NameOnly)
+    return true;
+  return SoundPending() &&
+         (Placement->Count < MaxSoundFilesPerScene || Placement->Written.count(KeptSound) > 0);
+}
+
+std::string TAudioFile::PlayFileName()
+{
+  if (!NameOnly)
+    return FileName;
+  if (!SoundPending())
+    return {};
+  TSoundPlacement& placement = *Placement;
+  std::string placed;
+  if (const auto same = placement.Written.find(KeptSound); same != placement.Written.end()) {
+    placed = same->second;
+  } else if (placement.Count < MaxSoundFilesPerScene) {
+    placed = ExtractSound(FileName, KeptSound, placement.SoundFolder, placement);
+    if (placed.empty())
+      return {};
+    ++placement.Count;
+    placement.Written.emplace(KeptSound, placed);
+  } else {
+    return {}; // past the scene's files: the sound stays for the next save only
+  }
+  FileName = placed;
+  NameOnly = 0;
+  KeptSound = {};
+  return FileName;
 }
 
 // ---- The scene's tracks -------------------------------------------------------------------
@@ -408,11 +468,17 @@ void WriteAudioFiles(TStream& stream, const TAudioFiles& files)
 void ReadAudioFiles(TStream& stream, TAudioFiles& files, bool hasPlayer,
                     const std::string& soundFolder)
 {
+  ReadAudioFiles(stream, files, hasPlayer, soundFolder, NewSoundPlacement());
+}
+
+void ReadAudioFiles(TStream& stream, TAudioFiles& files, bool hasPlayer,
+                    const std::string& soundFolder,
+                    const std::shared_ptr<TSoundPlacement>& placement)
+{
   files.Clear();
   const int32_t count = stream.ReadInt32();
   // A track record takes at least 10 bytes: name length, device type, two int32 counts.
   CheckRecordCount(stream, count, 10);
-  TSoundPlacement placement;
   for (int32_t i = 0; i < count; ++i) {
     TAudioFile* file = files.Emplace(&files);
     file->HasPlayer = hasPlayer ? 1 : 0;

@@ -17,6 +17,7 @@
 #include "platform/Collection.h"
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -27,8 +28,14 @@ class TStream;
 class TAudioFile;
 struct TSoundPlacement;
 
-// Sound files one scene read may write out; a received scene must not fill the folder.
+// Sound files one scene may write out; a received scene must not fill the folder.
 constexpr int MaxSoundFilesPerScene = 64;
+
+// The sound files a scene wrote out of its tracks, shared by the scene and its tracks: names
+// taken, files written by their bytes, and what undo states leave out (a track's kept sound,
+// and that its name is only a name). The files it wrote are removed when the last of them
+// lets go (the scene is closed).
+std::shared_ptr<TSoundPlacement> NewSoundPlacement();
 
 // Device type of a track that the scene files store: 12 wave audio, 9 MIDI sequencer,
 // 0 automatic, 1 the sound of an AVI file (the values of TMPDeviceTypes).
@@ -85,21 +92,28 @@ public:
   // when the file cannot be read).
   void WriteToStream(TStream& stream) const;
   // The stored name is used as a local file only when that file holds exactly the stored
-  // sound bytes. Otherwise, when HasPlayer is set, the bytes are written out into soundFolder
-  // (else the process's temporary folder) under the stored name's last component. A file
-  // already there is never replaced: one with the same bytes is used as it is, otherwise the
-  // sound gets a new name beside it. When nothing can be written the file name becomes
-  // empty. A record without sound bytes (or with bytes but no player) keeps its name with
-  // NameOnly set. Undo states take the name as it stands. Bad counts or lengths raise
-  // EReadError.
+  // sound bytes. Otherwise, when HasPlayer is set, the sound is kept in memory (KeptSound,
+  // NameOnly set) and written out only when the track is played (PlayFileName): into
+  // soundFolder (else the process's temporary folder) under the stored name's last component.
+  // A file already there is never replaced: one with the same bytes is used as it is,
+  // otherwise the sound gets a new name beside it. A record without sound bytes (or with
+  // bytes but no player) keeps its name with NameOnly set and nothing to play. Undo states
+  // take the name as it stands, with what the placement kept of the track when the state was
+  // written. Bad counts or lengths raise EReadError.
   void ReadFromStream(TStream& stream, const std::string& soundFolder);
-  // The same, with the names and files the scene's other tracks have taken in the folders:
-  // sounds with the same bytes share one file, and past MaxSoundFilesPerScene files the sound
-  // stays in memory (kept for the next save, played as nothing).
-  void ReadFromStream(TStream& stream, const std::string& soundFolder, TSoundPlacement& placement);
+  // The same, with the scene's sound files: sounds with the same bytes share one file, and
+  // past MaxSoundFilesPerScene files a sound stays in memory only (kept for the next save,
+  // played as nothing).
+  void ReadFromStream(TStream& stream, const std::string& soundFolder,
+                      const std::shared_ptr<TSoundPlacement>& placement);
 
-  // Something to play: a file name that is more than a name read from a scene file.
-  bool Playable() const { return !FileName.empty() && !NameOnly; }
+  // The file to open on the player: the track's own, or its kept sound written out now; ""
+  // when there is nothing to play or the sound cannot be written.
+  std::string PlayFileName();
+  // Something to play: a file, or a kept sound that can still be written out.
+  bool Playable() const;
+  // A sound in memory that has not been written out yet.
+  bool SoundPending() const { return NameOnly && !KeptSound.empty() && Placement != nullptr; }
 
   int Index() const { return Owner ? Owner->IndexOf(this) : -1; }
 
@@ -113,9 +127,12 @@ public:
   // track shows the name but plays nothing and its record carries no sound. SetSource clears
   // it.
   uint8_t NameOnly = 0;
-  // A sound the record carried that was not written out (the scene wrote its limit of sound
-  // files): it goes into the next save as it came. SetSource drops it.
+  // A sound the record carried that is not written out (not played yet, or the scene wrote
+  // its limit of sound files): it goes into the next save as it came. SetSource drops it.
   std::vector<uint8_t> KeptSound;
+  // The sound files of the scene the track was read into; null for a track made here.
+  // Mutable: writing an undo state leaves there what the state does not carry.
+  mutable std::shared_ptr<TSoundPlacement> Placement;
 
 private:
   void RecordUndo(const char* caption);
@@ -139,5 +156,8 @@ void StopAudioPlayer(IMediaPlayer* player);
 void WriteAudioFiles(TStream& stream, const TAudioFiles& files);
 void ReadAudioFiles(TStream& stream, TAudioFiles& files, bool hasPlayer,
                     const std::string& soundFolder);
+void ReadAudioFiles(TStream& stream, TAudioFiles& files, bool hasPlayer,
+                    const std::string& soundFolder,
+                    const std::shared_ptr<TSoundPlacement>& placement);
 
 } // namespace vm

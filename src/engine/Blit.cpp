@@ -336,6 +336,12 @@ void DrawKeyed(TBitmap& target, int x, int y, const TBitmap& source, bool keyed,
 
 void StretchKeyed(TBitmap& target, const TRect& dest, const TBitmap& source, bool keyed, TColor key)
 {
+  StretchKeyed(target, dest, source, keyed, key, Rect(0, 0, target.Width(), target.Height()));
+}
+
+void StretchKeyed(TBitmap& target, const TRect& dest, const TBitmap& source, bool keyed, TColor key,
+                  const TRect& clip)
+{
   const int dw = dest.Width();
   const int dh = dest.Height();
   const int sw = source.Width();
@@ -345,20 +351,38 @@ void StretchKeyed(TBitmap& target, const TRect& dest, const TBitmap& source, boo
   BatchFor(target, source, false);
   const int tb = FastBytes(target);
   const int sb = FastBytes(source);
-  if (tb == 0) {
+  if (tb == 0 && clip.Left <= 0 && clip.Top <= 0 && clip.Right >= target.Width() &&
+      clip.Bottom >= target.Height()) {
     CanvasDraw(target, dest, source, Rect(0, 0, sw, sh), keyed, key, true);
     return;
   }
-  if (sb == 0) {
-    StretchKeyed(target, dest, Converted(source), keyed, key);
-    return;
-  }
-  const int x0 = std::max(0, -dest.Left);
-  const int y0 = std::max(0, -dest.Top);
-  const int x1 = std::min(dw, target.Width() - dest.Left);
-  const int y1 = std::min(dh, target.Height() - dest.Top);
+  // The target pixels drawn, as offsets into dest.
+  const int x0 =
+      static_cast<int>(std::max({int64_t{0}, -int64_t{dest.Left}, int64_t{clip.Left} - dest.Left}));
+  const int y0 =
+      static_cast<int>(std::max({int64_t{0}, -int64_t{dest.Top}, int64_t{clip.Top} - dest.Top}));
+  const int x1 = static_cast<int>(std::min(
+      {int64_t{dw}, int64_t{target.Width()} - dest.Left, int64_t{clip.Right} - dest.Left}));
+  const int y1 = static_cast<int>(std::min(
+      {int64_t{dh}, int64_t{target.Height()} - dest.Top, int64_t{clip.Bottom} - dest.Top}));
   if (x0 >= x1 || y0 >= y1)
     return;
+  if (tb == 0) {
+    // Part of the stretch: drawn on a 32-bit copy of the area, which then goes back.
+    const TRect area = Rect(dest.Left + x0, dest.Top + y0, dest.Left + x1, dest.Top + y1);
+    TBitmap part(area.Width(), area.Height(), pf32bit);
+    CopyArea(part, 0, 0, target, area);
+    StretchKeyed(part,
+                 Rect(dest.Left - area.Left, dest.Top - area.Top, dest.Right - area.Left,
+                      dest.Bottom - area.Top),
+                 source, keyed, key);
+    CopyArea(target, area.Left, area.Top, part, Rect(0, 0, part.Width(), part.Height()));
+    return;
+  }
+  if (sb == 0) {
+    StretchKeyed(target, dest, Converted(source), keyed, key, clip);
+    return;
+  }
   const TKey k = KeyOf(key);
   std::vector<int> columns(static_cast<std::size_t>(x1 - x0));
   for (int i = x0; i < x1; ++i)

@@ -22,6 +22,10 @@ void DrawKeyed(TBitmap& target, int x, int y, const TBitmap& source, bool keyed,
 // when keyed, source pixels of the key colour are left out.
 void StretchKeyed(TBitmap& target, const TRect& dest, const TBitmap& source, bool keyed,
                   TColor key);
+// The same, drawing only the target pixels inside clip: the pixels there are those the whole
+// stretch gives them.
+void StretchKeyed(TBitmap& target, const TRect& dest, const TBitmap& source, bool keyed, TColor key,
+                  const TRect& clip);
 
 // Copies into one bitmap put off and then done band by band of rows, each band taking every
 // copy in the order given while its rows are in the cache: the same pixels as doing them one

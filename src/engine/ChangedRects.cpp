@@ -673,4 +673,19 @@ int32_t TRectLocator::Find(const TRect& r) const
   return -1;
 }
 
+void TRectLocator::FindMeeting(const TRect& r, std::vector<int32_t>& out) const
+{
+  out.clear();
+  const TRectBuckets::TSpan span = Buckets.Span(r);
+  for (int32_t y = span.Y0; y <= span.Y1; ++y)
+    for (int32_t x = span.X0; x <= span.X1; ++x) {
+      const int32_t cell = Buckets.Cell(x, y);
+      for (const int32_t* p = Buckets.Begin(cell); p != Buckets.End(cell); ++p)
+        if (Meets(r, Rects[static_cast<std::size_t>(*p)]))
+          out.push_back(*p);
+    }
+  std::sort(out.begin(), out.end());
+  out.erase(std::unique(out.begin(), out.end()), out.end());
+}
+
 } // namespace vm

@@ -59,6 +59,8 @@ public:
   explicit TRectLocator(const std::vector<TRect>& rects);
   // The index of the rectangle holding r; -1: none.
   int32_t Find(const TRect& r) const;
+  // The indexes of the rectangles r intersects, in index order.
+  void FindMeeting(const TRect& r, std::vector<int32_t>& out) const;
 
 private:
   const std::vector<TRect>& Rects;

@@ -356,6 +356,18 @@ void TFrame::TakeKeyColor()
 void TFrame::DrawTo(TBitmap& target, int32_t x, int32_t y, double scaleX, double scaleY,
                     int32_t clipWidth, int32_t clipHeight)
 {
+  Draw(target, x, y, scaleX, scaleY, Rect(0, 0, clipWidth, clipHeight), true);
+}
+
+void TFrame::DrawTo(TBitmap& target, int32_t x, int32_t y, double scaleX, double scaleY,
+                    const TRect& clip)
+{
+  Draw(target, x, y, scaleX, scaleY, clip, false);
+}
+
+void TFrame::Draw(TBitmap& target, int32_t x, int32_t y, double scaleX, double scaleY,
+                  const TRect& clip, bool whole)
+{
   const char* stage = "Error 00";
   try {
     const double sw = std::nearbyint(scaleX * Width);
@@ -366,23 +378,10 @@ void TFrame::DrawTo(TBitmap& target, int32_t x, int32_t y, double scaleX, double
     const int32_t h = static_cast<int32_t>(sh);
 
     // Visibility against the clip box, with the drawn (scaled) size.
-    if (x >= clipWidth || y >= clipHeight)
+    if (w <= 0 || h <= 0 || clip.IsEmpty())
       return;
-    int64_t vw = w;
-    int64_t vh = h;
-    if (x < 0) {
-      if (-int64_t{x} >= w)
-        return;
-      vw += x;
-    }
-    if (y < 0) {
-      if (-int64_t{y} >= h)
-        return;
-      vh += y;
-    }
-    vw = std::min<int64_t>(vw, int64_t{clipWidth} - std::max(x, 0));
-    vh = std::min<int64_t>(vh, int64_t{clipHeight} - std::max(y, 0));
-    if (vw <= 0 || vh <= 0)
+    if (int64_t{x} >= clip.Right || int64_t{y} >= clip.Bottom || int64_t{x} + w <= clip.Left ||
+        int64_t{y} + h <= clip.Top)
       return;
 
     stage = "Error 0";
@@ -391,13 +390,20 @@ void TFrame::DrawTo(TBitmap& target, int32_t x, int32_t y, double scaleX, double
       Display->SetTransparentMode(false);
       TakeKeyColor();
     }
-    if (Transparent) {
+    const TRect dest = Rect(x, y, ClampInt(int64_t{x} + w), ClampInt(int64_t{y} + h));
+    if (!whole) {
+      // A stretch of the same size copies pixel for pixel, so one routine serves both.
+      if (!Transparent)
+        Display->SetTransparentMode(false);
+      stage = Transparent ? "Error 2" : "Not Transparent, StretchCoef<>1";
+      StretchKeyed(target, dest, *Display, Transparent != 0, KeyColor, clip);
+    } else if (Transparent) {
       if (w == Width && h == Height) {
         stage = "Transparent, StretchCoef=1";
         DrawKeyed(target, x, y, *Display, true, KeyColor);
       } else {
         stage = "Error 2";
-        StretchKeyed(target, Rect(x, y, x + w, y + h), *Display, true, KeyColor);
+        StretchKeyed(target, dest, *Display, true, KeyColor);
       }
     } else {
       Display->SetTransparentMode(false);
@@ -406,7 +412,7 @@ void TFrame::DrawTo(TBitmap& target, int32_t x, int32_t y, double scaleX, double
         DrawKeyed(target, x, y, *Display, false, 0);
       } else {
         stage = "Not Transparent, StretchCoef<>1";
-        StretchKeyed(target, Rect(x, y, x + w, y + h), *Display, false, 0);
+        StretchKeyed(target, dest, *Display, false, 0);
       }
     }
   } catch (...) {

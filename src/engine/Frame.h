@@ -71,6 +71,9 @@ public:
   // (0, 0)-(clipWidth, clipHeight). Never raises; failures are reported in a message box.
   void DrawTo(TBitmap& target, int32_t x, int32_t y, double scaleX, double scaleY,
               int32_t clipWidth, int32_t clipHeight);
+  // The same, drawing only the target pixels inside clip (those the whole drawing gives).
+  void DrawTo(TBitmap& target, int32_t x, int32_t y, double scaleX, double scaleY,
+              const TRect& clip);
 
   TGifFile* GifSource() const;
   TAviFrameSource* AviSource() const;
@@ -155,6 +158,9 @@ private:
   void AdvanceGif(TGifFile& gif, int32_t mode);
   void AdvanceAvi(TAviFrameSource& avi, int32_t mode);
   void TakeKeyColor();
+  // whole: the whole drawing (clip is the clip box); else only the pixels inside clip.
+  void Draw(TBitmap& target, int32_t x, int32_t y, double scaleX, double scaleY, const TRect& clip,
+            bool whole);
 };
 
 // An appearance interval of a sprite: the steps from StartStep to EndStep (both included).

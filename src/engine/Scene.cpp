@@ -270,12 +270,24 @@ void TVistamorScene::Tick()
   std::vector<const TSprite*> redrawn;
   // Whether every sprite is a plain one that is shown and redrawn this step.
   bool allRedrawn = true;
+  // Still sprites drawn stretched may be drawn only where something changed, instead of the
+  // changed areas growing to take them whole: a stretch covers up to the whole scene, and a
+  // small sprite moving over it would have the whole of it drawn every step. (With a palette
+  // display the canvas draws; there they are drawn whole, as before.)
+  const bool partsAllowed = !drawOnly && !PaletteDisplay;
+  std::vector<uint8_t> still(static_cast<std::size_t>(Sprites.Count()), 0);
+  int32_t at = 0;
   for (const auto& s : Sprites) {
     const bool plain = !s->UsesEffectSprites();
     if (!s->NeedsRedraw(drawOnly) || s->Hidden) {
       allRedrawn = false;
+      if (partsAllowed && plain && !s->Hidden &&
+          (s->Motion->ScaleX != 1.0 || s->Motion->ScaleY != 1.0))
+        still[static_cast<std::size_t>(at)] = 1;
+      ++at;
       continue;
     }
+    ++at;
     allRedrawn = allRedrawn && plain;
     if (plain) {
       rects.push_back(s->GetDrawnRect());
@@ -296,13 +308,21 @@ void TVistamorScene::Tick()
   // taken once: for the first pass, and again for every later one (a Random step settles its
   // target at its first query, which must come where it always came).
   std::sort(redrawn.begin(), redrawn.end());
+  // A still stretched sprite is drawn in parts where it stands as drawn last.
+  const auto partly = [&](int32_t i, TSprite& s) {
+    return still[static_cast<std::size_t>(i)] && s.GetScreenRect() == s.GetDrawnRect();
+  };
   const auto growAreas = [&] {
     std::vector<TRect> out;
+    int32_t i = -1;
     for (const auto& s : Sprites) {
+      ++i;
       if (s->Hidden)
         continue;
       if (!s->UsesEffectSprites()) {
-        out.push_back(drawOnly ? s->GetDrawnRect() : s->GetScreenRect());
+        const TRect area = drawOnly ? s->GetDrawnRect() : s->GetScreenRect();
+        if (!partly(i, *s))
+          out.push_back(area);
       } else if (!drawOnly) {
         for (TEffectSprite* e : CurrentEffectSprites(*s))
           if (!e->Hidden && !std::binary_search(redrawn.begin(), redrawn.end(), e))
@@ -346,10 +366,13 @@ void TVistamorScene::Tick()
     // What the composition places, in drawing order, with the screen areas of this step (the
     // drawn areas when only drawing).
     Placeables.clear();
+    int32_t i = -1;
     for (const auto& s : Sprites) {
+      ++i;
       if (!s->UsesEffectSprites()) {
         if (!s->Hidden)
-          Placeables.push_back({s.get(), drawOnly ? TRect{} : s->GetScreenRect(), drawOnly});
+          Placeables.push_back(
+              {s.get(), drawOnly ? TRect{} : s->GetScreenRect(), drawOnly, partly(i, *s)});
       } else if (!drawOnly) {
         for (TEffectSprite* e : CurrentEffectSprites(*s))
           if (!e->Hidden)
@@ -387,15 +410,25 @@ void TVistamorScene::Tick()
       if (next < count)
         due[static_cast<std::size_t>(next)].push_back(index);
     };
-    for (int32_t i = 0; i < static_cast<int32_t>(Placeables.size()); ++i)
-      schedule(i, -1);
+    // A sprite drawn in parts is looked at in every rectangle it meets.
+    std::vector<int32_t> meeting;
+    for (int32_t k = 0; k < static_cast<int32_t>(Placeables.size()); ++k) {
+      if (!Placeables[static_cast<std::size_t>(k)].Partly) {
+        schedule(k, -1);
+        continue;
+      }
+      holder.FindMeeting(Placeables[static_cast<std::size_t>(k)].Screen, meeting);
+      for (int32_t r : meeting)
+        due[static_cast<std::size_t>(r)].push_back(k);
+    }
     for (int32_t r = 0; r < count; ++r) {
       std::vector<int32_t>& looked = due[static_cast<std::size_t>(r)];
       std::sort(looked.begin(), looked.end());
       ComposeRect(rects[static_cast<std::size_t>(r)], inPlace ? *target : WorkBitmap,
                   inPlace ? nullptr : target, looked);
-      for (int32_t index : looked)
-        schedule(index, r);
+      for (int32_t k : looked)
+        if (!Placeables[static_cast<std::size_t>(k)].Partly)
+          schedule(k, r);
       std::vector<int32_t>().swap(looked);
     }
     BackgroundDrawn = 1;
@@ -437,6 +470,11 @@ void TVistamorScene::ComposeRect(const TRect& rect, TBitmap& work, TBitmap* targ
       TSprite& s = *p.Sprite;
       if (s.Hidden)
         continue;
+      if (p.Partly) {
+        if (overlaps)
+          s.DrawPart(work, clip);
+        continue;
+      }
       if (!s.Drawn && WhollyInside(p.UseDrawn ? s.GetDrawnRect() : p.Screen, rect)) {
         if (HasAnimatedFrames(s))
           batch.Finish();

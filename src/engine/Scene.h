@@ -97,6 +97,8 @@ public:
 
   TCollection<TSprite> Sprites;
   TAudioFiles AudioFiles;
+  // The sound files the tracks wrote out; removed with the scene.
+  std::shared_ptr<TSoundPlacement> SoundFiles = NewSoundPlacement();
   TTimer Timer;
   int32_t TimerInterval = 50;
   int32_t StepsPerPass = 1000;
@@ -190,11 +192,13 @@ protected:
 
 private:
   // A sprite or effect sprite that a tick's composition may draw, with its screen area for
-  // this step; UseDrawn: its drawn area decides instead.
+  // this step; UseDrawn: its drawn area decides instead. Partly: a still sprite drawn
+  // stretched, drawn again over each composed area it meets instead of whole.
   struct TPlaceable {
     TSprite* Sprite;
     TRect Screen;
     bool UseDrawn;
+    bool Partly = false;
   };
   std::vector<TPlaceable> Placeables;
   uint64_t HoldsGiven = 0;

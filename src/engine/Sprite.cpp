@@ -609,6 +609,17 @@ void TSprite::DrawStep(TBitmap& target, bool drawOnly)
   }
 }
 
+void TSprite::DrawPart(TBitmap& target, const TRect& clip)
+{
+  if (Hidden || FrameCount() == 0 || CurrentStepIsHiddenFixed())
+    return;
+  try {
+    if (TFrame* f = ShownFrame())
+      f->DrawTo(target, DrawnRect.Left, DrawnRect.Top, Motion->ScaleX, Motion->ScaleY, clip);
+  } catch (...) {
+  }
+}
+
 void TSprite::MoveToNextFrame()
 {
   const int32_t next = GetCurrentFrame() + 1;

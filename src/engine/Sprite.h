@@ -101,6 +101,9 @@ public:
   void SetVisible(bool flag);
   bool UsesEffectSprites();
   void DrawStep(TBitmap& target, bool drawOnly);
+  // Draws the sprite where it was drawn last, as it was, but only over clip: a still sprite
+  // under an area that changed. Nothing is marked drawn or placed.
+  void DrawPart(TBitmap& target, const TRect& clip);
   void SkipStep();
   bool NeedsRedraw(bool checkOnly);
   void ReleaseImages();

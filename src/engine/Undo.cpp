@@ -275,7 +275,7 @@ void TUndo::Reverse(TVistamorScene& scene, const TUndoRecordHeader& header)
   case uaRestoreAudioFile: {
     const int i = AudioFileIndexOf(scene, id);
     if (i >= 0)
-      scene.AudioFiles[i]->ReadFromStream(state, scene.TempFolder);
+      scene.AudioFiles[i]->ReadFromStream(state, scene.TempFolder, scene.SoundFiles);
     break;
   }
   case uaRemoveSprite: {
@@ -327,7 +327,7 @@ void TUndo::Reverse(TVistamorScene& scene, const TUndoRecordHeader& header)
   case uaInsertAudioFile: {
     auto track = std::make_unique<TAudioFile>(&scene.AudioFiles);
     track->HasPlayer = scene.MediaPlayer ? 1 : 0;
-    track->ReadFromStream(state, scene.TempFolder);
+    track->ReadFromStream(state, scene.TempFolder, scene.SoundFiles);
     scene.AudioFiles.Insert(std::clamp(header.Index, 0, scene.AudioFiles.Count()),
                             std::move(track));
     break;

@@ -9,6 +9,7 @@
 #include "platform/Display.h"
 #include "platform/Help.h"
 #include "platform/MessageBox.h"
+#include "platform/MimePicture.h"
 #include "platform/widgets/WindowPlacement.h"
 
 #include <QAction>
@@ -946,10 +947,7 @@ void TExportFrm::dragEnterEvent(QDragEnterEvent* event)
 
 void TExportFrm::dropEvent(QDropEvent* event)
 {
-  std::vector<std::string> files;
-  for (const QUrl& url : event->mimeData()->urls())
-    if (url.isLocalFile())
-      files.push_back(url.toLocalFile().toStdString());
+  const std::vector<std::string> files = DroppedFileNames(*event->mimeData());
   if (files.empty())
     return;
   event->acceptProposedAction();

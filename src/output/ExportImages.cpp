@@ -13,6 +13,7 @@
 #include "engine/codecs/GifFile.h"
 #include "engine/codecs/JpgImg.h"
 #include "platform/MessageBox.h"
+#include "platform/MimePicture.h"
 #include "platform/PictureBudget.h"
 #include "platform/Streams.h"
 
@@ -334,29 +335,20 @@ std::unique_ptr<TBitmap> TExportFrm::ClipboardPicture()
   if (!data)
     return nullptr;
   auto picture = std::make_unique<TBitmap>();
-  const std::string name = "clipboard";
-  if (data->hasFormat(QStringLiteral("image/bmp"))) {
-    // A device-independent bitmap: the project's own reader checks it.
-    const QByteArray bytes = data->data(QStringLiteral("image/bmp"));
-    const bool ok = ReadPicture(name, [&] {
-      TMemoryStream stream;
-      stream.WriteBuffer(bytes.constData(), bytes.size());
-      stream.SetPosition(0);
-      picture->LoadFromStream(stream);
-    });
-    return ok && !picture->Empty() ? std::move(picture) : nullptr;
+  std::string error;
+  switch (ReadMimePicture(*data, *picture, error)) {
+  case TMimePictureResult::None:
+    return nullptr;
+  case TMimePictureResult::TooLarge:
+    ShowErrorBox("The picture \"clipboard\" is too large.");
+    return nullptr;
+  case TMimePictureResult::Unreadable:
+    ShowErrorBox(error);
+    return nullptr;
+  case TMimePictureResult::Read:
+    break;
   }
-  if (!data->hasImage())
-    return nullptr;
-  const QImage image = qvariant_cast<QImage>(data->imageData());
-  if (image.isNull())
-    return nullptr;
-  if (!PictureSizeAllowed(image.width(), image.height())) {
-    ShowErrorBox("The picture \"" + name + "\" is too large.");
-    return nullptr;
-  }
-  const bool ok = ReadPicture(name, [&] { picture->FromImage(image); });
-  return ok ? std::move(picture) : nullptr;
+  return picture;
 }
 
 void TExportFrm::PasteImage(bool asNew)

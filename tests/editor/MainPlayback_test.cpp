@@ -640,3 +640,46 @@ TEST_F(MainPlaybackTest, APreviewThatCannotBeShownStillGivesTheSceneBack)
 
 } // namespace
 } // namespace vm
+
+namespace vm {
+namespace {
+
+// Playing a scene whose every step draws much (discs stretched over the whole area, moving)
+// on a timer always overdue: the window still takes the user's click on Stop between two
+// steps, instead of drawing step after step first.
+TEST_F(MainPlaybackTest, TheWindowTakesAClickBetweenStepsThatDrawMuch)
+{
+  for (int i = 0; i < 6; ++i) {
+    AddLinearDisc(Scene());
+    TMovingStepParams p;
+    p.Kind = mkLinear;
+    p.X1 = -i;
+    p.X2 = 100;
+    p.StartSpeed = p.FinishSpeed = 1;
+    p.StartScaleX = p.FinishScaleX = 20;
+    p.StartScaleY = p.FinishScaleY = 3;
+    TSprite* s = Scene().Sprites[Scene().Sprites.Count() - 1];
+    s->Motion->ChangeStep(0, p, s);
+  }
+  Form->Undo->ClearForDocument();
+  Scene().Timer.SetInterval(1);
+  Form->AnimateBtn->click();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return Scene().TickCount >= 3; }, 10000));
+  // The click arrives as the window system's events do: queued.
+  const QPoint centre = Form->StopBtn->rect().center();
+  const int32_t stepBefore = Scene().CurrentStep;
+  QCoreApplication::postEvent(Form->StopBtn,
+                              new QMouseEvent(QEvent::MouseButtonPress, centre,
+                                              Form->StopBtn->mapToGlobal(centre), Qt::LeftButton,
+                                              Qt::LeftButton, Qt::NoModifier));
+  QCoreApplication::postEvent(Form->StopBtn,
+                              new QMouseEvent(QEvent::MouseButtonRelease, centre,
+                                              Form->StopBtn->mapToGlobal(centre), Qt::LeftButton,
+                                              Qt::NoButton, Qt::NoModifier));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !Form->PlayButtonDown(); }, 10000));
+  EXPECT_LE(Scene().CurrentStep - stepBefore, 1);
+  EXPECT_FALSE(Scene().Timer.Enabled());
+}
+
+} // namespace
+} // namespace vm

@@ -1,18 +1,22 @@
 #include "editor/SoundFrm.h"
 
+#include "TestSupport.h"
 #include "editor/MainForm.h"
 #include "editor/MainFormFixture_support.h"
 #include "engine/AudioFile.h"
 #include "engine/Scene.h"
 #include "engine/Undo.h"
 #include "platform/MediaPlayer.h"
+#include "platform/Streams.h"
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDir>
 #include <QLineEdit>
 #include <QMimeData>
 #include <QPushButton>
 #include <QSpinBox>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QToolButton>
 #include <QTreeWidget>
@@ -169,8 +173,8 @@ TEST_F(SoundFrmTest, PlayMarksFollowThePlayer)
   Player->Play();
   Tracks()[1]->Playing = 1;
   // The marks follow at the timer's next tick, however late a loaded machine runs it.
-  EXPECT_TRUE(QTest::qWaitFor([&] { return ItemText(Sound->FileNamesList, 1) == "-> two.wav"; },
-                              30000));
+  EXPECT_TRUE(
+      QTest::qWaitFor([&] { return ItemText(Sound->FileNamesList, 1) == "-> two.wav"; }, 30000));
   EXPECT_EQ(ItemText(Sound->FileNamesList, 0), "one.wav");
   EXPECT_EQ(ItemText(Sound->FileNamesList, 1), "-> two.wav");
   EXPECT_TRUE(Sound->StopBtn->isEnabled());
@@ -178,6 +182,49 @@ TEST_F(SoundFrmTest, PlayMarksFollowThePlayer)
   EXPECT_TRUE(
       QTest::qWaitFor([&] { return ItemText(Sound->FileNamesList, 1) == "two.wav"; }, 30000));
   EXPECT_FALSE(Sound->StopBtn->isEnabled());
+}
+
+// Tracks of a scene file: filling the list writes no sound file (a track whose sound is
+// still in memory is not tried on the player); Play writes that one track's sound out and
+// plays it. A track named by the file without a sound is never opened.
+TEST_F(SoundFrmTest, ASoundTheSceneCarriesIsWrittenOutWhenPlayed)
+{
+  QTemporaryDir dir;
+  ASSERT_TRUE(dir.isValid());
+  const std::string sounds = dir.filePath("Sounds").toStdString();
+  ASSERT_TRUE(QDir().mkpath(QString::fromStdString(sounds)));
+  const std::string named = dir.filePath("named.wav").toStdString();
+  vmtest::WriteFileBytes(named, {'M', 'I', 'N', 'E', 0, 0, 0, 0, 0, 0, 0, 0});
+  TMemoryStream records;
+  records.WriteInt32(2);
+  for (const int32_t carried : {12, 0}) {
+    records.WriteShortString(carried ? "C:\\Music\\bell.wav" : named);
+    records.WriteByte(12);
+    records.WriteInt32(carried);
+    for (int32_t i = 0; i < carried; ++i)
+      records.WriteByte(static_cast<uint8_t>('a' + i));
+    records.WriteInt32(0);
+  }
+  records.SetPosition(0);
+  ReadAudioFiles(records, Tracks(), true, sounds, Form.Scene->SoundFiles);
+  Sound->RefreshSoundList();
+  EXPECT_TRUE(QDir(QString::fromStdString(sounds)).isEmpty());
+  for (const std::string& call : Player->Calls)
+    EXPECT_NE(call.rfind("Open", 0), 0u) << call;
+  EXPECT_TRUE(Sound->PlayBtn->isEnabled());
+
+  Sound->PlayBtn->click();
+  const std::string written = sounds + "/bell.wav";
+  EXPECT_EQ(vmtest::ReadFileBytes(written).size(), 12u);
+  EXPECT_EQ(Player->Calls.at(Player->Calls.size() - 2), "Open 12 " + written);
+  EXPECT_EQ(Player->Calls.back(), "Play");
+
+  // The second track: its name is only a name.
+  Sound->FileNamesList->setCurrentItem(Sound->FileNamesList->topLevelItem(1));
+  Sound->FileNamesListClick();
+  EXPECT_FALSE(Sound->PlayBtn->isEnabled());
+  for (const std::string& call : Player->Calls)
+    EXPECT_EQ(call.find(named), std::string::npos) << call;
 }
 
 TEST_F(SoundFrmTest, HelpButtonAndF1AskForTheTopic)

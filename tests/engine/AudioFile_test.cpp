@@ -236,26 +236,36 @@ TEST(AudioTrackRecord, StoredSoundsNeverReplaceTheUsersFiles)
   const std::vector<uint8_t> riff = {'R', 'I', 'F', 'F'};
   const std::string bell = (sounds + "/bell.wav").toStdString();
 
-  // First time: written under the stored name's last component.
-  EXPECT_EQ(ReadTrack(record, 1, sounds.toStdString())->FileName, bell);
+  // Read, the sound waits in memory; played, it is written under the stored name's last
+  // component.
+  const auto first = ReadTrack(record, 1, sounds.toStdString());
+  EXPECT_EQ(first->FileName, "C:\\Sounds\\bell.wav");
+  EXPECT_TRUE(QDir(sounds).isEmpty());
+  EXPECT_EQ(first->PlayFileName(), bell);
   EXPECT_EQ(vmtest::ReadFileBytes(bell), riff);
   // Again: the same bytes are there already, so that file is used.
-  EXPECT_EQ(ReadTrack(record, 1, sounds.toStdString() + "/")->FileName, bell);
+  EXPECT_EQ(ReadTrack(record, 1, sounds.toStdString() + "/")->PlayFileName(), bell);
   EXPECT_EQ(QDir(sounds).entryList(QDir::Files).size(), 1);
 
-  // The user's own bell.wav with other bytes stays; the sound goes beside it.
+  // The user's own bell.wav with other bytes stays; the sound goes beside it, and is
+  // removed with its track, while the user's file is not.
   vmtest::WriteFileBytes(bell, {'M', 'I', 'N', 'E'});
-  const std::string other = ReadTrack(record, 1, sounds.toStdString())->FileName;
+  auto beside = ReadTrack(record, 1, sounds.toStdString());
+  const std::string other = beside->PlayFileName();
   EXPECT_EQ(other, (sounds + "/bell_2.wav").toStdString());
   EXPECT_EQ(vmtest::ReadFileBytes(bell), (std::vector<uint8_t>{'M', 'I', 'N', 'E'}));
   EXPECT_EQ(vmtest::ReadFileBytes(other), riff);
+  beside.reset();
+  EXPECT_FALSE(QFile::exists(QString::fromStdString(other)));
+  EXPECT_TRUE(QFile::exists(QString::fromStdString(bell)));
 
   // A folder that cannot take the file: the process's temporary folder.
-  const std::string elsewhere =
-      ReadTrack(record, 1, dir.filePath("missing").toStdString())->FileName;
+  auto elsewhereTrack = ReadTrack(record, 1, dir.filePath("missing").toStdString());
+  const std::string elsewhere = elsewhereTrack->PlayFileName();
   EXPECT_EQ(elsewhere.rfind(TempFolder::Path() + "/", 0), 0u);
   EXPECT_EQ(vmtest::ReadFileBytes(elsewhere), riff);
-  QFile::remove(QString::fromStdString(elsewhere));
+  elsewhereTrack.reset();
+  EXPECT_FALSE(QFile::exists(QString::fromStdString(elsewhere)));
 
   // A name that is only a folder cannot be written: the track loses its file.
   TMemoryStream folderOnly;
@@ -265,8 +275,9 @@ TEST(AudioTrackRecord, StoredSoundsNeverReplaceTheUsersFiles)
   folderOnly.WriteBuffer("XY", 2);
   folderOnly.WriteInt32(0);
   int64_t left = -1;
-  EXPECT_EQ(ReadTrack(folderOnly.Bytes(), 1, sounds.toStdString(), &left)->FileName, "");
+  const auto unwritable = ReadTrack(folderOnly.Bytes(), 1, sounds.toStdString(), &left);
   EXPECT_EQ(left, 0);
+  EXPECT_EQ(unwritable->PlayFileName(), "");
 }
 
 // A scene file may name any local file: the name is taken only for a file holding exactly the
@@ -287,15 +298,15 @@ TEST(AudioTrackRecord, StoredNamesAreTrustedOnlyWithTheirOwnBytes)
     bool LocalFile;
     std::vector<uint8_t> Stored;
     uint8_t HasPlayer;
-    std::string FileName;
-    uint8_t NameOnly;
+    uint8_t NameOnly;   // after the read
+    std::string Played; // "": nothing
   };
   const Case cases[] = {
-      {"same bytes", true, riff, 1, local, 0},
-      {"different bytes", true, mine, 1, extracted, 0},
-      {"different bytes, no player", true, mine, 0, local, 1},
-      {"no bytes", true, {}, 1, local, 1},
-      {"missing file", false, riff, 1, extracted, 0},
+      {"same bytes", true, riff, 1, 0, local},
+      {"different bytes", true, mine, 1, 1, extracted},
+      {"different bytes, no player", true, mine, 0, 1, ""},
+      {"no bytes", true, {}, 1, 1, ""},
+      {"missing file", false, riff, 1, 1, extracted},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.What);
@@ -312,24 +323,26 @@ TEST(AudioTrackRecord, StoredNamesAreTrustedOnlyWithTheirOwnBytes)
     record.WriteInt32(0);
 
     const auto track = ReadTrack(record.Bytes(), c.HasPlayer, sounds);
-    EXPECT_EQ(track->FileName, c.FileName);
+    EXPECT_EQ(track->FileName, local); // nothing is written before it plays
     EXPECT_EQ(track->NameOnly, c.NameOnly);
-    if (c.LocalFile) {
-      EXPECT_EQ(vmtest::ReadFileBytes(local), riff); // the user's file is never touched
-    }
+    EXPECT_FALSE(QFile::exists(QString::fromStdString(extracted)));
 
     // What the track plays and what its next save embeds.
     TRecordingMediaPlayer player;
     track->PlayStep(1, player);
+    if (c.LocalFile) {
+      EXPECT_EQ(vmtest::ReadFileBytes(local), riff); // the user's file is never touched
+    }
     TMemoryStream saved;
     track->WriteToStream(saved);
-    saved.SetPosition(static_cast<int64_t>(1 + c.FileName.size() + 1));
+    saved.SetPosition(static_cast<int64_t>(1 + track->FileName.size() + 1));
     const int32_t embedded = saved.ReadInt32();
-    if (c.NameOnly) {
+    if (c.Played.empty()) {
       EXPECT_TRUE(player.Calls.empty());
       EXPECT_EQ(embedded, 0);
     } else {
-      EXPECT_EQ(player.Calls.at(0), "Open 12 " + c.FileName);
+      EXPECT_EQ(player.Calls.at(0), "Open 12 " + c.Played);
+      EXPECT_EQ(track->FileName, c.Played);
       EXPECT_EQ(embedded, static_cast<int32_t>(c.Stored.size()));
     }
   }
@@ -370,7 +383,7 @@ TEST(AudioTrackRecord, SoundBytesRoundTrip)
   QFile::remove(QString::fromStdString(source));
   stream.SetPosition(0);
   ReadAudioFiles(stream, read, true, dir.filePath("in").toStdString());
-  EXPECT_EQ(FileBytes(QString::fromStdString(read[0]->FileName)), sound);
+  EXPECT_EQ(FileBytes(QString::fromStdString(read[0]->PlayFileName())), sound);
   EXPECT_EQ(read[1]->FileName, "");
 }
 
@@ -403,6 +416,10 @@ TEST(AudioTrackRecord, AReadWritesAFixedNumberOfSoundFiles)
   stream.SetPosition(0);
   ReadAudioFiles(stream, read, true, sounds.toStdString());
   ASSERT_EQ(read.Count(), 2 * distinct);
+  EXPECT_TRUE(QDir(sounds).isEmpty()); // a file is written when its track plays
+
+  for (const auto& track : read)
+    track->PlayFileName();
   EXPECT_EQ(QDir(sounds).entryList(QDir::Files).size(), MaxSoundFilesPerScene);
   EXPECT_EQ(read[1]->FileName, read[3]->FileName);
   EXPECT_EQ(FileBytes(QString::fromStdString(read[1]->FileName)), soundOf(0));
@@ -420,6 +437,10 @@ TEST(AudioTrackRecord, AReadWritesAFixedNumberOfSoundFiles)
     const int32_t n = saved.ReadInt32();
     ASSERT_EQ(saved.ReadBytes(n), soundOf(i % 2 ? 0 : i / 2 + 1)) << i;
   }
+
+  // Closed, the scene leaves none of its files behind.
+  read.Clear();
+  EXPECT_TRUE(QDir(sounds).isEmpty());
 }
 
 TEST(AudioTrackRecord, BadCountsAndLengthsRaiseReadErrors)

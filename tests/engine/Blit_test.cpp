@@ -162,3 +162,54 @@ TEST(Blit, BatchDrawsWhatTheCopiesOneByOneDraw)
   EXPECT_TRUE(SameRows(batched.Seen, plain.Seen));
   EXPECT_TRUE(SameRows(batched.Target, plain.Target));
 }
+
+// A stretch drawn in parts: inside the clip, the pixels the whole stretch gives; outside it,
+// what was there. Enlarged, reduced and of the same size, keyed or not, reaching over the
+// target's edges, into 32 and 24-bit targets; an 8-bit target (drawn through a 32-bit copy of
+// the part, whose colours its palette then takes) keeps what lies outside.
+TEST(Blit, StretchInsideAClipDrawsWhatTheWholeStretchDrawsThere)
+{
+  std::mt19937 random(11);
+  const TBitmap picture = RandomPicture(random, 13, 7);
+  const TBitmap before = RandomPicture(random, 60, 40);
+  struct TCase {
+    TRect Dest, Clip;
+    bool Keyed;
+    TPixelFormat Format;
+  } cases[] = {
+      {Rect(5, 3, 57, 38), Rect(20, 10, 31, 17), true, pf32bit},     // enlarged
+      {Rect(-30, -9, 90, 50), Rect(-5, 30, 12, 45), false, pf32bit}, // past every edge
+      {Rect(8, 4, 15, 8), Rect(0, 0, 60, 40), true, pf32bit},        // reduced, clip all
+      {Rect(2, 2, 15, 9), Rect(6, 3, 9, 40), true, pf32bit},         // same size
+      {Rect(5, 3, 57, 38), Rect(20, 10, 31, 17), true, pf24bit},     // 24-bit target
+      {Rect(5, 3, 57, 38), Rect(40, 30, 70, 60), false, pf8bit},     // through the canvas
+      {Rect(5, 3, 57, 38), Rect(58, 0, 60, 40), true, pf32bit},      // misses the picture
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.Dest.Left << "," << c.Dest.Top << " clip " << c.Clip.Left
+                                    << "," << c.Clip.Top);
+    TBitmap whole(60, 40, pf32bit);
+    CopyArea(whole, 0, 0, before, Rect(0, 0, 60, 40));
+    whole.SetPixelFormat(c.Format);
+    TBitmap part = whole;
+    const TBitmap start = whole;
+    StretchKeyed(whole, c.Dest, picture, c.Keyed, Key);
+    StretchKeyed(part, c.Dest, picture, c.Keyed, Key, c.Clip);
+    const bool exact = c.Format != pf8bit;
+    int differ = 0, drawn = 0;
+    for (int y = 0; y < 40; ++y)
+      for (int x = 0; x < 60; ++x) {
+        const bool inside =
+            x >= c.Clip.Left && x < c.Clip.Right && y >= c.Clip.Top && y < c.Clip.Bottom;
+        drawn += inside && (part.Pixel(x, y) & 0xFFFFFF) != (start.Pixel(x, y) & 0xFFFFFF);
+        if (inside && !exact)
+          continue;
+        const TColor expected = (inside ? whole : start).Pixel(x, y) & 0xFFFFFF;
+        differ += (part.Pixel(x, y) & 0xFFFFFF) != expected;
+      }
+    EXPECT_EQ(differ, 0);
+    if (!exact) {
+      EXPECT_GT(drawn, 0);
+    }
+  }
+}

@@ -568,3 +568,60 @@ TEST(Scene, ScenesWhoseStepDrawsTooMuchAreRefusedWhenRead)
     }
   }
 }
+
+// A small sprite moving over a still sprite stretched over most of the scene: the picture is
+// what a full redraw shows, step by step, but the stretched sprite is drawn again only where
+// the small one was and goes, never whole (a mark painted far from the small one's way
+// stays). Enlarged and reduced, opaque and keyed, composed in place and through the working
+// bitmap (a 24-bit output).
+TEST(Scene, StillStretchedSpritesAreDrawnAgainOnlyWhereSomethingChanged)
+{
+  struct TCase {
+    const char* What;
+    int Width, Height;
+    double Scale;
+    uint8_t Transparent;
+    TPixelFormat Output;
+  } cases[] = {
+      {"opaque, enlarged", 6, 4, 10.0, 0, pf32bit},
+      {"keyed, enlarged", 6, 4, 10.0, 1, pf32bit},
+      {"opaque, reduced", 120, 80, 0.5, 0, pf32bit},
+      {"keyed, into a 24-bit output", 6, 4, 10.0, 1, pf24bit},
+  };
+  const auto build = [](TVistamorScene& scene, TBitmap& output, const TCase& c,
+                        TBitmap& stretched, TBitmap& small) {
+    PrepareScene(scene, 80, 60, output);
+    output.SetPixelFormat(c.Output);
+    TSprite* big = AddPictureSprite(scene, stretched, c.Transparent, clLime);
+    TMovingStepParams fixed = FixedAt(5, 5);
+    fixed.StartScaleX = fixed.FinishScaleX = fixed.StartScaleY = fixed.FinishScaleY = c.Scale;
+    big->Motion->AddStepWithParams(fixed, big);
+    TSprite* mover = AddPictureSprite(scene, small, 1, clLime);
+    mover->Motion->AddStepWithParams(LinearFrom(0, 20, 70, 20, 3), mover);
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.What);
+    TBitmap stretched = Picture(c.Width, c.Height, [](int x, int y) {
+      return (x + y) % 3 == 0 ? clLime : RGB(static_cast<uint8_t>(40 * x), 60, 90);
+    });
+    TBitmap small = Solid(4, 4, clRed);
+    TVistamorScene scene, reference;
+    TBitmap output, full;
+    build(scene, output, c, stretched, small);
+    build(reference, full, c, stretched, small);
+    for (int tick = 0; tick < 8; ++tick) {
+      scene.TimerTick(nullptr);
+      // The reference draws everything again at every step.
+      reference.BackgroundDrawn = 0;
+      for (const auto& s : reference.Sprites)
+        s->InvalidateLastPosition();
+      reference.TimerTick(nullptr);
+      ASSERT_TRUE(SamePixels(output, full)) << "tick " << tick;
+    }
+    ASSERT_EQ(scene.Sprites[0]->GetDrawnRect(), Rect(5, 5, 65, 45));
+    output.SetPixel(60, 8, clYellow);
+    for (int tick = 0; tick < 3; ++tick)
+      scene.TimerTick(nullptr);
+    EXPECT_EQ(output.Pixel(60, 8) & 0xFFFFFF, clYellow & 0xFFFFFF);
+  }
+}

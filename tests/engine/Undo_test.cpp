@@ -11,6 +11,7 @@
 #include "platform/Exceptions.h"
 #include "platform/SystemInfo.h"
 
+#include <QDir>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
@@ -503,4 +504,54 @@ TEST_F(UndoTest, ARecordWhoseObjectHasGoneDoesNothing)
   Journal.UndoLast();
   EXPECT_TRUE(Journal.IsEmpty());
   EXPECT_EQ(Scene.Sprites.Count(), 1);
+}
+
+// A track whose sound a scene file carried waits in memory until it plays. Undo states keep
+// only its name, so undoing its deletion, or restoring the whole scene, must bring the sound
+// back: never the local file that happens to have the stored name.
+TEST_F(UndoTest, TracksBroughtBackKeepTheSoundTheSceneCarried)
+{
+  QTemporaryDir dir;
+  ASSERT_TRUE(dir.isValid());
+  const std::string local = dir.filePath("bell.wav").toStdString();
+  vmtest::WriteFileBytes(local, {'M', 'I', 'N', 'E'});
+  const std::string sounds = dir.filePath("Sounds").toStdString();
+  ASSERT_TRUE(QDir().mkpath(QString::fromStdString(sounds)));
+  TMemoryStream record;
+  record.WriteInt32(1);
+  record.WriteShortString(local);
+  record.WriteByte(12);
+  record.WriteInt32(4);
+  record.WriteBuffer("RIFF", 4);
+  record.WriteInt32(0);
+  record.SetPosition(0);
+
+  struct TCase {
+    const char* What;
+    std::function<void()> Change;
+  } cases[] = {
+      {"deleted track", [this] { Scene.DeleteAudioFile(0); }},
+      {"whole scene",
+       [this] {
+         Journal.AddRecord(3, "Change Scene", 0, 0, 0, uaRestoreScene,
+                           [this](TStream& s) { Scene.SaveUncompressed(s); });
+         Scene.AudioFiles[0]->SetSource("", 12);
+       }},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.What);
+    record.SetPosition(0);
+    ReadAudioFiles(record, Scene.AudioFiles, true, sounds, Scene.SoundFiles);
+    ASSERT_TRUE(Scene.AudioFiles[0]->SoundPending());
+    c.Change();
+    Journal.UndoLast();
+    ASSERT_EQ(Scene.AudioFiles.Count(), 1);
+    TAudioFile& back = *Scene.AudioFiles[0];
+    EXPECT_EQ(back.FileName, local);
+    EXPECT_TRUE(back.SoundPending());
+    const std::string played = back.PlayFileName();
+    EXPECT_EQ(played.rfind(sounds + "/", 0), 0u) << played;
+    EXPECT_EQ(vmtest::ReadFileBytes(played), (std::vector<uint8_t>{'R', 'I', 'F', 'F'}));
+  }
+  EXPECT_EQ(vmtest::ReadFileBytes(local), (std::vector<uint8_t>{'M', 'I', 'N', 'E'}));
 }

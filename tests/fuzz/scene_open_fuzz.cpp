@@ -2,6 +2,7 @@
 // its tracks are written out as sound files and its embedded AVI files as copies, then every
 // track opened once on the player as the sound list does, and a few steps played and drawn.
 // Nothing may crash, pass the limits, or leave files behind once the scene is gone.
+#include "FuzzApplication.h"
 #include "engine/AudioFile.h"
 #include "engine/Scene.h"
 #include "platform/MediaPlayer.h"
@@ -9,26 +10,16 @@
 #include "platform/Streams.h"
 
 #include <QDir>
-#include <QGuiApplication>
 #include <QTemporaryDir>
 
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
+#include <string>
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-  static int argc = 1;
-  static char name[] = "scene_open_fuzz";
-  static char* argv[] = {name, nullptr};
-  if (!QCoreApplication::instance()) {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    setenv("SDL_AUDIODRIVER", "dummy", 0);
-    new QGuiApplication(argc, argv);
-  }
-  static vm::TRecordingMessageBox boxes;
-  static vm::TScopedMessageBoxHandler handler(&boxes);
-  boxes.Shown.clear();
+  vmfuzz::FuzzApplication();
 
   QTemporaryDir sounds;
   vm::TMediaPlayer player;
@@ -39,10 +30,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     scene.TempFolder = sounds.path().toStdString();
     scene.LoadFromStream(in);
     if (!scene.Failed) {
+      // Each track played once: its sound is written out then, and not before.
       for (int i = 0; i < scene.AudioFiles.Count(); ++i) {
-        const vm::TAudioFile& track = *scene.AudioFiles[i];
+        vm::TAudioFile& track = *scene.AudioFiles[i];
+        const std::string file = track.PlayFileName();
+        if (file.empty())
+          continue;
         player.SetDeviceType(track.DeviceType);
-        player.SetFileName(track.FileName);
+        player.SetFileName(file);
         player.Open();
         player.Close();
       }
@@ -57,5 +52,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     }
     player.Close();
   }
+  // The scene is gone, and its sound files with it.
+  if (!QDir(sounds.path()).isEmpty())
+    std::abort();
   return 0;
 }

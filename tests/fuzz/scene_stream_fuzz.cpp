@@ -2,13 +2,12 @@
 // stream in the version the first byte names, framed plain and packed by our own writer so
 // that the packed path reaches the body too. A load must end as failed or as read, never in a
 // crash, a hang or a huge allocation.
+#include "FuzzApplication.h"
 #include "engine/Scene.h"
 #include "engine/scenefile/SceneFile.h"
 #include "engine/scenefile/SceneVersion.h"
 #include "platform/MessageBox.h"
 #include "platform/Streams.h"
-
-#include <QGuiApplication>
 
 #include <cstddef>
 #include <cstdint>
@@ -29,16 +28,7 @@ void Load(const uint8_t* data, std::size_t size, bool previewOnly)
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-  static int argc = 1;
-  static char name[] = "scene_stream_fuzz";
-  static char* argv[] = {name, nullptr};
-  if (!QCoreApplication::instance()) {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    new QGuiApplication(argc, argv);
-  }
-  static vm::TRecordingMessageBox boxes;
-  static vm::TScopedMessageBoxHandler handler(&boxes);
-  boxes.Shown.clear();
+  vmfuzz::FuzzApplication();
 
   Load(data, size, false);
   Load(data, size, true);

@@ -455,6 +455,41 @@ std::vector<uint8_t> StretchedSpritesScene()
   return PackedScene(BodyOf(scene));
 }
 
+// A small sprite moving over 511 still ones stretched over the whole of a 1024 x 1024 scene:
+// a first step of 2^29 pixels, within what a step may draw. Later steps draw the still ones
+// again only where the small one was and goes.
+std::vector<uint8_t> StillStretchedUnderAMoverScene()
+{
+  vm::TVistamorScene_VM scene;
+  scene.Width = 1024;
+  scene.Height = 1024;
+  const auto add = [&](const vm::TMovingStepParams& step) {
+    int32_t index = 0;
+    vm::TSprite* sprite = scene.AddSprite(index);
+    vm::TBitmap dot(2, 2, vm::pf24bit);
+    sprite->AddFrame()->SetPicture(dot, 1, vm::clWhite, -1, -1);
+    sprite->Motion->PositionUnits = 1;
+    sprite->Motion->SpeedUnits = 1;
+    sprite->Motion->AddStepWithParams(step, sprite);
+  };
+  for (int i = 0; i < 511; ++i) {
+    vm::TMovingStepParams fixed;
+    fixed.Kind = vm::mkFixed;
+    fixed.StaySteps = -1;
+    fixed.StartScaleX = fixed.FinishScaleX = 512;
+    fixed.StartScaleY = fixed.FinishScaleY = 512;
+    add(fixed);
+  }
+  vm::TMovingStepParams linear;
+  linear.Kind = vm::mkLinear;
+  linear.X1 = linear.StartX = 0;
+  linear.X2 = 1000;
+  linear.Y1 = linear.Y2 = linear.StartY = 500;
+  linear.StartSpeed = linear.FinishSpeed = 5;
+  add(linear);
+  return PackedScene(BodyOf(scene));
+}
+
 std::string LoadScene(vm::TStream& in)
 {
   vm::TRecordingMessageBox boxes;
@@ -523,6 +558,7 @@ const std::vector<THostileCase>& HostileCases()
       {"song_of_five_hours.vmd", LongSongScene, true},
       {"3000_tracks_one_name.vmd", ManyTracksScene, true},
       {"1500_sprites_stretched_8192x8192.vmd", StretchedSpritesScene},
+      {"511_still_stretched_under_a_mover_1024x1024.vmd", StillStretchedUnderAMoverScene, true},
       {"line_15000x15000.vmd", LargeLineScene},
       {"line_across_32_bits.vmd", FarLineScene},
       {"ellipse_8192x8192.vmd", LargeEllipseScene, true},

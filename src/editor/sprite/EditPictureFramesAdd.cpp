@@ -20,6 +20,7 @@
 #include "output/ExportFrm.h"
 #include "platform/Help.h"
 #include "platform/MessageBox.h"
+#include "platform/MimePicture.h"
 #include "platform/PictureBudget.h"
 
 #include <QAction>
@@ -180,9 +181,8 @@ void TEditPictureFrm::dragEnterEvent(QDragEnterEvent* event)
 void TEditPictureFrm::dropEvent(QDropEvent* event)
 {
   QStringList files;
-  for (const QUrl& url : event->mimeData()->urls())
-    if (url.isLocalFile())
-      files << url.toLocalFile();
+  for (const std::string& name : DroppedFileNames(*event->mimeData()))
+    files << QString::fromStdString(name);
   event->acceptProposedAction();
   DropFiles(files);
 }
@@ -386,23 +386,24 @@ bool TEditPictureFrm::PasteBitmapFrame()
   CheckSprite();
   if (!Sprite)
     return false;
-  const QImage image = QApplication::clipboard()->image();
-  if (image.isNull())
+  const QMimeData* data = QApplication::clipboard()->mimeData();
+  if (!data)
     return false;
   // The clipboard is outside bytes: a picture past the limits comes in as no frame.
-  if (!PictureSizeAllowed(image.width(), image.height())) {
-    MessageBox("The picture on the clipboard is too large to be added as a frame.", "Error",
-               MB_OK | MB_ICONERROR);
-    return false;
-  }
   TBitmap picture;
-  try {
-    TPictureBudgetScope budget;
-    picture.FromImage(image);
-  } catch (const std::bad_alloc&) {
+  std::string error;
+  switch (ReadMimePicture(*data, picture, error)) {
+  case TMimePictureResult::None:
+    return false;
+  case TMimePictureResult::TooLarge:
     MessageBox("The picture on the clipboard is too large to be added as a frame.", "Error",
                MB_OK | MB_ICONERROR);
     return false;
+  case TMimePictureResult::Unreadable:
+    MessageBox(error, "Error", MB_OK | MB_ICONERROR);
+    return false;
+  case TMimePictureResult::Read:
+    break;
   }
   const bool isNew = SpriteIndex < 0;
   TBusyCursor busy;

@@ -296,7 +296,7 @@ void TVistamorScene::ReadBody(TStream& stream)
   FillColor1 = static_cast<TColor>(stream.ReadInt32());
   FillColor2 = static_cast<TColor>(stream.ReadInt32());
   PicturePlacement = stream.ReadInt32();
-  ReadAudioFiles(stream, AudioFiles, MediaPlayer != nullptr, TempFolder);
+  ReadAudioFiles(stream, AudioFiles, MediaPlayer != nullptr, TempFolder, SoundFiles);
   stream.ReadShortString();
 
   // The lists of one scene hold a bounded number of strings in all.

@@ -519,8 +519,10 @@ inline std::string DumpScene(const vm::TVistamorScene_VM& s, int v, bool expecte
     << x.CompanyName << "/" << x.LegalTrademarks << "\n";
 
   for (const auto& track : s.AudioFiles) {
+    // What the track plays: a sound the scene carried is written out then.
+    const std::string played = track->PlayFileName();
     o << "track " << LastComponent(track->FileName) << " " << int(track->DeviceType) << " "
-      << FileContent(track->FileName);
+      << FileContent(played);
     for (const auto& range : track->Ranges)
       o << " " << range->StartStep << "-" << range->StopStep << ":" << int(range->StopEnabled);
     o << "\n";

@@ -1,0 +1,1 @@
+vm_add_fuzz_target(clipboard_picture LINKS vm_platform)

@@ -1,0 +1,1 @@
+vm_add_fuzz_target(dropped_pictures LINKS vm_engine)
