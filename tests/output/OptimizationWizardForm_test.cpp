@@ -13,8 +13,12 @@
 #include "platform/Display.h"
 #include "platform/MessageBox.h"
 #include "platform/Streams.h"
+#include "platform/WholeWindow_support.h"
 
 #include <QCheckBox>
+#include <QDir>
+#include <QPixmap>
+#include <QScreen>
 #include <QFileInfo>
 #include <QLabel>
 #include <QPushButton>
@@ -26,6 +30,7 @@
 #include <QToolButton>
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <random>
 
 namespace vm {
@@ -303,6 +308,32 @@ TEST_F(WizardTest, ThePreviewPlaysTheResultAndWraps)
     });
     QTest::mouseClick(w.SpeedButton1, Qt::LeftButton);
     EXPECT_TRUE(shown);
+  });
+}
+
+// The results page on the virtual display: on screen, every caption whole.
+TEST_F(WizardTest, ScreenshotOfTheResultsPage)
+{
+  const char* artefacts = std::getenv("VM_SCREENSHOT_DIR");
+  if (!artefacts || !*artefacts)
+    GTEST_SKIP() << "only under the virtual display";
+  AddMovingSquare();
+  Form->show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(Form.get()));
+  RunWizard([&](TOptimizationWizardForm& w) {
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
+    EXPECT_EQ(vmtest::CutCaptions(w.Notebook1->widget(0)).join(QStringLiteral("; ")).toStdString(),
+              "");
+    QTest::mouseClick(w.NextButton, Qt::LeftButton);
+    EXPECT_EQ(vmtest::CutCaptions(w.Notebook1->widget(1)).join(QStringLiteral("; ")).toStdString(),
+              "");
+    QTest::mouseClick(w.NextButton, Qt::LeftButton);
+    QTest::qWait(300);
+    EXPECT_TRUE(vmtest::OnScreen(&w));
+    EXPECT_EQ(vmtest::CutCaptions(&w).join(QStringLiteral("; ")).toStdString(), "");
+    QDir().mkpath(QString::fromUtf8(artefacts));
+    const QPixmap shot = w.screen()->grabWindow(0);
+    ASSERT_TRUE(shot.save(QString::fromUtf8(artefacts) + "/gif-optimization-wizard.png"));
   });
 }
 
