@@ -9,7 +9,7 @@
 //   gifsize_bench [--save-gifs <folder>] [benchmark options]
 //
 // --save-gifs writes "<name>_plain.gif" and "<name>_wizard.gif" and prints their sizes.
-#include "SceneBenchPictures.h"
+#include "CapturedFrames.h"
 
 #include "engine/codecs/Cancel.h"
 #include "engine/codecs/GifFile.h"
@@ -31,20 +31,6 @@ namespace {
 using namespace vm;
 
 constexpr int FrameCount = 50;
-
-TSetOfBitmaps* SceneFrames()
-{
-  auto* list = new TSetOfBitmaps;
-  TVistamorScene scene;
-  vm::bench::MakeBouncingScene(scene, 6);
-  TBitmap output(vm::bench::W, vm::bench::H, pf32bit);
-  scene.OutputBitmap = &output;
-  TCaptureOptions options;
-  options.ImageCount = FrameCount;
-  options.Optimize = false;
-  CaptureSceneImages(scene, options, *list, {});
-  return list;
-}
 
 // Smooth shading under fine grain: what a photograph gives a GIF coder.
 TSetOfBitmaps* PhotoFrames()
@@ -87,9 +73,8 @@ TSetOfBitmaps* PhotoFrames()
 
 const TSetOfBitmaps& Frames(int which)
 {
-  static const TSetOfBitmaps* scene = SceneFrames();
   static const TSetOfBitmaps* photo = PhotoFrames();
-  return which == 0 ? *scene : *photo;
+  return which == 0 ? vm::bench::CapturedBouncingFrames(FrameCount) : *photo;
 }
 
 void CopyFrames(const TSetOfBitmaps& from, TSetOfBitmaps& out)

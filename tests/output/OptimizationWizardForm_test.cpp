@@ -17,12 +17,12 @@
 
 #include <QCheckBox>
 #include <QDir>
-#include <QPixmap>
-#include <QScreen>
 #include <QFileInfo>
 #include <QLabel>
+#include <QPixmap>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScreen>
 #include <QSpinBox>
 #include <QStackedWidget>
 #include <QTemporaryDir>
