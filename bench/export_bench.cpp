@@ -6,7 +6,7 @@
 //   export_bench [--save-frames <folder>] [benchmark options]
 //
 // --save-frames writes the frames as "frame_001.png" ... for the peer and ends.
-#include "SceneBenchPictures.h"
+#include "CapturedFrames.h"
 
 #include "engine/Blit.h"
 #include "engine/codecs/GifFile.h"
@@ -32,19 +32,7 @@ constexpr int FrameCount = 50;
 // The captured frames, made once.
 const TSetOfBitmaps& Frames()
 {
-  static const TSetOfBitmaps* frames = [] {
-    auto* list = new TSetOfBitmaps;
-    TVistamorScene scene;
-    vm::bench::MakeBouncingScene(scene, 6);
-    TBitmap output(vm::bench::W, vm::bench::H, pf32bit);
-    scene.OutputBitmap = &output;
-    TCaptureOptions options;
-    options.ImageCount = FrameCount;
-    options.Optimize = false;
-    CaptureSceneImages(scene, options, *list, {});
-    return list;
-  }();
-  return *frames;
+  return vm::bench::CapturedBouncingFrames(FrameCount);
 }
 
 void CopyFrames(TSetOfBitmaps& out)

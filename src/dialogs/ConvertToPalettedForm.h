@@ -20,12 +20,6 @@ class QSpinBox;
 
 namespace vm {
 
-// The caller's stored choice (the builder keeps it while it runs).
-struct TPaletteSettings {
-  int PaletteColorCount = 256;
-  TPaletteKind PaletteKind = pkBrowser;
-};
-
 class TConvertToPalettedForm : public QDialog {
 public:
   // settings: read now and written when the dialog closes; hasAnimationPalette: whether

@@ -48,6 +48,7 @@ public:
   void SetJpegCompression(int32_t value) override { Owner.JpegCompression = value; }
   void PausePlayback() override { Owner.StopPlayback(); }
   void ResumePlayback() override { Owner.ResumePlayback(); }
+  TPaletteSettings& PaletteChoice() override { return Owner.PaletteSettings; }
 
 private:
   TMainForm& Owner;

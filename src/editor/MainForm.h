@@ -1,6 +1,7 @@
 #pragma once
 
 #include "editor/BuilderSettings.h"
+#include "engine/imaging/CreatePalette.h"
 #include "engine/scenefile/Text3DRecords.h"
 #include "platform/Messages.h"
 #include "platform/Timer.h"
@@ -138,8 +139,7 @@ public:
   TOpenGraphicDialog* OpenDialog = nullptr; // scene files; owned through the window
   std::string SceneClipFormat;              // "" when it could not be registered
   int32_t EditTarget = 1;
-  int32_t PaletteColorCount = 256;
-  int32_t PaletteKind = 1;
+  TPaletteSettings PaletteSettings{256, pkAnimation}; // of the last conversion, in any window
   uint8_t OpenSequenceWhole = 1;
   int32_t AviFirstStep = 1;
   int32_t AviStepCount = 1;
@@ -432,12 +432,12 @@ public:
   QToolButton* CutBtn = nullptr;
   QMenu* SpriteListPopupMenu = nullptr;
   QAction* Cut1 = nullptr;
-  QAction* Copy1 = nullptr;   // Edit, "&Copy"
-  QAction* Paste1 = nullptr;  // Edit, "&Paste"
-  QAction* Copy3 = nullptr;   // pop-up, "&Copy Sprite"
-  QAction* Paste3 = nullptr;  // pop-up, "Paste"
+  QAction* Copy1 = nullptr;  // Edit, "&Copy"
+  QAction* Paste1 = nullptr; // Edit, "&Paste"
+  QAction* Copy3 = nullptr;  // pop-up, "&Copy Sprite"
+  QAction* Paste3 = nullptr; // pop-up, "Paste"
   QAction* PasteasnewSprite1 = nullptr;
-  QAction* CopySprite1 = nullptr; // Sprite, "Copy Sprite"
+  QAction* CopySprite1 = nullptr;  // Sprite, "Copy Sprite"
   QAction* PasteSprite1 = nullptr; // Sprite, "&Paste"
   // "Delete current Sprite" and the four moves, in the Sprite menu and the pop-up.
   std::vector<QAction*> DeleteSpriteItems;
@@ -475,10 +475,10 @@ public:
   QMenu* SpriteMotion1 = nullptr;
   QAction* AddMotion2 = nullptr;
   QAction* DeleteMotion1 = nullptr;
-  QAction* SpriteAppearance1 = nullptr; // Insert, "Sprite Appearance"
-  QAction* InsertText1 = nullptr;   // Insert Frame, "Simple &Text..."
-  QAction* PasteBitmapFrom1 = nullptr; // Edit, "Paste Bitmap From..."
-  QAction* N3DText1 = nullptr;      // Insert Frame, "&3D Text..."
+  QAction* SpriteAppearance1 = nullptr;      // Insert, "Sprite Appearance"
+  QAction* InsertText1 = nullptr;            // Insert Frame, "Simple &Text..."
+  QAction* PasteBitmapFrom1 = nullptr;       // Edit, "Paste Bitmap From..."
+  QAction* N3DText1 = nullptr;               // Insert Frame, "&3D Text..."
   std::array<QAction*, 6> MotionKindItems{}; // "&Bounce" .. "&Stars", tags 1..6
   std::vector<QAction*> New3DTextItems;      // disabled until the 3D text bridge
   // Where the auto effects' pictures are looked for; "" is the program folder.

@@ -303,7 +303,8 @@ void TExportImageView::resizeEvent(QResizeEvent* event)
 
 TExportFrm::TExportFrm(IExportHost* host, QWidget* parent)
     : QWidget(parent, Qt::Tool | Qt::WindowStaysOnTopHint), SavedImage(new TBitmap(10, 10)),
-      GifFile(new TGifFile), Host(host)
+      GifFile(new TGifFile), PaletteSettings(host ? host->PaletteChoice() : OwnPaletteSettings),
+      Host(host)
 {
   FormCreate();
 }
@@ -350,7 +351,6 @@ void TExportFrm::FormCreate()
   SaveBmpDialog->setNameFilters({QStringLiteral("Windows Bitmap (*.bmp)")});
   SaveBmpDialog->setDefaultSuffix(QStringLiteral("bmp"));
 
-  PaletteSettings.PaletteKind = pkOptimized;
   ShowTip(1);
   Refresh();
 }
@@ -679,7 +679,8 @@ void TExportFrm::CreateToolBarAndMenu()
   EditPalette1 =
       action(images, QStringLiteral("Edit Image &Palette..."), &TExportFrm::EditPaletteButtonClick);
   images->addSeparator();
-  Wizard1 = images->addAction(QStringLiteral("GIF &Optimization Wizard..."));
+  Wizard1 = action(images, QStringLiteral("GIF &Optimization Wizard..."),
+                   &TExportFrm::WizardSpeedButtonClick);
   QMenu* view = MainMenu->addMenu(QStringLiteral("&View"));
   BackgroundColor1 =
       action(view, QStringLiteral("&Background Color..."), &TExportFrm::BackgroundColor1Click);
@@ -720,8 +721,8 @@ void TExportFrm::CreateToolBarAndMenu()
              &TExportFrm::EditPaletteButtonClick);
   ConvertToRGBButton = button(QStyle::SP_ComputerIcon, QStringLiteral("Convert to RGB"),
                               &TExportFrm::ConvertToRGBButtonClick);
-  WizardSpeedButton =
-      button(QStyle::SP_CommandLink, QStringLiteral("GIF Optimization Wizard"), nullptr);
+  WizardSpeedButton = button(QStyle::SP_CommandLink, QStringLiteral("GIF Optimization Wizard"),
+                             &TExportFrm::WizardSpeedButtonClick);
   ToolBar->addSeparator();
   HideShowMenu = button(QStyle::SP_TitleBarUnshadeButton, QStringLiteral("Show or Hide Menu"),
                         &TExportFrm::HideShowMenuClick);
@@ -732,10 +733,6 @@ void TExportFrm::CreateToolBarAndMenu()
   HideHelp->setCheckable(true);
   HideHelp->setChecked(true);
   HelpBtn = button(QStyle::SP_DialogHelpButton, QStringLiteral("Help"), &TExportFrm::HelpBtnClick);
-
-  // The optimisation wizard is not part of this window yet.
-  WizardSpeedButton->setEnabled(false);
-  Wizard1->setEnabled(false);
 }
 
 void TExportFrm::CreateBottomPanels()
@@ -986,10 +983,11 @@ void TExportFrm::UpdateControls()
                                                     StopBtn,
                                                     NextBtn,
                                                     WriteBtn,
-                                                    SaveAsBtn})
+                                                    SaveAsBtn,
+                                                    WizardSpeedButton})
     w->setEnabled(any);
   for (QAction* a : {Save1, SaveAs1, Cut1, Copy1, CopyMovieFrame, CopyTo1, CopyTo4, DelFrame,
-                     ConvertToPaletted1, ConvertToRGB1})
+                     ConvertToPaletted1, ConvertToRGB1, Wizard1})
     a->setEnabled(any);
   ClipboardChanged(BitmapOffered);
   const TSetOfBitmapsItem* item = Current();

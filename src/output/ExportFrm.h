@@ -47,6 +47,7 @@ namespace vm {
 
 class TGifFile;
 class TMsgDialog;
+class TOptimizationWizardForm;
 class TProgressFrm;
 class TVistamorScene;
 
@@ -256,8 +257,9 @@ public:
   TColor PreviewColor = clBtnFace;
   // False until the first showing places the window at the bottom right of the screen.
   bool Placed = false;
-  // The builder's palette choice for conversions to 256 colours, kept while the window lives.
-  TPaletteSettings PaletteSettings;
+  // The builder's palette choice for conversions to 256 colours: the host's, or the window's
+  // own when it has no host.
+  TPaletteSettings& PaletteSettings;
   TLogPalette CustomPalette;
   // The message box for the low-colour warning; not owned, may be null.
   TMsgDialog* MsgDialog = nullptr;
@@ -350,6 +352,9 @@ public:
 
   // The result preview.
   void ComposeImage(TBitmap& target, bool clear, TColor background, int index);
+  // Cuts, drops and keys the list's images (ReduceImageList) with the scene's imported-GIF
+  // flag; ViewRect becomes the composition rectangle.
+  void ReduceFrames(bool shrink, bool identicalPixels, TSetOfBitmaps& list, bool identicalFrames);
   void ShowResultImage(bool clear);
   TRect GetCompositionRect() const;
   void SetCurrentImage(int index);
@@ -376,6 +381,8 @@ public:
   // Replaces the save dialog (tests): gets the suggested name and the filter index, returns the
   // chosen name (empty: cancelled) and may change the index.
   std::function<std::string(const std::string& suggested, int32_t& filterIndex)> OnChooseSaveName;
+  // Runs the optimisation wizard; by default exec().
+  std::function<void(TOptimizationWizardForm&)> RunWizard;
   // Runs the JPEG dialog; by default exec().
   std::function<int(QDialog&)> RunJpegDialog;
 
@@ -444,6 +451,7 @@ private:
   bool ShowingBusyCursor() const;
 
   IExportHost* Host;
+  TPaletteSettings OwnPaletteSettings{256, pkOptimized};
   bool Loading = false; // the panel is being filled from the image
   bool Shown = false;
   bool LaidOut = false; // the preview panel has its stored height

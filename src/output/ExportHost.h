@@ -3,6 +3,7 @@
 // What the export window needs of the window that owns it: the scene and a few of the
 // builder's settings. The owner implements it; the export window keeps no other link to it.
 
+#include "engine/imaging/CreatePalette.h"
 #include "platform/Messages.h"
 
 #include <cstdint>
@@ -31,9 +32,15 @@ public:
   // The JPEG dialog's compression value, kept while the builder runs (quality = 101 - value).
   virtual int32_t JpegCompression() const { return 25; }
   virtual void SetJpegCompression(int32_t value) { (void)value; }
+  // The palette choice of the last conversion to 256 colours, whichever window made it; the
+  // export window and the optimisation wizard read and change this one value.
+  virtual TPaletteSettings& PaletteChoice() { return OwnPaletteChoice; }
   // Pauses and resumes the main window's playback around modal work.
   virtual void PausePlayback() {}
   virtual void ResumePlayback() {}
+
+private:
+  TPaletteSettings OwnPaletteChoice{256, pkOptimized};
 };
 
 } // namespace vm

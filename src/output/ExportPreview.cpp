@@ -4,7 +4,9 @@
 #include "output/ExportFrm.h"
 
 #include "dialogs/EditPaletteForm.h"
-#include "engine/Blit.h"
+#include "engine/Scene.h"
+#include "output/ExportReduce.h"
+#include "output/LongLoop.h"
 #include "platform/Display.h"
 
 #include <QApplication>
@@ -24,41 +26,29 @@ namespace vm {
 
 void TExportFrm::ComposeImage(TBitmap& target, bool clear, TColor background, int index)
 {
-  if (index < 0 || index >= Images.Count())
-    return;
-  const TSetOfBitmapsItem& item = *Images[index];
-  background = ColorToRGB(background);
-  TBitmap copy;
-  copy.Assign(*item.Bitmap);
-  copy.SetPixelFormat(pf24bit);
-  copy.Transparent = item.Transparent != 0;
-  copy.SetTransparentColor(item.Bitmap->TransparentColor());
+  TComposeMemory memory;
+  memory.SavedImage = std::move(SavedImage);
+  memory.SavedLeft = SavedLeft;
+  memory.SavedTop = SavedTop;
+  ComposeListImage(Images, target, clear, background, index, ViewRect, memory);
+  SavedImage = std::move(memory.SavedImage);
+  SavedLeft = memory.SavedLeft;
+  SavedTop = memory.SavedTop;
+}
 
-  TCanvas& canvas = target.Canvas();
-  canvas.Brush.Style = bsSolid;
-  if (clear) {
-    canvas.Brush.Color = background;
-    canvas.FillRect(Rect(0, 0, target.Width(), target.Height()));
-  }
-  const TSetOfBitmapsItem& previous = *Images[index > 0 ? index - 1 : Images.Count() - 1];
-  if (previous.Disposal == 2) {
-    const int left = previous.Left + ViewRect.Left;
-    const int top = previous.Top + ViewRect.Top;
-    canvas.Brush.Color = previous.Transparent ? background : clWhite;
-    canvas.FillRect(
-        Rect(left, top, left + previous.Bitmap->Width(), top + previous.Bitmap->Height()));
-  }
-  if (item.Disposal == 3 && !clear && SavedImage)
-    canvas.Draw(SavedLeft, SavedTop, *SavedImage);
-  const int x = ViewRect.Left + item.Left;
-  const int y = ViewRect.Top + item.Top;
-  // Row copies: an AVI export composes every image of the list this way.
-  DrawKeyed(target, x, y, copy, copy.Transparent, copy.TransparentColor());
-  if (item.Disposal != 3) {
-    SavedImage = std::make_unique<TBitmap>(std::move(copy));
-    SavedLeft = x;
-    SavedTop = y;
-  }
+void TExportFrm::ReduceFrames(bool shrink, bool identicalPixels, TSetOfBitmaps& list,
+                              bool identicalFrames)
+{
+  TReduceOptions options;
+  options.Shrink = shrink;
+  options.IdenticalPixels = identicalPixels;
+  options.IdenticalFrames = identicalFrames;
+  TVistamorScene* scene = Host ? Host->ExportScene() : nullptr;
+  options.ImportedTransparent = scene && scene->ImportedTransparent != 0;
+  ViewRect = ReduceImageList(list, options, [this](int32_t done, int32_t total) {
+    ShowProgress(done, total);
+    LongLoop::ProcessMessages();
+  });
 }
 
 TRect TExportFrm::GetCompositionRect() const

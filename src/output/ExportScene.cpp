@@ -6,6 +6,7 @@
 #include "dialogs/FramesIntervalForm.h"
 #include "dialogs/StretchForm.h"
 #include "engine/Scene.h"
+#include "output/OptimizationWizardForm.h"
 
 #include <QGroupBox>
 #include <QSpinBox>
@@ -26,7 +27,20 @@ int ResizeIndex(const IExportHost& host)
 
 void TExportFrm::WizardSpeedButtonClick()
 {
+  if (Images.Count() == 0)
+    return;
   StopBtnClick();
+  {
+    TOptimizationWizardForm wizard(*this);
+    if (RunWizard)
+      RunWizard(wizard);
+    else
+      wizard.exec();
+  }
+  Refresh();
+  SelectRow(std::clamp(SelectedRow(), 0, Images.Count() - 1));
+  UpdateControls();
+  ShowResultImage(true);
 }
 
 void TExportFrm::NumberOfFramesButtonClick()

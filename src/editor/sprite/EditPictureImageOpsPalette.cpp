@@ -23,7 +23,7 @@ void TEditPictureFrm::Convertto256colorspalettedimage1Click()
   if (!frame)
     return;
   const int index = PicturesGrid->currentRow() - 1;
-  TPaletteSettings settings{Form.PaletteColorCount, static_cast<TPaletteKind>(Form.PaletteKind)};
+  TPaletteSettings& settings = Form.PaletteSettings;
   TLogPalette noCustom;
   TLogPalette& custom = Form.ExportFrm ? Form.ExportFrm->CustomPalette : noCustom;
   const std::vector<TColor> scenePalette = TExportFrm::GetScenePalette(Scene());
@@ -33,9 +33,6 @@ void TEditPictureFrm::Convertto256colorspalettedimage1Click()
   dialog.DifferentOptimizedRadio->hide();
   dialog.DifferentAdaptiveRadio->hide();
   const int result = RunDialog(dialog);
-  // The dialog hands its choice back also when it is cancelled.
-  Form.PaletteColorCount = settings.PaletteColorCount;
-  Form.PaletteKind = settings.PaletteKind;
   if (result != QDialog::Accepted)
     return;
 

@@ -50,6 +50,12 @@ enum TPaletteKind : int {
   pkDifferentAdaptive = 9
 };
 
+// A caller's stored choice of kind and colour count (the builder keeps one while it runs).
+struct TPaletteSettings {
+  int PaletteColorCount = 256;
+  TPaletteKind PaletteKind = pkBrowser;
+};
+
 // A colour that an optimized palette must contain.
 struct TColorEntry {
   TColor Color = 0;

@@ -257,7 +257,7 @@ TEST_F(ImageOpsTest, GrayscaleConversionGivesAnEightBitGreyFrameAndUndoBringsThe
     return int(QDialog::Accepted);
   };
   Editor->Convertto256colorspalettedimage1->trigger();
-  EXPECT_EQ(Form->PaletteKind, int(pkGrayscale));
+  EXPECT_EQ(Form->PaletteSettings.PaletteKind, pkGrayscale);
   TFrame* f = s->Frames()[1];
   EXPECT_EQ(f->Image->PixelFormat(), pf8bit);
   for (int y = 0; y < 2; ++y)
