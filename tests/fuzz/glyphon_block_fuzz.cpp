@@ -13,10 +13,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
   if (size < 4 || size > (1u << 20))
     return 0;
-  const int32_t claimed = static_cast<int32_t>(static_cast<uint32_t>(data[0]) |
-                                               static_cast<uint32_t>(data[1]) << 8 |
-                                               static_cast<uint32_t>(data[2]) << 16 |
-                                               static_cast<uint32_t>(data[3]) << 24);
+  const int32_t claimed = static_cast<int32_t>(
+      static_cast<uint32_t>(data[0]) | static_cast<uint32_t>(data[1]) << 8 |
+      static_cast<uint32_t>(data[2]) << 16 | static_cast<uint32_t>(data[3]) << 24);
   const auto held = static_cast<int32_t>(size - 4);
   try {
     std::unique_ptr<vm::TMemMapStream> block;

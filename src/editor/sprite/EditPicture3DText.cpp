@@ -1,6 +1,7 @@
 // 3D text frames: the designer module run from the sprite editor.
 #include "controls/BusyCursor.h"
 #include "controls/DigitalDisplay.h"
+#include "controls/URL.h"
 #include "dialogs/OpenGLNotFoundFrm.h"
 #include "editor/MainForm.h"
 #include "editor/RecordingOff.h"
@@ -9,6 +10,7 @@
 #include "engine/Sprite.h"
 #include "platform/MessageBox.h"
 
+#include <QLabel>
 #include <QTableWidget>
 #include <optional>
 

@@ -1,4 +1,5 @@
 // 3D text frames through the real designer module, and the ways the exchange can fail.
+#include "controls/URL.h"
 #include "dialogs/OpenGLNotFoundFrm.h"
 #include "editor/Text3DBridge.h"
 #include "editor/sprite/Frames_support.h"
@@ -8,9 +9,12 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QTest>
 #include <QTimer>
 
 namespace vm {
+
+using vmtest::Solid;
 
 namespace {
 
