@@ -4,7 +4,6 @@
 #include "controls/URL.h"
 #include "dialogs/OpenGLNotFoundFrm.h"
 #include "editor/MainForm.h"
-#include "editor/RecordingOff.h"
 #include "editor/Text3DBridge.h"
 #include "editor/sprite/EditPictureFrm.h"
 #include "engine/Sprite.h"
@@ -12,7 +11,6 @@
 
 #include <QLabel>
 #include <QTableWidget>
-#include <optional>
 
 namespace vm {
 
@@ -70,26 +68,8 @@ void TEditPictureFrm::Add3DTextClick()
   StopBtnClick();
   T3DTextSettingsRecord settings = T3DTextSettingsRecord::Defaults();
   TBitmap bitmap;
-  if (Run3DTextDesigner(settings, bitmap)) {
-    CheckSprite();
-    if (Sprite) {
-      const bool isNew = SpriteIndex < 0;
-      {
-        TBusyCursor busy;
-        std::optional<TRecordingOff> off;
-        if (isNew)
-          off.emplace();
-        Sprite->Add3DTextFrame(settings, bitmap, clWhite, 0);
-        UpdateFrameRows();
-        PicturesGrid->setCurrentCell(PicturesGrid->rowCount() - 1, 0);
-        PicturesGrid->viewport()->update();
-        UpdateCommands();
-        PicturesGridClick();
-      }
-      if (isNew)
-        ApplySprite();
-    }
-  }
+  if (Run3DTextDesigner(settings, bitmap))
+    AddLastFrame([&] { Sprite->Add3DTextFrame(settings, bitmap, clWhite, 0); });
   Form.ResumePlayback();
 }
 

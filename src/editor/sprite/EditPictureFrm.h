@@ -449,6 +449,9 @@ private:
   void EditTextFrame(int32_t index);
   // The designer on the 3D text frame at index, and the frame changed on OK.
   void Edit3DTextFrame(int32_t index);
+  // Runs add, which appends a frame to the edited sprite, and selects the new last row; a new
+  // sprite then goes into the scene.
+  void AddLastFrame(const std::function<void()>& add);
   void FlipFrames(bool vertically);
   // The paper of the rotations: the transparent colour of the row's frame (frame 0 without).
   TColor PaperColour() const;
