@@ -162,6 +162,8 @@ TFormRectangle::TFormRectangle(QWidget* parent) : QDialog(parent)
   layout->addWidget(PanelHint);
   layout->addWidget(ScrollBox1, 1);
   layout->addWidget(PanelButtons);
+  // Every caption of the bottom panel whole in the platform's font.
+  KeepWindowWhole(this, QSize(400, 200));
 }
 
 void TFormRectangle::SetPicture(const QImage& picture)
@@ -194,12 +196,15 @@ void TFormRectangle::FormShow()
 {
   const QRect area = AvailableArea(this);
   const int scrollBar = style()->pixelMetric(QStyle::PM_ScrollBarExtent);
-  int w = 2 * FrameSize + Picture1.width() + scrollBar + 8;
+  // Never below the size at which every caption is whole.
+  int w =
+      std::max(2 * FrameSize + Picture1.width() + scrollBar + 8, minimumWidth() + 2 * FrameSize);
   if (area.width() < w)
     w = area.width() - 2 * FrameSize;
   const int left = area.left() + (area.width() - w) / 2;
-  int h =
-      SmallCaption + Picture1.height() + HintHeight + ButtonsHeight + scrollBar + 2 * FrameSize + 8;
+  int h = std::max(SmallCaption + Picture1.height() + HintHeight + ButtonsHeight + scrollBar +
+                       2 * FrameSize + 8,
+                   minimumHeight() + SmallCaption + 2 * FrameSize);
   if (area.height() < h)
     h = area.height() - 2 * FrameSize;
   const int top = area.top() + (area.height() - h) / 2;

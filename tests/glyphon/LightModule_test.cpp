@@ -535,9 +535,10 @@ TEST_F(LightForm1Test, ScreenshotOfTheImageSizeDialog)
     GTEST_SKIP() << "only under the virtual display";
   const QRect desk = QGuiApplication::primaryScreen()->availableGeometry();
   Form->DrivenByCaller = true;
-  Form->LoadRecords(
-      T3DTextSettingsRecord::Defaults(),
-      T3DTextOptionsRecord::Defaults(desk.left(), desk.top(), desk.width(), desk.height()));
+  T3DTextOptionsRecord o =
+      T3DTextOptionsRecord::Defaults(desk.left(), desk.top(), desk.width(), desk.height());
+  o.DigitColor = static_cast<int32_t>(RGB(0, 255, 0));
+  Form->LoadRecords(T3DTextSettingsRecord::Defaults(), o);
   Form->show();
   QTest::qWait(500);
   bool seen = false;
@@ -552,6 +553,8 @@ TEST_F(LightForm1Test, ScreenshotOfTheImageSizeDialog)
     // The hint is whole at the dialog's width.
     const QLabel* hint = dialog->HintLabel;
     EXPECT_GE(hint->height(), hint->heightForWidth(hint->width()));
+    for (const QPushButton* b : {dialog->OkBtn, dialog->CancelBtn, dialog->HelpBtn})
+      EXPECT_GE(b->width(), b->sizeHint().width()) << b->text().toStdString();
     dialog->CancelBtn->click();
   });
   Form->OkBtn->click();
