@@ -19,6 +19,7 @@
 #include <QStyle>
 #include <QVBoxLayout>
 #include <algorithm>
+#include <cstdlib>
 
 namespace vm {
 
@@ -32,6 +33,8 @@ constexpr int FrameSize = 4;
 constexpr int SmallCaption = 18;
 // The smallest outer width and height: a box of 1 x 1 pixel.
 constexpr int MinOuter = 2 * TFormRectangle::BoxInset + 1;
+// The largest stored bounds taken as they are: twice the largest rendered picture.
+constexpr int64_t MaxStored = 8192;
 
 QString Padded(int value)
 {
@@ -212,7 +215,12 @@ void TFormRectangle::FormShow()
   setGeometry(left + FrameSize, top + SmallCaption + FrameSize, std::max(1, w - 2 * FrameSize),
               std::max(1, h - SmallCaption - 2 * FrameSize));
 
-  if (SelWidth == -1)
+  // A stored selection comes from a scene file: one that could not be a crop of a rendered
+  // picture selects the whole picture instead of sizing a huge crop.
+  const auto usable = [](int64_t v, int64_t least) { return v >= least && v <= MaxStored; };
+  const bool stored = SelWidth != -1 && usable(SelWidth, MinOuter) && usable(SelHeight, MinOuter) &&
+                      usable(std::abs(int64_t{SelLeft}), 0) && usable(std::abs(int64_t{SelTop}), 0);
+  if (!stored)
     SetSelection(QRect(0, 0, Picture1.width(), Picture1.height()));
   else
     SetSelection(QRect(SelLeft, SelTop, SelWidth, SelHeight));

@@ -57,6 +57,28 @@ TEST(FormRectangleTest, StoredSelectionIsTakenAsItIs)
   EXPECT_EQ((QStringList{"1007", " 10", "136", " 26"}), Displays(dialog));
 }
 
+// A stored selection that no crop of a render could have left selects the whole picture.
+TEST(FormRectangleTest, UnusableStoredSelectionSelectsTheWholePicture)
+{
+  const struct {
+    int32_t Left, Top, Width, Height;
+  } cases[] = {{0, 0, 1000000000, 50},
+               {0, 0, 50, 2000000000},
+               {0, 0, 3, 50},
+               {-2000000000, 0, 50, 50},
+               {0, 0, 50, -7}};
+  for (const auto& c : cases) {
+    TFormRectangle dialog;
+    dialog.SetPicture(Gradient(200, 100));
+    dialog.SelLeft = c.Left;
+    dialog.SelTop = c.Top;
+    dialog.SelWidth = c.Width;
+    dialog.SelHeight = c.Height;
+    dialog.show();
+    EXPECT_EQ(QRect(0, 0, 200, 100), dialog.Selection()) << c.Left << " " << c.Width;
+  }
+}
+
 TEST(FormRectangleTest, ArrowsMoveAndShiftArrowsResizeDownToOnePixel)
 {
   TFormRectangle dialog;
