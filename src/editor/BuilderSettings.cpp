@@ -320,6 +320,7 @@ bool TBuilderSettings::Load(const TScreenAreas& areas)
   ScrSavDirectory = WithTrailingSeparator(s.String("ScrSavDirectory", ScrSavDirectory));
   SoundDirectory = WithTrailingSeparator(s.String("SoundDirectory", SoundDirectory));
   SSDistributives = WithTrailingSeparator(s.String("SSDistributives", SSDistributives));
+  OpenGLDownloadAddress = s.String("OpenGLDownloadAddress", OpenGLDownloadAddress);
 
   Autosave = s.Boolean("Autosave", false);
   AutosaveInterval =
@@ -406,6 +407,7 @@ std::vector<TStoredText> TextsOf(const TBuilderSettings& v)
   s.Put("ScrSavDirectory", v.ScrSavDirectory);
   s.Put("SoundDirectory", v.SoundDirectory);
   s.Put("SSDistributives", v.SSDistributives);
+  s.Put("OpenGLDownloadAddress", v.OpenGLDownloadAddress);
   s.PutBoolean("Autosave", v.Autosave);
   s.PutInteger("AutosaveInterval", v.AutosaveInterval);
   s.PutBoolean("Mute", v.Mute);

@@ -118,6 +118,8 @@ public:
   bool LastOpenedEnabled = true;
   int MaxLastOpened = 4;
   bool AutoHideSpriteProperties = false;
+  // Where the OpenGL libraries come from, linked from "OpenGL not found"; web addresses only.
+  std::string OpenGLDownloadAddress = "https://www.mesa3d.org/";
 
   // Reads the stored values. False when the key is absent (first run): then only the window
   // state changes (to maximized). Damaged or unusable values keep their defaults.

@@ -7,6 +7,7 @@
 #include "editor/PictureBackground.h"
 #include "editor/PicturesGrid.h"
 #include "editor/SoundFrm.h"
+#include "editor/Text3DBridge.h"
 #include "editor/sprite/EditPictureFrm.h"
 #include "engine/Frame.h"
 #include "engine/Scene.h"
@@ -203,6 +204,7 @@ TMainForm::~TMainForm()
 {
   if (!Closed)
     FormClose();
+  UnloadGlyphonModule();
   // The widgets go after this window's own part: the focus leaving the repeat box's text then
   // must not run its change handler on a window that is no longer whole.
   if (LoopingComboBox && LoopingComboBox->lineEdit())
@@ -246,6 +248,11 @@ void TMainForm::FormCreate()
   const TRect desktop = Display::Current().VirtualScreen;
   OptionsRecord =
       T3DTextOptionsRecord::Defaults(desktop.Left, desktop.Top, desktop.Width(), desktop.Height());
+  DesignerOpenHandle = 0;
+  connect(qApp, &QGuiApplication::applicationStateChanged, this, [this](Qt::ApplicationState s) {
+    if (s == Qt::ApplicationActive)
+      AppActivate();
+  });
 
   TimerStart.SetInterval(1000);
   TimerStart.OnTimer = [this] { TimerStartTimer(); };

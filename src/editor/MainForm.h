@@ -158,6 +158,8 @@ public:
   int32_t MuteToggleCount = 0;
   uint8_t CreateDone = 0;
   T3DTextOptionsRecord OptionsRecord;
+  // The 3D text designer's window while it is open, else 0.
+  intptr_t DesignerOpenHandle = 0;
   // Values of windows and controls that keep their settings here until they exist.
   TBuilderSettings OtherSettings;
 
@@ -480,7 +482,7 @@ public:
   QAction* PasteBitmapFrom1 = nullptr;       // Edit, "Paste Bitmap From..."
   QAction* N3DText1 = nullptr;               // Insert Frame, "&3D Text..."
   std::array<QAction*, 6> MotionKindItems{}; // "&Bounce" .. "&Stars", tags 1..6
-  std::vector<QAction*> New3DTextItems;      // disabled until the 3D text bridge
+  std::vector<QAction*> New3DTextItems;      // the commands that start a new 3D text
   // Where the auto effects' pictures are looked for; "" is the program folder.
   std::string AutoEffectFolder;
   void CreateSpriteCreationCommands();
@@ -488,6 +490,8 @@ public:
   void InsertTextButtonClick();
   void NewSpritewith3DText1Click();
   void N3DText1Click();
+  // The builder became the active program: an open 3D text designer comes to the front.
+  void AppActivate();
   void InsertText1Click();
   // One auto effect: picture file, motion kind and the motion page's values (-1: not set).
   struct TAutoEffect {

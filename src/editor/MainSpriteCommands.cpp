@@ -38,29 +38,19 @@ const TMainForm::TAutoEffect TMainForm::AutoEffects[5] = {
     {"snow.gif", mkRain, 2, 5, 10, 300, 270, 100, 100},
 };
 
-namespace {
-
-const char* const No3DText = "3D text is not available in this version.";
-
-} // namespace
-
 void TMainForm::CreateSpriteCreationCommands()
 {
   const auto item = [this](QMenu* menu, const char* caption, void (TMainForm::*handler)()) {
     return menu->addAction(QString::fromLatin1(caption), this,
                            [this, handler] { (this->*handler)(); });
   };
-  const auto no3D = [this](QAction* a) {
-    a->setEnabled(false);
-    a->setToolTip(QString::fromLatin1(No3DText));
-    New3DTextItems.push_back(a);
-  };
+  const auto add3D = [this](QAction* a) { New3DTextItems.push_back(a); };
 
   // Insert.
   InsertMenu->addSeparator();
   item(InsertMenu, "Sprite with &Picture...", &TMainForm::InsertPictureButtonClick);
   item(InsertMenu, "Sprite with simple &Text...", &TMainForm::InsertTextButtonClick);
-  no3D(item(InsertMenu, "Sprite with &3D Text...", &TMainForm::NewSpritewith3DText1Click));
+  add3D(item(InsertMenu, "Sprite with &3D Text...", &TMainForm::NewSpritewith3DText1Click));
   AutoEffect1 = InsertMenu->addMenu(QStringLiteral("Auto Effect"));
   item(AutoEffect1, "Sparkles", &TMainForm::Sparcles1Click);
   item(AutoEffect1, "Bubbles", &TMainForm::Bubbles1Click);
@@ -78,7 +68,7 @@ void TMainForm::CreateSpriteCreationCommands()
   SpriteMenu->addSeparator();
   item(SpriteMenu, "New Sprite with &Picture...", &TMainForm::InsertPictureButtonClick);
   item(SpriteMenu, "New Sprite with Simple &Text...", &TMainForm::InsertTextButtonClick);
-  no3D(item(SpriteMenu, "New Sprite with &3D Text...", &TMainForm::NewSpritewith3DText1Click));
+  add3D(item(SpriteMenu, "New Sprite with &3D Text...", &TMainForm::NewSpritewith3DText1Click));
   SpriteMenu->addSeparator();
   SpriteMotion1 = SpriteMenu->addMenu(QStringLiteral("Sprite Motion"));
   auto* kinds = new QActionGroup(SpriteMotion1);
@@ -107,7 +97,7 @@ void TMainForm::CreateSpriteCreationCommands()
   AnimationPopupMenu->addSeparator();
   item(AnimationPopupMenu, "Insert Picture...", &TMainForm::InsertPictureButtonClick);
   item(AnimationPopupMenu, "Insert Simple Text...", &TMainForm::InsertTextButtonClick);
-  no3D(item(AnimationPopupMenu, "Insert 3D Text...", &TMainForm::NewSpritewith3DText1Click));
+  add3D(item(AnimationPopupMenu, "Insert 3D Text...", &TMainForm::NewSpritewith3DText1Click));
 
   // Tool buttons.
   InsertPictureButton = AddToolButton(QStringLiteral("Add new Sprite with Image"),
@@ -117,8 +107,6 @@ void TMainForm::CreateSpriteCreationCommands()
                                    [this] { InsertTextButtonClick(); });
   Insert3DTextButton = AddToolButton(QStringLiteral("Add new Sprite with 3D Text"),
                                      QStyle::SP_DesktopIcon, [this] { NewSpritewith3DText1Click(); });
-  Insert3DTextButton->setEnabled(false);
-  Insert3DTextButton->setToolTip(QString::fromLatin1(No3DText));
   const auto dropDown = [this](const QString& hint, QStyle::StandardPixmap icon, QMenu* menu) {
     QToolButton* b = AddToolButton(hint, icon, {});
     b->setMenu(menu);
@@ -181,11 +169,9 @@ void TMainForm::InsertTextButtonClick()
     EditPictureFrm->AddTextClick();
 }
 
-// The editor's "Add 3D Text..." stays disabled until the 3D text designer is part of the
-// builder, and a disabled action does not run.
 void TMainForm::NewSpritewith3DText1Click()
 {
-  if (!EditPictureFrm || !EditPictureFrm->AddText3D2->isEnabled())
+  if (!EditPictureFrm)
     return;
   AddSpriteBtnClick();
   EditPictureFrm->AddText3D2->trigger();
@@ -193,7 +179,7 @@ void TMainForm::NewSpritewith3DText1Click()
 
 void TMainForm::N3DText1Click()
 {
-  if (!EditPictureFrm || !EditPictureFrm->AddText3D2->isEnabled())
+  if (!EditPictureFrm)
     return;
   ShowSpriteEditorWindow();
   EditPictureFrm->AddText3D2->trigger();

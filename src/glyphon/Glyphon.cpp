@@ -53,6 +53,9 @@ intptr_t InitForm()
   delete m.Form.data();
   m.Form = new vm::TLightForm1;
   m.Form->OnFormActivate = [](QWidget* window) { Module().CurrentHandle = HandleOf(window); };
+  m.Form->OnResultImage = [](std::unique_ptr<vm::TMemoryStream> image) {
+    Module().ResultImage = std::move(image);
+  };
   return HandleOf(m.Form);
 }
 

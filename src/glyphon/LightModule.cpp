@@ -1,13 +1,18 @@
 #include "glyphon/LightModule.h"
 
 #include "controls/BitmapButton.h"
+#include "controls/BusyCursor.h"
 #include "controls/Cursors.h"
+#include "controls/DigitalDisplay.h"
 #include "controls/OpenGraphicDialog.h"
 #include "controls/WPopOutFntCBox.h"
 #include "engine/utils/Utils.h"
+#include "glyphon/RectangleChoose.h"
 #include "glyphon/TextureLoading.h"
 #include "platform/Graphics.h"
 #include "platform/Help.h"
+#include "platform/MessageBox.h"
+#include "platform/Streams.h"
 #include "platform/widgets/WindowPlacement.h"
 
 #include <QApplication>
@@ -410,6 +415,7 @@ TLightForm1::TLightForm1(QWidget* parent) : QDialog(parent)
   buttons->addWidget(OkBtn);
   buttons->addWidget(CancelBtn);
   buttons->addWidget(HelpBtn);
+  connect(OkBtn, &QPushButton::clicked, this, [this] { OkBtnClick(); });
   connect(CancelBtn, &QPushButton::clicked, this, &QDialog::reject);
   connect(HelpBtn, &QPushButton::clicked, this, [this] { HelpBtnClick(); });
 
@@ -1454,6 +1460,150 @@ bool TLightForm1::event(QEvent* event)
   if (event->type() == QEvent::WindowActivate)
     FormActivate();
   return QDialog::event(event);
+}
+
+} // namespace vm
+
+namespace vm {
+
+namespace {
+
+double ColorValue(const QColor& c)
+{
+  return static_cast<double>(RGB(c.red(), c.green(), c.blue()));
+}
+
+std::string First255(const QString& text)
+{
+  return text.left(255).toStdString();
+}
+
+} // namespace
+
+T3DTextSettingsRecord TLightForm1::SettingsFromObjects() const
+{
+  T3DTextSettingsRecord s = Settings;
+  s.Text = First255(QString::fromStdString(Scene.Text.Text));
+  s.FontName = First255(QString::fromStdString(Scene.Text.FontName));
+  s.Charset = Settings.Charset & 0xFF;
+  // The designer sets bold and italic; the other style bits travel unchanged.
+  s.FontStyle = static_cast<uint8_t>((Settings.FontStyle & ~3) | (Scene.Text.Bold ? 1 : 0) |
+                                     (Scene.Text.Italic ? 2 : 0));
+  s.Depth = ShortToFloat(ComboBoxDepth->currentText().toStdString());
+  s.TextPosition = Scene.Text.Position;
+  s.TextRotation = Scene.Text.Rotation;
+  s.CameraPosition = Scene.Camera.Position;
+  s.CameraRotation = Scene.Camera.Rotation;
+  s.ViewAngle = Scene.Camera.ViewAngle;
+  for (std::size_t i = 0; i < 3; ++i) {
+    const TVisLight& light = Scene.Lights[i];
+    T3DLightBlock& b = s.Lights[i];
+    b.Kind = static_cast<int32_t>(light.Kind);
+    b.Color = ColorValue(light.Specular);
+    b.Direction = light.Direction;
+    b.SpreadAngle = light.SpreadAngle;
+    b.Position = light.Position;
+    if (i > 0)
+      b.Enabled = light.Enabled ? 1 : 0;
+  }
+  s.MaterialEnabled = Text3DFlagValue(Scene.Material.Enabled);
+  s.MaterialEmission = ColorValue(Scene.Material.Emission);
+  s.MaterialShininess = Scene.Material.Shininess;
+  s.TextureEnabled = Text3DFlagValue(Scene.Texture.Enabled);
+  s.TextureRotation = Scene.Texture.Rotation;
+  s.TextureScaleX = Scene.Texture.ScaleX;
+  s.TextureScaleY = Scene.Texture.ScaleY;
+  s.TexturePath = First255(EditTextureFileName->text());
+  s.BackgroundColor = ColorValue(Scene.View.Background);
+  s.ViewWidth = VisView1->width();
+  s.ViewHeight = VisView1->height();
+  return s;
+}
+
+void TLightForm1::OkBtnClick()
+{
+  QImage rendered;
+  {
+    // The axes never belong in the picture; the text's outlines are built afresh for it.
+    TBusyCursor busy;
+    const bool axesShown = Scene.View.ShowAxes;
+    Scene.View.ShowAxes = false;
+    Scene.Text.CacheOn = false;
+    Scene.Text.Rebuild();
+    rendered = Renderer.Render(Scene, VisView1->width(), VisView1->height());
+    Scene.Text.CacheOn = true;
+    Scene.View.ShowAxes = axesShown;
+    if (rendered.isNull()) {
+      ShowErrorBox(Renderer.ErrorText().empty() ? "The picture could not be rendered."
+                                                : Renderer.ErrorText());
+      return;
+    }
+  }
+  TmpImage1 = rendered;
+
+  TFormRectangle dialog(this);
+  FormRectangle = &dialog;
+  dialog.SetPicture(TmpImage1);
+  if (Settings.HasSelection()) {
+    dialog.SelLeft = Settings.SelectionLeft;
+    dialog.SelTop = Settings.SelectionTop;
+    dialog.SelWidth = Settings.SelectionWidth;
+    dialog.SelHeight = Settings.SelectionHeight;
+  } else {
+    dialog.SelLeft = Options.LastSelectionLeft;
+    dialog.SelTop = Options.LastSelectionTop;
+    dialog.SelWidth = Options.LastSelectionWidth;
+    dialog.SelHeight = Options.LastSelectionHeight;
+  }
+  for (TDigitalDisplay* d : {dialog.DigitalDisplayX, dialog.DigitalDisplayY,
+                             dialog.DigitalDisplayWidth, dialog.DigitalDisplayHeight})
+    d->SetColorOfText(static_cast<TColor>(Options.DigitColor));
+  dialog.OnFormShow = OnFormActivate;
+  const bool confirmed = dialog.exec() == QDialog::Accepted;
+  FormRectangle = nullptr;
+  VisView1->Redraw();
+  raise();
+  activateWindow();
+  if (OnFormActivate)
+    OnFormActivate(this);
+  if (!confirmed)
+    return;
+
+  // Outside the picture the crop takes the design's background.
+  const QRect box = dialog.CropRect();
+  TmpImage1 = CropPicture(dialog.Picture(), box, Scene.View.Background);
+  TBitmap bitmap(TmpImage1.width(), TmpImage1.height(), pf24bit);
+  bitmap.FromImage(TmpImage1);
+  auto image = std::make_unique<TMemoryStream>();
+  bitmap.SaveToStream(*image);
+
+  const QRect selection = dialog.Selection();
+  T3DTextOptionsRecord o = Options;
+  o.ImageSize = static_cast<int32_t>(image->Size());
+  o.ShowAxes = CoordinatesCheckBox->isChecked() ? 1 : 0;
+  o.Quality = static_cast<int32_t>(Scene.View.Quality);
+  o.WindowMaximized = isMaximized() ? 1 : 0;
+  const QRect frame = frameGeometry();
+  o.WindowLeft = o.WindowMaximized ? 20 : frame.left();
+  o.WindowTop = o.WindowMaximized ? 20 : frame.top();
+  o.WindowWidth = o.WindowMaximized ? T3DTextOptionsRecord::DefaultWindowWidth : frame.width();
+  o.WindowHeight = o.WindowMaximized ? T3DTextOptionsRecord::DefaultWindowHeight : frame.height();
+  o.LastSelectionLeft = selection.left();
+  o.LastSelectionTop = selection.top();
+  o.LastSelectionWidth = selection.width();
+  o.LastSelectionHeight = selection.height();
+
+  T3DTextSettingsRecord s = SettingsFromObjects();
+  s.SelectionLeft = selection.left();
+  s.SelectionTop = selection.top();
+  s.SelectionWidth = selection.width();
+  s.SelectionHeight = selection.height();
+
+  Options = o;
+  Settings = s;
+  if (OnResultImage)
+    OnResultImage(std::move(image));
+  accept();
 }
 
 } // namespace vm

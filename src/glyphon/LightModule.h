@@ -9,6 +9,7 @@
 #include <QPointF>
 #include <array>
 #include <functional>
+#include <memory>
 
 class QCheckBox;
 class QComboBox;
@@ -26,6 +27,8 @@ class QToolButton;
 namespace vm {
 
 class TBitmapButton;
+class TFormRectangle;
+class TMemoryStream;
 class TOpenGraphicDialog;
 class TWPopOutFntCBox;
 
@@ -155,6 +158,8 @@ public:
   bool DragArmed = false;
   // The texture picture as loaded, before it was laid on the text.
   QImage TexturePicture;
+  // The work image: the render, then the crop.
+  QImage TmpImage1;
 
   // Puts every value of the records into the controls, in the module's order.
   void LoadRecords(const T3DTextSettingsRecord& settings, const T3DTextOptionsRecord& options);
@@ -191,6 +196,16 @@ public:
   void BackgroundColorButtonClick();
   void HelpBtnClick();
   void ClipboardChanged();
+  // Renders the view off screen, lets the user crop it and, when confirmed, hands the picture
+  // and both records over and closes the window as confirmed.
+  void OkBtnClick();
+  // The settings record as the live objects and controls hold them now.
+  T3DTextSettingsRecord SettingsFromObjects() const;
+
+  // Takes the BMP file image of a confirmed picture.
+  std::function<void(std::unique_ptr<TMemoryStream>)> OnResultImage;
+  // The image-size dialog while it is open.
+  TFormRectangle* FormRectangle = nullptr;
 
   // The light's kind from its buttons: 0 Omni, 1 Direct, 2 Spot, -1 Off.
   int LightKindShown(int light) const;

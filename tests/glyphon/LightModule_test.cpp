@@ -3,6 +3,7 @@
 #include "controls/BitmapButton.h"
 #include "controls/OpenGraphicDialog.h"
 #include "controls/WPopOutFntCBox.h"
+#include "glyphon/RectangleChoose.h"
 #include "glyphon/TextureLoading.h"
 #include "platform/Help.h"
 
@@ -524,4 +525,38 @@ TEST_F(LightForm1Test, ScreenshotOfTheDefaultDesign)
   ASSERT_TRUE(Form->MainPageControl->grab().save(QString::fromUtf8(artefacts) +
                                                  "/text3d-designer-light2.png"));
   EXPECT_TRUE(desk.contains(Form->frameGeometry()));
+}
+
+// "Image Size" over the rendered design, run from the designer's OK as a user would.
+TEST_F(LightForm1Test, ScreenshotOfTheImageSizeDialog)
+{
+  const char* artefacts = std::getenv("VM_SCREENSHOT_DIR");
+  if (!artefacts || !*artefacts)
+    GTEST_SKIP() << "only under the virtual display";
+  const QRect desk = QGuiApplication::primaryScreen()->availableGeometry();
+  Form->DrivenByCaller = true;
+  T3DTextOptionsRecord o =
+      T3DTextOptionsRecord::Defaults(desk.left(), desk.top(), desk.width(), desk.height());
+  o.DigitColor = static_cast<int32_t>(RGB(0, 255, 0));
+  Form->LoadRecords(T3DTextSettingsRecord::Defaults(), o);
+  Form->show();
+  QTest::qWait(500);
+  bool seen = false;
+  QTimer::singleShot(800, [&] {
+    auto* dialog = qobject_cast<TFormRectangle*>(QApplication::activeModalWidget());
+    ASSERT_NE(nullptr, dialog);
+    seen = true;
+    QDir().mkpath(QString::fromUtf8(artefacts));
+    EXPECT_TRUE(dialog->screen()->grabWindow(0).save(QString::fromUtf8(artefacts) +
+                                                     "/text3d-image-size.png"));
+    EXPECT_TRUE(desk.contains(dialog->frameGeometry()));
+    // The hint is whole at the dialog's width.
+    const QLabel* hint = dialog->HintLabel;
+    EXPECT_GE(hint->height(), hint->heightForWidth(hint->width()));
+    for (const QPushButton* b : {dialog->OkBtn, dialog->CancelBtn, dialog->HelpBtn})
+      EXPECT_GE(b->width(), b->sizeHint().width()) << b->text().toStdString();
+    dialog->CancelBtn->click();
+  });
+  Form->OkBtn->click();
+  EXPECT_TRUE(seen);
 }

@@ -183,11 +183,8 @@ void TEditPictureFrm::ConnectFramesTab()
   for (int i = 0; i < 4; ++i)
     connect(ConvertToRGBItems[i], &QAction::triggered, this,
             [this, tag = tags[i]] { ConvertToRGBClick(tag); });
-  // The 3D text designer is not part of this builder yet.
-  for (QAction* a : {AddText3D2, AddText3DPopup}) {
-    a->setEnabled(false);
-    a->setToolTip(QStringLiteral("3D text is not available in this version."));
-  }
+  on(AddText3D2, &QAction::triggered, &TEditPictureFrm::Add3DTextClick);
+  on(AddText3DPopup, &QAction::triggered, &TEditPictureFrm::Add3DTextClick);
 
   // Paste follows the main window's Paste (TMainForm::RefreshPasteCommands).
 

@@ -302,8 +302,10 @@ void TEditPictureFrm::EditFrameClick()
   case fkText:
     EditTextFrame(index);
     break;
+  case fkText3D:
+    Edit3DTextFrame(index);
+    break;
   default:
-    // 3D text frames are edited by the 3D text designer, which this builder does not have yet.
     break;
   }
   PageControl1->setCurrentIndex(0);
@@ -509,8 +511,6 @@ void TMainForm::CreateFrameCommands()
   InsertText1 = insertFrame->addAction(QStringLiteral("Simple &Text..."), this,
                                        [this] { InsertText1Click(); });
   N3DText1 = insertFrame->addAction(QStringLiteral("&3D Text..."), this, [this] { N3DText1Click(); });
-  N3DText1->setEnabled(false);
-  N3DText1->setToolTip(QStringLiteral("3D text is not available in this version."));
   New3DTextItems.push_back(N3DText1);
 }
 

@@ -96,30 +96,37 @@ void TEditPictureFrm::AddTextClick()
   Form.StopPlayback();
   StopBtnClick();
   TEditTextFrm editor(this);
-  if (RunDialog(editor) == QDialog::Accepted) {
-    CheckSprite();
-    if (Sprite) {
-      const bool isNew = SpriteIndex < 0;
-      {
-        TBusyCursor busy;
-        std::optional<TRecordingOff> off;
-        if (isNew)
-          off.emplace();
-        int32_t effect = 1, direction = 1;
-        RenderTextPicture(editor, effect, direction);
-        Sprite->AddTextFrame(editor.TextEdit->text().toStdString(), AttributesOf(editor),
-                             *TextBitmap, 0, clWhite);
-        UpdateFrameRows();
-        PicturesGrid->setCurrentCell(PicturesGrid->rowCount() - 1, 0);
-        PicturesGrid->viewport()->update();
-        UpdateCommands();
-        PicturesGridClick();
-      }
-      if (isNew)
-        ApplySprite();
-    }
-  }
+  if (RunDialog(editor) == QDialog::Accepted)
+    AddLastFrame([this, &editor] {
+      int32_t effect = 1, direction = 1;
+      RenderTextPicture(editor, effect, direction);
+      Sprite->AddTextFrame(editor.TextEdit->text().toStdString(), AttributesOf(editor),
+                           *TextBitmap, 0, clWhite);
+    });
   Form.ResumePlayback();
+}
+
+void TEditPictureFrm::AddLastFrame(const std::function<void()>& add)
+{
+  CheckSprite();
+  if (!Sprite)
+    return;
+  const bool isNew = SpriteIndex < 0;
+  {
+    TBusyCursor busy;
+    // A sprite not yet in the scene is recorded once, as a whole, when it goes in.
+    std::optional<TRecordingOff> off;
+    if (isNew)
+      off.emplace();
+    add();
+    UpdateFrameRows();
+    PicturesGrid->setCurrentCell(PicturesGrid->rowCount() - 1, 0);
+    PicturesGrid->viewport()->update();
+    UpdateCommands();
+    PicturesGridClick();
+  }
+  if (isNew)
+    ApplySprite();
 }
 
 void TEditPictureFrm::EditTextFrame(int32_t index)

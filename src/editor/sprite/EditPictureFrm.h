@@ -10,6 +10,7 @@
 // id, and before each use finds the sprite again in the scene's list. A scene sprite that has
 // gone (an undone addition, a restored scene, another document) makes it start a new sprite.
 
+#include "engine/scenefile/Text3DRecords.h"
 #include "platform/Graphics.h"
 #include "platform/Timer.h"
 
@@ -352,6 +353,11 @@ public:
   void AddFrameClick();
   void AddText2Click();
   void AddTextClick();
+  // "Add 3D Text...": a new design in the 3D text designer becomes a new last frame.
+  void Add3DTextClick();
+  // Runs the designer on settings; on confirm the picture is in bitmap and true returned. Tells
+  // the user when the module cannot be used or its picture not read.
+  bool Run3DTextDesigner(T3DTextSettingsRecord& settings, TBitmap& bitmap);
   void AddEffectButtonClick();
   void EditFrameClick();
   void DelFrameClick();
@@ -441,6 +447,11 @@ private:
   void RenderTextPicture(TEditTextFrm& editor, int32_t& effect, int32_t& direction);
   // The text editor on the text frame at index, and the frame changed on OK.
   void EditTextFrame(int32_t index);
+  // The designer on the 3D text frame at index, and the frame changed on OK.
+  void Edit3DTextFrame(int32_t index);
+  // Runs add, which appends a frame to the edited sprite, and selects the new last row; a new
+  // sprite then goes into the scene.
+  void AddLastFrame(const std::function<void()>& add);
   void FlipFrames(bool vertically);
   // The paper of the rotations: the transparent colour of the row's frame (frame 0 without).
   TColor PaperColour() const;

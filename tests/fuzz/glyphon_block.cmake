@@ -1,0 +1,1 @@
+vm_add_fuzz_target(glyphon_block LINKS vm_editor)
