@@ -2,6 +2,7 @@
 // size of the animation area and its standard sizes.
 
 #include "controls/BusyCursor.h"
+#include "controls/SelectionBox.h"
 #include "dialogs/FramesIntervalForm.h"
 #include "dialogs/SetBackgroundFrm.h"
 #include "dialogs/SizeRules.h"
@@ -55,14 +56,15 @@ QString RepeatText(const TVistamorScene& scene)
   return scene.RepeatCount < 0 ? QStringLiteral("Forever") : QString::number(scene.RepeatCount);
 }
 
+} // namespace
+
+// Also the record of a picture dropped on the window.
 void RecordSceneSettings(TVistamorScene& scene, const std::string& caption)
 {
   if (UndoJournal)
     AddUndoRecord(3, caption, 0, 0, 0, uaRestoreSceneSettings,
                   [&scene](TStream& s) { scene.SaveSettings(s); });
 }
-
-} // namespace
 
 void TMainForm::CreateScenePropertiesCommands()
 {
@@ -100,18 +102,18 @@ void TMainForm::CreateScenePropertiesCommands()
   addSizes(AnimationPopupMenu->addMenu(QStringLiteral("Screen Resolution Size")));
   AnimationPopupMenu->addAction(QStringLiteral("Set Custom Size..."), this,
                                 [this] { Custom1Click(); });
-  if (PictureBackground) {
-    PictureBackground->setContextMenuPolicy(Qt::CustomContextMenu);
-    connect(PictureBackground, &QWidget::customContextMenuRequested, this,
-            [this](const QPoint& at) {
-              AnimationPopupMenu->popup(PictureBackground->mapToGlobal(at));
-            });
+  for (QWidget* w : std::initializer_list<QWidget*>{Workspace, PanelAnimation}) {
+    if (!w)
+      continue;
+    w->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(w, &QWidget::customContextMenuRequested, this,
+            [this, w](const QPoint& at) { AnimationPopupMenu->popup(w->mapToGlobal(at)); });
   }
   AddToolButton(QStringLiteral("Set Background"), QStyle::SP_DesktopIcon,
                 [this] { SetBackgroundBtnClick(); });
-  if (PictureBackground)
-    PictureBackground->installEventFilter(
-        new TDoubleClickWatch(PictureBackground, [this] { SetBackgroundBtnClick(); }));
+  if (PanelAnimation)
+    PanelAnimation->installEventFilter(
+        new TDoubleClickWatch(PanelAnimation, [this] { SetBackgroundBtnClick(); }));
 }
 
 void TMainForm::SetBackgroundBtnClick()
@@ -199,18 +201,12 @@ bool TMainForm::SetSceneSize(int32_t width, int32_t height)
     return false;
   }
   const TBusyCursor busy;
-  if (Workspace && (Workspace->height() < height - 5 || Workspace->width() < width - 5))
+  PanelAnimation->SetBoxWidth(width);
+  PanelAnimation->SetBoxHeight(height);
+  if (Workspace->height() < PanelAnimation->height() - 5 ||
+      Workspace->width() < PanelAnimation->width() - 5)
     setWindowState(windowState() | Qt::WindowMaximized);
-  if (Scene && (Scene->Width != width || Scene->Height != height)) {
-    StopPlayback();
-    Scene->Width = width;
-    Scene->Height = height;
-    Scene->SetBackground(true, Scene->BackgroundKind, nullptr, Scene->PicturePlacement,
-                         Scene->FillColor2, Scene->FillColor1, Scene->BackgroundFile);
-    ResetPictureBackground();
-    PostMessage(this, WM_CLEARSCREEN, 0, 0);
-    ResumePlayback();
-  }
+  LayoutAnimationArea();
   return true;
 }
 
