@@ -55,9 +55,11 @@ protected:
   {
     Hover(w, p);
     QTest::mousePress(w, Qt::LeftButton, {}, p);
-    QTest::mouseMove(w, p + d / 2);
-    QTest::mouseMove(w, p + d);
-    QTest::mouseRelease(w, Qt::LeftButton, {}, p + d);
+    // A moved box moves its own coordinates: each point is given from where it is now.
+    const QPoint origin = w->pos();
+    QTest::mouseMove(w, p + d / 2 + origin - w->pos());
+    QTest::mouseMove(w, p + d + origin - w->pos());
+    QTest::mouseRelease(w, Qt::LeftButton, {}, p + d + origin - w->pos());
   }
 };
 
