@@ -91,6 +91,13 @@ void TMainForm::CreateScenePropertiesCommands()
   SizeOfAnimationArea1->addSeparator();
   Custom1 = SizeOfAnimationArea1->addAction(QStringLiteral("&Custom..."), this,
                                             [this] { Custom1Click(); });
+  // The banner sizes, Fit to Screen and the workspace colour follow the standard sizes.
+  QMenu* banner1 = ViewMenu->addMenu(QStringLiteral("Banner"));
+  banner1->addAction(QStringLiteral("400x40 pixels"), this, [this] { N400x40pixels1Click(); });
+  banner1->addAction(QStringLiteral("400x50 pixels"), this, [this] { N400x50pixels2Click(); });
+  banner1->addAction(QStringLiteral("468x60 pixels"), this, [this] { N486x60pixels1Click(); });
+  ViewMenu->addAction(QStringLiteral("&Fit to Screen"), this, [this] { Fittoscreen1Click(); });
+  ViewMenu->addAction(QStringLiteral("&Animation..."), this, [this] { Workspace1Click(); });
 
   if (!AnimationPopupMenu)
     AnimationPopupMenu = new QMenu(this);

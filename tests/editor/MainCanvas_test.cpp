@@ -207,3 +207,37 @@ TEST_F(CanvasTest, KeysNudgeTheSpriteUnlessAnEditHasTheFocus)
 
 } // namespace
 } // namespace vm
+
+namespace vm {
+namespace {
+
+TEST_F(CanvasTest, AWorkspaceColourSurvivesARestart)
+{
+  Form->ColorDialog1 = [](QColor& c) {
+    c = QColor(10, 20, 30);
+    return true;
+  };
+  Form->Workspace1Click();
+  Form->SaveSettings();
+  Form.reset();
+  Form = std::make_unique<TFramesMainForm>();
+  Form->LoadSettings();
+  EXPECT_EQ(Form->ScrollBoxAnimation->palette().color(QPalette::Window), QColor(10, 20, 30));
+}
+
+TEST_F(CanvasTest, ADroppedSceneOpensInAnyCaseAndOnlyTheFirstFileCounts)
+{
+  // The first file is a scene ("Open" is recorded by the test window); the picture after it
+  // is left alone.
+  Form->DropFiles({QStringLiteral("/nowhere/a.VmD"), QStringLiteral("/nowhere/b.bmp")}, {});
+  EXPECT_EQ(Form->Opened, std::vector<std::string>{"/nowhere/a.VmD"});
+  EXPECT_TRUE(Form->Undo->IsEmpty());
+  // A file that is no picture changes nothing and records nothing.
+  Boxes.Shown.clear();
+  Form->DropFiles({QString::fromStdString(Path("none.txt"))}, {});
+  EXPECT_TRUE(Form->Undo->IsEmpty());
+  EXPECT_EQ(Boxes.Shown.size(), 1u);
+}
+
+} // namespace
+} // namespace vm
