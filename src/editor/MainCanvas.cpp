@@ -34,8 +34,8 @@
 #include <QScreen>
 #include <QScrollArea>
 #include <QScrollBar>
-#include <QStatusBar>
 #include <QSpinBox>
+#include <QStatusBar>
 #include <QVBoxLayout>
 #include <algorithm>
 #include <cmath>
@@ -487,6 +487,17 @@ static void ChangeStepTo(TDragTarget& t, TMovingStepParams params)
   t.Motion->ChangeStep(t.Index, params, t.Sprite);
 }
 
+// The step with a new area (Linear: its two ends), starting at the area's first corner.
+static TMovingStepParams WithArea(const TMovingStepParams& s, const TStepArea& a)
+{
+  TMovingStepParams params = s;
+  params.X1 = params.StartX = a[0];
+  params.Y1 = params.StartY = a[1];
+  params.X2 = a[2];
+  params.Y2 = a[3];
+  return params;
+}
+
 static void FinishDrag(TMainForm& f)
 {
   PostMessage(&f, WM_CLEARSCREEN, 0, 0);
@@ -573,11 +584,7 @@ void TMainForm::MotionPath1Moved()
     if (const auto a =
             PathEndsToArea(begin - origin, end - origin,
                            {PanelAnimation->BoxWidth(), PanelAnimation->BoxHeight()}, percent)) {
-      TMovingStepParams params = s;
-      params.X1 = params.StartX = (*a)[0];
-      params.Y1 = params.StartY = (*a)[1];
-      params.X2 = (*a)[2];
-      params.Y2 = (*a)[3];
+      const TMovingStepParams params = WithArea(s, *a);
       ChangeStepTo(t, params);
       SetMotionPathHints(params.X1, params.Y1, params.X2, params.Y2, percent);
     }
@@ -634,11 +641,7 @@ void TMainForm::EffectSelectionBoxMoved()
     if (const auto a =
             EffectBoxToArea(box, {PanelAnimation->BoxWidth(), PanelAnimation->BoxHeight()},
                             t.Motion->PositionUnits == 0)) {
-      TMovingStepParams params = s;
-      params.X1 = params.StartX = (*a)[0];
-      params.Y1 = params.StartY = (*a)[1];
-      params.X2 = (*a)[2];
-      params.Y2 = (*a)[3];
+      const TMovingStepParams params = WithArea(s, *a);
       ChangeStepTo(t, params);
     }
   }
