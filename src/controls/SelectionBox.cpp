@@ -84,6 +84,8 @@ void TSelectionBox::SetBoxTop(int v)
 void TSelectionBox::SetRotateable(bool on)
 {
   IsRotateable = on;
+  // The margins follow at once: the box's place must be right before the first paint.
+  DeltaX = DeltaY = on ? 17 : 4;
   update();
 }
 

@@ -2,6 +2,7 @@
 
 #include "controls/MsgDialog.h"
 #include "controls/OpenGraphicDialog.h"
+#include "controls/SelectionBox.h"
 #include "controls/ToolButton.h"
 #include "editor/MainFormUndo.h"
 #include "editor/PictureBackground.h"
@@ -32,9 +33,8 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QClipboard>
-#include <QComboBox>
-#include <QLineEdit>
 #include <QCloseEvent>
+#include <QComboBox>
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QFileDialog>
@@ -42,6 +42,7 @@
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMenuBar>
 #include <QMimeData>
 #include <QPainter>
@@ -105,10 +106,7 @@ TMainForm::TMainForm(std::string commandLineFile, QWidget* parent)
   layout->addWidget(CreateSpritePanel(body), 1);
   // The picture never sets the window's minimum size; the area's scroll box handles the rest.
   Workspace->setMinimumSize(1, 1);
-  auto* area = new QGridLayout(Workspace);
-  area->setContentsMargins(0, 0, 0, 0);
-  PictureBackground = new TPictureBackground(Workspace);
-  area->addWidget(PictureBackground, 0, 0, Qt::AlignCenter);
+  CreateAnimationArea(Workspace);
   setCentralWidget(body);
   CreateMenusAndToolBar();
   FormCreate();
@@ -349,6 +347,14 @@ void TMainForm::ResetPictureBackground()
   PictureBackground->Picture.Assign(Scene->BackgroundBitmap);
   Scene->OutputBitmap = &PictureBackground->Picture;
   PictureBackground->PictureChanged();
+  // A new or loaded scene brings its size to the area's box.
+  if (PanelAnimation) {
+    if (PanelAnimation->BoxWidth() != Scene->Width)
+      PanelAnimation->SetBoxWidth(Scene->Width);
+    if (PanelAnimation->BoxHeight() != Scene->Height)
+      PanelAnimation->SetBoxHeight(Scene->Height);
+    PlaceAnimationArea();
+  }
 }
 
 bool TMainForm::PlayButtonDown() const
@@ -608,9 +614,7 @@ void TMainForm::LoadSettings()
     SoundFrm->HideHelp->setChecked(s.ShowSoundTips);
     SoundFrm->HideHelpClick();
   }
-  QPalette workspacePalette = Workspace->palette();
-  workspacePalette.setColor(QPalette::Window, ToQColor(s.WorkspaceColor));
-  Workspace->setPalette(workspacePalette);
+  SetWorkspaceColor(ToQColor(s.WorkspaceColor));
   if (EditPictureFrm)
     EditPictureFrm->LoadSettings(s);
   ApplyExportSettings(s);
@@ -622,6 +626,10 @@ TBuilderSettings TMainForm::CurrentSettings() const
 {
   TBuilderSettings s = OtherSettings;
   s.MainBounds = BoundsOf(*this);
+  if (ScrollBoxAnimation)
+    s.WorkspaceColor = [](const QColor& c) {
+      return RGB(c.red(), c.green(), c.blue());
+    }(ScrollBoxAnimation->palette().color(QPalette::Window));
   s.WindowState = isMaximized() ? wsMaximized : isMinimized() ? wsMinimized : wsNormal;
   s.WritePacking = WritePacking;
   s.CreatePacking = CreatePacking;
@@ -736,6 +744,10 @@ void TMainForm::keyPressEvent(QKeyEvent* event)
 {
   if (event->key() == Qt::Key_Escape)
     CancelRequested = 1;
+  if (FormKeyDown(event->key(), event->modifiers())) {
+    event->accept();
+    return;
+  }
   QMainWindow::keyPressEvent(event);
 }
 
@@ -747,7 +759,11 @@ void TMainForm::dragEnterEvent(QDragEnterEvent* event)
 
 void TMainForm::dropEvent(QDropEvent* event)
 {
-  // Only the first file of a drop counts; the animation area decides what it becomes.
+  QStringList files;
+  for (const QUrl& url : event->mimeData()->urls())
+    if (url.isLocalFile())
+      files << url.toLocalFile();
+  DropFiles(files, event->position().toPoint());
   event->acceptProposedAction();
 }
 

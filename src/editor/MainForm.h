@@ -29,6 +29,7 @@ class QSplitter;
 class QToolBar;
 class QToolButton;
 class QVBoxLayout;
+class QScrollArea;
 
 namespace vm {
 
@@ -36,7 +37,10 @@ class IMediaPlayer;
 class TDigitalDisplay;
 class TEditPictureFrm;
 class TMainFormUndo;
+class TMotionPath;
+class TMotionPoint;
 class TMsgDialog;
+class TSelectionBox;
 class TOpenGraphicDialog;
 class TPictureBackground;
 class TPicturesGrid;
@@ -365,7 +369,7 @@ public:
   void ShowSceneControls();
   // The Mute button and its menu item take the stored setting.
   void ApplyMuteSetting();
-  // Edit handles on the canvas; for now they only stay hidden while playing.
+  // Places or hides the handles over the current sprite (hidden while playing).
   void PlaceEditHandles();
   // The sprite editor follows the shown step, and takes new step limits.
   void SpriteEditorFollowStep();
@@ -522,6 +526,59 @@ public:
   // The "Sprite Motion" item of the edited step's kind is checked.
   void CheckSpriteMotionItem(int kind);
 
+  // --- The animation area and editing on the canvas ---
+  // Workspace is the frame panel (PanelAnimationDecorate); the scroll box fills it and holds
+  // the area, the picture and the handles, all in the scroll box's coordinates.
+  QScrollArea* ScrollBoxFrame = nullptr;
+  QWidget* ScrollBoxAnimation = nullptr;
+  TSelectionBox* PanelAnimation = nullptr; // its box is the scene
+  TSelectionBox* SpriteSelectionBox = nullptr;
+  TSelectionBox* EffectSelectionBox = nullptr;
+  TMotionPath* MotionPath1 = nullptr;
+  TMotionPoint* MotionPoint1 = nullptr;
+  QLabel* XPos = nullptr;
+  QLabel* YPos = nullptr;
+  // The handles' geometry as PlaceEditHandles left it: a release that moved nothing is no edit.
+  struct TPlacedHandles {
+    QRect SpriteBox, EffectBox;
+    QPoint Marker, PathBegin, PathEnd;
+  } PlacedHandles;
+  // The Alt key at the release of a sprite-box drag (tests give their own).
+  std::function<bool()> AltHeld;
+  void CreateAnimationArea(QWidget* frame);
+  void LayoutAnimationArea();
+  // Centres the area and puts the picture on its box; the scene is left alone.
+  void PlaceAnimationArea();
+  void PanelAnimationResized();
+  void ResizeTimerTimer();
+  void PanelAnimationMouseDown(Qt::MouseButton button, QPoint p);
+  void PanelAnimationMouseMove(QPoint p);
+  void SelectSpriteAt(int x, int y);
+  void HideEditHandles();
+  void DrawOtherMotionPaths();
+  void SetMotionPathHints(double x1, double y1, double x2, double y2, bool percent);
+  void SetMotionPointHint(int32_t x, int32_t y, bool percent);
+  void SpriteSelectionBoxMoved();
+  void SpriteSelectionBoxResized();
+  void MotionPath1Moved();
+  void MotionPoint1Moved();
+  void EffectSelectionBoxMoved();
+  void SpriteSelectionBoxClick();
+  void SpriteSelectionBoxDblClick();
+  void ScrollBoxAnimationClick();
+  // The key table of the canvas; true when the key was used.
+  bool FormKeyDown(int key, Qt::KeyboardModifiers modifiers);
+  void Fittoscreen1Click();
+  void N400x40pixels1Click() { SetSceneSize(400, 40); }
+  void N400x50pixels2Click() { SetSceneSize(400, 50); }
+  void N486x60pixels1Click() { SetSceneSize(468, 60); }
+  void Workspace1Click();
+  // Picks the workspace colour (tests give their own); false when cancelled.
+  std::function<bool(QColor&)> ColorDialog1;
+  void SetWorkspaceColor(const QColor& color);
+  // The drop of a file list at a point of the window.
+  void DropFiles(const QStringList& files, QPoint at);
+
   // --- Scene properties, sizes and the export window ---
   void CreateScenePropertiesCommands();
   QAction* AnimationProperties1 = nullptr;
@@ -673,6 +730,7 @@ protected:
   void keyPressEvent(QKeyEvent* event) override;
   void dragEnterEvent(QDragEnterEvent* event) override;
   void dropEvent(QDropEvent* event) override;
+  bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
   void FormCreate();

@@ -829,11 +829,6 @@ void TMainForm::Fullscreenprewiev1Click()
 
 // ---- Canvas and the sprite editor ---------------------------------------------------------
 
-void TMainForm::PlaceEditHandles()
-{
-  // On-canvas editing adds its handles here; none are shown yet, playing or not.
-}
-
 void TMainForm::SpriteEditorFollowStep()
 {
   if (!EditPictureFrm)

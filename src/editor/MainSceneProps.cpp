@@ -2,6 +2,7 @@
 // size of the animation area and its standard sizes.
 
 #include "controls/BusyCursor.h"
+#include "controls/SelectionBox.h"
 #include "dialogs/FramesIntervalForm.h"
 #include "dialogs/SetBackgroundFrm.h"
 #include "dialogs/SizeRules.h"
@@ -55,14 +56,15 @@ QString RepeatText(const TVistamorScene& scene)
   return scene.RepeatCount < 0 ? QStringLiteral("Forever") : QString::number(scene.RepeatCount);
 }
 
+} // namespace
+
+// Also the record of a picture dropped on the window.
 void RecordSceneSettings(TVistamorScene& scene, const std::string& caption)
 {
   if (UndoJournal)
     AddUndoRecord(3, caption, 0, 0, 0, uaRestoreSceneSettings,
                   [&scene](TStream& s) { scene.SaveSettings(s); });
 }
-
-} // namespace
 
 void TMainForm::CreateScenePropertiesCommands()
 {
@@ -89,6 +91,13 @@ void TMainForm::CreateScenePropertiesCommands()
   SizeOfAnimationArea1->addSeparator();
   Custom1 = SizeOfAnimationArea1->addAction(QStringLiteral("&Custom..."), this,
                                             [this] { Custom1Click(); });
+  // The banner sizes, Fit to Screen and the workspace colour follow the standard sizes.
+  QMenu* banner1 = ViewMenu->addMenu(QStringLiteral("Banner"));
+  banner1->addAction(QStringLiteral("400x40 pixels"), this, [this] { N400x40pixels1Click(); });
+  banner1->addAction(QStringLiteral("400x50 pixels"), this, [this] { N400x50pixels2Click(); });
+  banner1->addAction(QStringLiteral("468x60 pixels"), this, [this] { N486x60pixels1Click(); });
+  ViewMenu->addAction(QStringLiteral("&Fit to Screen"), this, [this] { Fittoscreen1Click(); });
+  ViewMenu->addAction(QStringLiteral("&Animation..."), this, [this] { Workspace1Click(); });
 
   if (!AnimationPopupMenu)
     AnimationPopupMenu = new QMenu(this);
@@ -100,18 +109,18 @@ void TMainForm::CreateScenePropertiesCommands()
   addSizes(AnimationPopupMenu->addMenu(QStringLiteral("Screen Resolution Size")));
   AnimationPopupMenu->addAction(QStringLiteral("Set Custom Size..."), this,
                                 [this] { Custom1Click(); });
-  if (PictureBackground) {
-    PictureBackground->setContextMenuPolicy(Qt::CustomContextMenu);
-    connect(PictureBackground, &QWidget::customContextMenuRequested, this,
-            [this](const QPoint& at) {
-              AnimationPopupMenu->popup(PictureBackground->mapToGlobal(at));
-            });
+  for (QWidget* w : std::initializer_list<QWidget*>{Workspace, PanelAnimation}) {
+    if (!w)
+      continue;
+    w->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(w, &QWidget::customContextMenuRequested, this,
+            [this, w](const QPoint& at) { AnimationPopupMenu->popup(w->mapToGlobal(at)); });
   }
   AddToolButton(QStringLiteral("Set Background"), QStyle::SP_DesktopIcon,
                 [this] { SetBackgroundBtnClick(); });
-  if (PictureBackground)
-    PictureBackground->installEventFilter(
-        new TDoubleClickWatch(PictureBackground, [this] { SetBackgroundBtnClick(); }));
+  if (PanelAnimation)
+    PanelAnimation->installEventFilter(
+        new TDoubleClickWatch(PanelAnimation, [this] { SetBackgroundBtnClick(); }));
 }
 
 void TMainForm::SetBackgroundBtnClick()
@@ -199,18 +208,12 @@ bool TMainForm::SetSceneSize(int32_t width, int32_t height)
     return false;
   }
   const TBusyCursor busy;
-  if (Workspace && (Workspace->height() < height - 5 || Workspace->width() < width - 5))
+  PanelAnimation->SetBoxWidth(width);
+  PanelAnimation->SetBoxHeight(height);
+  if (Workspace->height() < PanelAnimation->height() - 5 ||
+      Workspace->width() < PanelAnimation->width() - 5)
     setWindowState(windowState() | Qt::WindowMaximized);
-  if (Scene && (Scene->Width != width || Scene->Height != height)) {
-    StopPlayback();
-    Scene->Width = width;
-    Scene->Height = height;
-    Scene->SetBackground(true, Scene->BackgroundKind, nullptr, Scene->PicturePlacement,
-                         Scene->FillColor2, Scene->FillColor1, Scene->BackgroundFile);
-    ResetPictureBackground();
-    PostMessage(this, WM_CLEARSCREEN, 0, 0);
-    ResumePlayback();
-  }
+  LayoutAnimationArea();
   return true;
 }
 

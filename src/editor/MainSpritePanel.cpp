@@ -136,7 +136,7 @@ void TMainForm::PicturesGridClick()
   UpdateCurrentSpriteIndex();
   const int i = CurrentSpriteIndex;
   if (i < 0) {
-    // The on-canvas sprite and effect boxes, the path and the marker hide here once they exist.
+    HideEditHandles();
     SpriteNumLabel->SetCaption(QStringLiteral("000"));
     return;
   }

@@ -49,13 +49,14 @@ struct TBoxForm {
 
 } // namespace
 
-TEST(SelectionBox, MarginsFollowRotateableAtPaint)
+TEST(SelectionBox, MarginsFollowRotateable)
 {
   TBoxForm f({20, 20, 100, 60}, true);
   EXPECT_EQ(f.Box->BoxDeltaX(), 17);
   EXPECT_EQ(f.Box->BoxWidth(), 100 - 34 - 6);
   f.Box->SetRotateable(false);
-  EXPECT_EQ(f.Box->BoxDeltaX(), 17); // until painted
+  // At once, so that a hidden box is placed right before its first paint.
+  EXPECT_EQ(f.Box->BoxDeltaX(), 4);
   const QImage painted = f.Box->grab().toImage();
   EXPECT_EQ(f.Box->BoxDeltaX(), 4);
   EXPECT_EQ(f.Box->BoxWidth(), 86);

@@ -2,6 +2,7 @@
 
 #include "TestSupport.h"
 #include "controls/ColorPicker.h"
+#include "controls/SelectionBox.h"
 #include "dialogs/FramesIntervalForm.h"
 #include "dialogs/Modal_support.h"
 #include "dialogs/SetBackgroundFrm.h"
@@ -221,7 +222,7 @@ TEST_F(ScenePropsTest, EveryWayInOpensTheDialog)
   expectPage(1);
   Form->Custom1->trigger();
   expectPage(0);
-  QTest::mouseDClick(Form->PictureBackground, Qt::LeftButton, {}, QPoint(5, 5));
+  QTest::mouseDClick(Form->PanelAnimation, Qt::LeftButton, {}, QPoint(20, 20));
   EXPECT_EQ(opened, 3);
 
   // The animation area's pop-up: after "Play" and "Stop", "Set Background...", the sizes,
