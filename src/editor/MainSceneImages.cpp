@@ -96,7 +96,9 @@ void TMainForm::ChangeWholeScene(const char* caption, const std::function<void()
   std::string failure;
   try {
     TRecordingOff off;
-    work();
+    // An Escape while the scene was being recorded stops the command before any change.
+    if (!CancelRequested)
+      work();
   } catch (const std::exception& e) {
     failure = e.what();
   }

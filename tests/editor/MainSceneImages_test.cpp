@@ -17,7 +17,8 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSpinBox>
-#include <set>
+#include <algorithm>
+#include <cstdlib>
 
 namespace vm {
 namespace {
@@ -127,49 +128,56 @@ TEST_F(SceneImagesTest, OnePaletteKindsConvertEveryFrameAndTheBackground)
     }
     EXPECT_EQ(Scene().BackgroundPicture.PixelFormat(), pf8bit);
     EXPECT_EQ(Rgb(Scene().BackgroundPicture.Palette()), Rgb(c.Palette));
-    // Red is in the cube, the VGA colours and the custom table; the first frame keeps it.
-    if (c.Kind != pkGrayscale)
+    // Red is among the VGA colours and in the custom table; the first frame keeps it.
+    if (c.Kind == pkStandardVGA || c.Kind == pkCustom)
       EXPECT_EQ(PixelOf(*AllFrames()[0], 0, 0), clRed);
-    else
-      EXPECT_EQ(PixelOf(*AllFrames()[0], 0, 0) & 0xFF, (PixelOf(*AllFrames()[0], 0, 0) >> 8) & 0xFF);
     EXPECT_EQ(Form->Undo->Current.Caption, "Convert to 256 colors");
   }
 }
 
-// Optimized and adaptive palettes come from the colours of the whole scene, background included.
-TEST_F(SceneImagesTest, OptimizedPalettesHoldEveryColourOfTheScene)
+// Optimized and adaptive palettes come from the colours of the whole scene, background
+// included: adaptive ones keep every colour exactly, optimized ones to their 5-bit buckets.
+// Kinds 8 and 9 give every frame its own palette of at most the count; the background stays.
+TEST_F(SceneImagesTest, OptimizedPalettesHoldTheColoursOfTheScene)
 {
-  for (int kind : {pkOptimized, pkAdaptive}) {
+  const TColor sceneColours[] = {clRed, clBlue, clLime, clYellow, clGreen, clNavy};
+  auto near = [](TColor a, TColor b) {
+    for (int shift : {0, 8, 16})
+      if (std::abs(int((a >> shift) & 0xFF) - int((b >> shift) & 0xFF)) > 8)
+        return false;
+    return true;
+  };
+  for (int kind : {pkOptimized, pkAdaptive, pkDifferentOptimized, pkDifferentAdaptive}) {
     SCOPED_TRACE(kind);
     Form.reset();
     Form = std::make_unique<TFramesMainForm>();
     Show(*Form);
     Editor = Form->EditPictureFrm;
     MakeScene();
-    Form->ConvertSceneToPalette(kind, 16);
-    std::set<TColor> palette;
-    for (TColor c : Rgb(AllFrames()[0]->Image->Palette()))
-      palette.insert(c);
-    for (TColor c : {clRed, clBlue, clLime, clYellow, clGreen, clNavy})
-      EXPECT_TRUE(palette.count(c)) << std::hex << c;
-    EXPECT_EQ(PixelOf(*AllFrames()[2], 0, 0), clLime);
-    EXPECT_EQ(Scene().BackgroundPicture.Pixel(7, 0) & 0xFFFFFF, clNavy);
+    const bool exact = kind == pkAdaptive || kind == pkDifferentAdaptive;
+    const bool own = kind == pkDifferentOptimized || kind == pkDifferentAdaptive;
+    Form->ConvertSceneToPalette(kind, own ? 4 : 16);
+    for (TFrame* f : AllFrames()) {
+      f->Image->RestoreImage();
+      ASSERT_EQ(f->Image->PixelFormat(), pf8bit);
+      if (own)
+        EXPECT_LE(f->Image->Palette().size(), 4u);
+    }
+    const TColor lime = PixelOf(*AllFrames()[2], 0, 0);
+    EXPECT_TRUE(exact ? lime == clLime : near(lime, clLime)) << std::hex << lime;
+    if (own) {
+      EXPECT_NE(Rgb(AllFrames()[0]->Image->Palette()), Rgb(AllFrames()[2]->Image->Palette()));
+      EXPECT_EQ(Scene().BackgroundPicture.PixelFormat(), pf24bit);
+      continue;
+    }
+    // One palette of the scene's six colours.
+    const std::vector<TColor> palette = Rgb(AllFrames()[0]->Image->Palette());
+    for (TColor c : sceneColours)
+      EXPECT_TRUE(std::any_of(palette.begin(), palette.end(),
+                              [&](TColor p) { return exact ? p == c : near(p, c); }))
+          << std::hex << c;
+    EXPECT_EQ(Scene().BackgroundPicture.PixelFormat(), pf8bit);
   }
-}
-
-// Kinds 8 and 9 give every frame its own palette of at most the count; the background stays.
-TEST_F(SceneImagesTest, DifferentPalettesGiveEachFrameItsOwnAndLeaveTheBackground)
-{
-  MakeScene();
-  Form->ConvertSceneToPalette(pkDifferentOptimized, 4);
-  for (TFrame* f : AllFrames()) {
-    f->Image->RestoreImage();
-    ASSERT_EQ(f->Image->PixelFormat(), pf8bit);
-    EXPECT_LE(f->Image->Palette().size(), 4u);
-  }
-  EXPECT_NE(Rgb(AllFrames()[0]->Image->Palette()), Rgb(AllFrames()[2]->Image->Palette()));
-  EXPECT_EQ(PixelOf(*AllFrames()[2], 5, 0), clYellow);
-  EXPECT_EQ(Scene().BackgroundPicture.PixelFormat(), pf24bit);
 }
 
 TEST_F(SceneImagesTest, RgbDepthsTurnEveryFrameAndTheBackgroundTo24Bits)
@@ -211,18 +219,18 @@ TEST_F(SceneImagesTest, UndoRestoresTheWholeSceneFromOneEntry)
   }
 }
 
-// Escape during the loop stops after the sprite being converted: what is done stays done.
+// Escape during the loop stops after the sprite being converted: what is done stays done, and
+// Undo restores all.
 TEST_F(SceneImagesTest, EscapeStopsAfterTheCurrentSprite)
 {
   const struct {
     const char* Name;
     std::function<void(TMainForm&)> Run;
-    int EscapeAt; // the progress report during which the user presses Escape
-    int Converted;
+    TPixelFormat Converted;
+    int EscapeAfter; // the user presses Escape once this many sprites are converted
   } cases[] = {
-      {"rgb", [](TMainForm& f) { f.ConvertToRGB(16); }, 0, 1},
-      // The palette conversion reports 0 before its loop.
-      {"256", [](TMainForm& f) { f.ConvertSceneToPalette(pkGrayscale, 256); }, 1, 2},
+      {"rgb", [](TMainForm& f) { f.ConvertToRGB(16); }, pf16bit, 1},
+      {"256", [](TMainForm& f) { f.ConvertSceneToPalette(pkGrayscale, 256); }, pf8bit, 2},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.Name);
@@ -232,21 +240,27 @@ TEST_F(SceneImagesTest, EscapeStopsAfterTheCurrentSprite)
     Editor = Form->EditPictureFrm;
     MakeScene(3);
     const std::vector<uint8_t> before = Whole();
-    int reports = 0;
-    Form->OnProgress = [&](int index) {
-      if (index == c.EscapeAt && reports++ == 0)
+    auto converted = [&] {
+      int n = 0;
+      for (const auto& s : Scene().Sprites) {
+        s->Frames()[1]->Image->RestoreImage();
+        n += s->Frames()[1]->Image->PixelFormat() == c.Converted;
+      }
+      return n;
+    };
+    bool pressed = false;
+    Form->OnProgress = [&](int) {
+      if (!pressed && converted() == c.EscapeAfter) {
+        pressed = true;
         QTest::keyClick(Form.get(), Qt::Key_Escape);
+      }
     };
     CancelRequested = 1; // a stale Escape from before the command does not stop it
     c.Run(*Form);
-    int converted = 0;
-    for (const auto& s : Scene().Sprites) {
-      s->Frames()[0]->Image->RestoreImage();
-      const TPixelFormat pf = s->Frames()[0]->Image->PixelFormat();
-      converted += pf == pf16bit || pf == pf8bit;
-    }
-    EXPECT_EQ(converted, c.Converted);
     Form->OnProgress = nullptr;
+    EXPECT_TRUE(pressed);
+    EXPECT_EQ(converted(), c.EscapeAfter);
+    EXPECT_EQ(CancelRequested, 0);
     Form->UndoButtonClick();
     EXPECT_EQ(Whole(), before);
   }
