@@ -188,6 +188,7 @@ void TMainForm::CreateMenusAndToolBar()
 
   // Whole-scene pictures and the frame commands.
   CreateSceneImageCommands();
+  CreateSceneInfoCommands();
 
   for (QMenu* menu : {FileMenu, EditMenu, ViewMenu, InsertMenu, SpriteMenu, EffectsMenu, PlayMenu,
                       CreateMenu, ToolsMenu, HelpMenu})

@@ -708,6 +708,12 @@ public:
   // before: 0 nothing, 1 the sprite list's click, 2 its double click unless the editor shows.
   void ForwardToEditor(int before, const std::function<void(TEditPictureFrm&)>& command);
 
+  // --- Scene info ---
+  QAction* Info1 = nullptr; // File, "&Info..."
+  void CreateSceneInfoCommands();
+  // "Animation Info" with the scene's figures, the body size measured when unknown or changed.
+  void Info1Click();
+
 protected:
   void showEvent(QShowEvent* event) override;
   void closeEvent(QCloseEvent* event) override;
@@ -735,6 +741,9 @@ private:
   bool Closed = false;
   TFont DialogFont;
 };
+
+// A number with its thousands grouped: "1,234,567".
+std::string GroupedNumber(int64_t value);
 
 // Texts of the start-up warnings.
 std::string LowColorWarningText();

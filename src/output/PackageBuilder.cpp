@@ -26,12 +26,6 @@ const char* const WriteFailureText = "An error occured during writing to the fil
 // The product the missing-file box asks to reinstall.
 const char* const ReinstallProduct = "Vistamor";
 
-void NotFoundBox(const std::string& path)
-{
-  MessageBox("The " + path + " file is not found.\r\rYou need to reinstall " +
-                 std::string(ReinstallProduct) + ".",
-             "Error", MB_OK | MB_ICONERROR);
-}
 
 std::string FolderOfPath(const std::string& path)
 {
@@ -60,6 +54,13 @@ struct TOwnFile {
 };
 
 } // namespace
+
+void NotFoundBox(const std::string& path)
+{
+  MessageBox("The " + path + " file is not found.\r\rYou need to reinstall " +
+                 std::string(ReinstallProduct) + ".",
+             "Error", MB_OK | MB_ICONERROR);
+}
 
 // ---- TGetSizeStream -------------------------------------------------------------------------
 

@@ -4,6 +4,7 @@
 #include "controls/SaveFileDialog.h"
 #include "dialogs/ConvertToPalettedForm.h"
 #include "dialogs/EditPaletteForm.h"
+#include "dialogs/InfoForm.h"
 #include "dialogs/Modal_support.h"
 #include "editor/sprite/Frames_support.h"
 #include "engine/imaging/CreatePalette.h"
@@ -12,6 +13,7 @@
 #include "TestSupport.h"
 
 #include <QCheckBox>
+#include <QLabel>
 #include <QClipboard>
 #include <QFile>
 #include <QPushButton>
@@ -371,6 +373,77 @@ TEST_F(SceneImagesTest, CopiesPutTheScenesAndTheBackgroundsPictureOnTheClipboard
   image = QApplication::clipboard()->image();
   EXPECT_EQ(image.size(), QSize(8, 8));
   EXPECT_EQ(image.pixel(7, 0) & 0xFFFFFF, 0x000080u);
+}
+
+} // namespace
+} // namespace vm
+
+namespace vm {
+namespace {
+
+struct TInfoTexts {
+  std::string Memory, Saver, Changed, Colors, Size;
+};
+
+class SceneInfoTest : public SceneImagesTest {
+protected:
+  TInfoTexts RunInfo()
+  {
+    TInfoTexts t;
+    OnNextModal<TInfoForm>([&t](TInfoForm& d) {
+      t.Memory = d.SizeInMemoryLabel->text().toStdString();
+      t.Saver = d.ScreenSaverSize_Label->text().toStdString();
+      t.Changed = d.ChangedLabel->text().toStdString();
+      t.Colors = d.ColorsLabel->text().toStdString();
+      t.Size = d.WidthLabel->text().toStdString() + " x " + d.HeightLabel->text().toStdString();
+      d.OkBtn->click();
+    });
+    Form->Info1->trigger();
+    return t;
+  }
+};
+
+TEST_F(SceneInfoTest, GroupedNumbers)
+{
+  const std::pair<int64_t, const char*> cases[] = {
+      {0, "0"}, {999, "999"}, {1000, "1,000"}, {1234567, "1,234,567"}, {-45000, "-45,000"}};
+  for (const auto& [value, text] : cases)
+    EXPECT_EQ(GroupedNumber(value), text);
+}
+
+// A changed document is measured anew; a missing stub is reported and counts 0.
+TEST_F(SceneInfoTest, ChangedSceneIsMeasuredAndAMissingStubCountsNothing)
+{
+  MakeScene();
+  ASSERT_TRUE(Form->SetSceneSize(1200, 30));
+  Form->SetModified(true);
+  Scene().BodySize = 5;
+  TInfoTexts t = RunInfo();
+  ASSERT_EQ(Boxes.Shown.size(), 1u);
+  EXPECT_EQ(Boxes.Shown[0].Text,
+            "The " + Path("program/Nimbrel.ovl") +
+                " file is not found.\r\rYou need to reinstall Vistamor.");
+  EXPECT_GT(Scene().BodySize, 1000);
+  EXPECT_EQ(t.Memory, GroupedNumber(Scene().BodySize) + " bytes");
+  EXPECT_EQ(t.Saver, t.Memory);
+  EXPECT_EQ(t.Changed, "Animation has changed.");
+  EXPECT_EQ(t.Colors, "16 million colors");
+  EXPECT_EQ(t.Size, "1,200 pixels x 30 pixels");
+
+  // A 100-byte stub is added; an unchanged document keeps its known size.
+  QFile stub(QString::fromStdString(Path("program/Nimbrel.ovl")));
+  ASSERT_TRUE(stub.open(QIODevice::WriteOnly));
+  stub.write(QByteArray(100, 'x'));
+  stub.close();
+  Form->ConvertSceneToPalette(pkStandardVGA, 256);
+  Form->SetModified(false);
+  Scene().BodySize = 5;
+  t = RunInfo();
+  EXPECT_EQ(Boxes.Shown.size(), 1u);
+  EXPECT_EQ(t.Memory, "5 bytes");
+  EXPECT_EQ(t.Saver, "105 bytes");
+  EXPECT_EQ(t.Changed, "Animation has not changed.");
+  EXPECT_EQ(t.Colors, "256 colors");
 }
 
 } // namespace
