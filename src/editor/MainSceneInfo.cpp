@@ -56,14 +56,7 @@ void TMainForm::Info1Click()
           QString::fromStdString(GroupedNumber(scene.BodySize) + " bytes"));
     });
     fill([&] {
-      const std::string stubPath = ProgramFolder() + SaverStub;
-      int64_t stubSize = 0;
-      try {
-        TFileStream stub(stubPath, fmOpenRead | fmShareDenyNone);
-        stubSize = stub.Size();
-      } catch (const std::exception&) {
-        NotFoundBox(stubPath);
-      }
+      const int64_t stubSize = StubFileSize(ProgramFolder() + SaverStub).value_or(0);
       dialog.ScreenSaverSize_Label->setText(
           QString::fromStdString(GroupedNumber(stubSize + scene.BodySize) + " bytes"));
     });

@@ -45,6 +45,15 @@ protected:
     FramesTest::SetUp();
     Form->CreateExportWindow();
   }
+  // A fresh window for the next case of a table.
+  void NewForm()
+  {
+    Form.reset();
+    Form = std::make_unique<TFramesMainForm>();
+    Show(*Form);
+    Editor = Form->EditPictureFrm;
+    Form->CreateExportWindow();
+  }
   // Two sprites of different formats and a 24-bit background picture of two colours.
   void MakeScene(int sprites = 2)
   {
@@ -115,11 +124,7 @@ TEST_F(SceneImagesTest, OnePaletteKindsConvertEveryFrameAndTheBackground)
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.Kind);
-    Form.reset();
-    Form = std::make_unique<TFramesMainForm>();
-    Show(*Form);
-    Editor = Form->EditPictureFrm;
-    Form->CreateExportWindow();
+    NewForm();
     Form->ExportFrm->CustomPalette = custom;
     MakeScene();
     Form->ConvertSceneToPalette(c.Kind, 256);
@@ -151,10 +156,7 @@ TEST_F(SceneImagesTest, OptimizedPalettesHoldTheColoursOfTheScene)
   };
   for (int kind : {pkOptimized, pkAdaptive, pkDifferentOptimized, pkDifferentAdaptive}) {
     SCOPED_TRACE(kind);
-    Form.reset();
-    Form = std::make_unique<TFramesMainForm>();
-    Show(*Form);
-    Editor = Form->EditPictureFrm;
+    NewForm();
     MakeScene();
     const bool exact = kind == pkAdaptive || kind == pkDifferentAdaptive;
     const bool own = kind == pkDifferentOptimized || kind == pkDifferentAdaptive;
@@ -236,10 +238,7 @@ TEST_F(SceneImagesTest, EscapeStopsAfterTheCurrentSprite)
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.Name);
-    Form.reset();
-    Form = std::make_unique<TFramesMainForm>();
-    Show(*Form);
-    Editor = Form->EditPictureFrm;
+    NewForm();
     MakeScene(3);
     const std::vector<uint8_t> before = Whole();
     auto converted = [&] {
