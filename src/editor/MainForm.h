@@ -709,7 +709,7 @@ public:
   void ForwardToEditor(int before, const std::function<void(TEditPictureFrm&)>& command);
 
   // --- Scene info ---
-  QAction* Info1 = nullptr; // File, "&Info..."
+  QAction* Info1 = nullptr; // Tools, "&Info..."
   void CreateSceneInfoCommands();
   // "Animation Info" with the scene's figures, the body size measured when unknown or changed.
   void Info1Click();

@@ -81,7 +81,7 @@ void TMainForm::CreateSceneInfoCommands()
 {
   Info1 = new QAction(QStringLiteral("&Info..."), this);
   connect(Info1, &QAction::triggered, this, [this] { Info1Click(); });
-  FileMenu->insertAction(Exit1, Info1);
+  ToolsMenu->addAction(Info1);
 }
 
 } // namespace vm
