@@ -136,8 +136,9 @@ TEST_F(SceneImagesTest, OnePaletteKindsConvertEveryFrameAndTheBackground)
     EXPECT_EQ(Scene().BackgroundPicture.PixelFormat(), pf8bit);
     EXPECT_EQ(Rgb(Scene().BackgroundPicture.Palette()), Rgb(c.Palette));
     // Red is among the VGA colours and in the custom table; the first frame keeps it.
-    if (c.Kind == pkStandardVGA || c.Kind == pkCustom)
+    if (c.Kind == pkStandardVGA || c.Kind == pkCustom) {
       EXPECT_EQ(PixelOf(*AllFrames()[0], 0, 0), clRed);
+    }
     EXPECT_EQ(Form->Undo->Current.Caption, "Convert to 256 colors");
   }
 }
@@ -164,8 +165,9 @@ TEST_F(SceneImagesTest, OptimizedPalettesHoldTheColoursOfTheScene)
     for (TFrame* f : AllFrames()) {
       f->Image->RestoreImage();
       ASSERT_EQ(f->Image->PixelFormat(), pf8bit);
-      if (own)
+      if (own) {
         EXPECT_LE(f->Image->Palette().size(), 4u);
+      }
     }
     const TColor lime = PixelOf(*AllFrames()[2], 0, 0);
     EXPECT_TRUE(exact ? lime == clLime : near(lime, clLime)) << std::hex << lime;
