@@ -120,6 +120,7 @@ void TMainForm::CreateMenusAndToolBar()
   ViewMenu = bar->addMenu(QStringLiteral("&View"));
   InsertMenu = bar->addMenu(QStringLiteral("&Insert"));
   SpriteMenu = bar->addMenu(QStringLiteral("&Sprite"));
+  EffectsMenu = bar->addMenu(QStringLiteral("Effec&ts"));
   PlayMenu = bar->addMenu(QStringLiteral("&Play"));
   CreateMenu = bar->addMenu(QStringLiteral("&Create"));
   ToolsMenu = bar->addMenu(QStringLiteral("&Tools"));
@@ -184,8 +185,12 @@ void TMainForm::CreateMenusAndToolBar()
   CreateHelpCommands();
   CreateOptionsCommands();
 
-  for (QMenu* menu : {FileMenu, EditMenu, ViewMenu, InsertMenu, SpriteMenu, PlayMenu, CreateMenu,
-                      ToolsMenu, HelpMenu})
+  // Whole-scene pictures and the frame commands.
+  CreateSceneImageCommands();
+  CreateSceneInfoCommands();
+
+  for (QMenu* menu : {FileMenu, EditMenu, ViewMenu, InsertMenu, SpriteMenu, EffectsMenu, PlayMenu,
+                      CreateMenu, ToolsMenu, HelpMenu})
     menu->menuAction()->setVisible(!menu->isEmpty());
 }
 
@@ -444,6 +449,7 @@ void TMainForm::RefreshCommands()
   ShowSceneControls();
   RefreshDocumentCommands();
   RefreshSpriteCommands();
+  RefreshSceneImageCommands();
   if (Previewin1)
     Previewin1->setEnabled(!DocumentFileName.empty());
 }

@@ -47,6 +47,7 @@ class TPicturesGrid;
 class TIcon;
 class TProgressFrm;
 class TSetBackgroundFrm;
+class TBitmap;
 class TStream;
 class TSoundFrm;
 class TURL;
@@ -86,6 +87,7 @@ public:
   QMenu* ViewMenu = nullptr;
   QMenu* InsertMenu = nullptr;
   QMenu* SpriteMenu = nullptr;
+  QMenu* EffectsMenu = nullptr;
   QMenu* PlayMenu = nullptr;
   QMenu* CreateMenu = nullptr;
   QMenu* ToolsMenu = nullptr;
@@ -724,6 +726,55 @@ public:
   void ApplyOptionSettings(const TBuilderSettings& s);
   void StoreOptionSettings(TBuilderSettings& s) const;
 
+  // --- Whole-scene pictures and the frame commands ---
+  QToolButton* ConvertToPalettedButton = nullptr;
+  QToolButton* ConvertToRGBButton = nullptr;
+  QToolButton* EditPaletteButton = nullptr;
+  QAction* ConvertAllTo256Item = nullptr;
+  QMenu* ConvertAllToRGBMenu = nullptr;
+  QMenu* RGBDropDownMenu = nullptr;
+  QAction* EditPalette1 = nullptr;
+  QAction* CopyBackground1 = nullptr;   // Edit, "Copy Background Picture" > "Copy"
+  QAction* CopyBackgroundTo1 = nullptr; // ... > "Copy To..."
+  QAction* CopyBackground2 = nullptr;   // the animation area's pop-up
+  QAction* CopyBackgroundTo2 = nullptr;
+  void CreateSceneImageCommands();
+  // "Edit Animation's Palette" needs the animation's palette, the background copies a picture.
+  void RefreshSceneImageCommands();
+  // The convert dialog, then ConvertSceneToPalette with its choice.
+  void Convertallframesto256colorspalettedimages1Click();
+  // Every frame (and, for one palette, the background) to 256 colours by palette kind.
+  void ConvertSceneToPalette(int kind, int colorCount);
+  // Every frame to 15, 16, 24 or 32 bits by tag; the background to 24 bits.
+  void ConvertToRGB(int tag);
+  void EditPaletteButtonClick();
+  // Every frame and the background re-encoded with the colours as their colour table.
+  void ApplyAnimationPalette(const std::vector<TColor>& colors);
+  // The scene's picture as drawn, at the scene's size.
+  TBitmap SceneImage() const;
+  void Copy2Click();
+  void CopyTo1Click();
+  void CopyBackground1Click();
+  void CopyBackgroundTo1Click();
+  void PasteFrom1Click();
+  // The common frame of whole-scene changes: undo entry of the whole scene, the work, and the
+  // end steps also after a failure, which is then shown.
+  void ChangeWholeScene(const char* caption, const std::function<void()>& work);
+  // Progress after sprite index; true when the change is to stop.
+  bool ReportSceneSprite(int index, int count);
+  void RebuildBackground();
+  void CopyPictureToClipboard(const TBitmap& picture);
+  // The export window's "Copy Windows Bitmap to" dialog, then the picture as a BMP file.
+  void SavePictureAs(const TBitmap& picture);
+  // before: 0 nothing, 1 the sprite list's click, 2 its double click unless the editor shows.
+  void ForwardToEditor(int before, const std::function<void(TEditPictureFrm&)>& command);
+
+  // --- Scene info ---
+  QAction* Info1 = nullptr; // Tools, "&Info..."
+  void CreateSceneInfoCommands();
+  // "Animation Info" with the scene's figures, the body size measured when unknown or changed.
+  void Info1Click();
+
 protected:
   void showEvent(QShowEvent* event) override;
   void closeEvent(QCloseEvent* event) override;
@@ -752,6 +803,9 @@ private:
   bool Closed = false;
   TFont DialogFont;
 };
+
+// A number with its thousands grouped: "1,234,567".
+std::string GroupedNumber(int64_t value);
 
 // Texts of the start-up warnings.
 std::string LowColorWarningText();

@@ -150,20 +150,21 @@ void TExportFrm::ApplyPalette(const std::vector<TColor>& colors, bool toAll)
     Refresh();
     return;
   }
-  ChangeEveryImage([&colors](TMinGDIBitmap& bitmap) {
-    // The image goes through a GIF of its own: its colour table takes the edited colours and
-    // the frame, drawn back, replaces the image.
-    TGifFile gif;
-    gif.AddGraphic(bitmap);
-    TColorTable& table = *gif.GlobalTable;
-    for (int k = 0; k < table.Count && k < static_cast<int>(colors.size()); ++k)
-      table.Values[static_cast<std::size_t>(k)] = colors[static_cast<std::size_t>(k)];
-    table.SyncTriples();
-    TGifSubImage* frame = gif.GetSubImage(1);
-    frame->CachedBitmap.reset();
-    if (TBitmap* redrawn = frame->GetBitmap())
-      bitmap.Assign(*redrawn);
-  });
+  ChangeEveryImage([&colors](TMinGDIBitmap& bitmap) { RepaintThroughGif(bitmap, colors); });
+}
+
+void RepaintThroughGif(TBitmap& bitmap, const std::vector<TColor>& colors)
+{
+  TGifFile gif;
+  gif.AddGraphic(bitmap);
+  TColorTable& table = *gif.GlobalTable;
+  for (int k = 0; k < table.Count && k < static_cast<int>(colors.size()); ++k)
+    table.Values[static_cast<std::size_t>(k)] = colors[static_cast<std::size_t>(k)];
+  table.SyncTriples();
+  TGifSubImage* frame = gif.GetSubImage(1);
+  frame->CachedBitmap.reset();
+  if (TBitmap* redrawn = frame->GetBitmap())
+    bitmap.Assign(*redrawn);
 }
 
 } // namespace vm

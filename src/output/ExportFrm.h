@@ -116,6 +116,11 @@ std::string WithBmpExtension(const std::string& fileName);
 // and the file it would replace as it was. The failure's message, or empty when saved.
 std::string SaveBmpFile(const TBitmap& bitmap, const std::string& fileName);
 
+// The picture goes through a GIF of its own whose colour table takes colors (entry by entry, as
+// many as the table holds) and is drawn back: the pixels keep the indexes the GIF builder gave
+// them, the indexes take the new colours.
+void RepaintThroughGif(TBitmap& bitmap, const std::vector<TColor>& colors);
+
 // The tips by tag (1 .. 11; empty for the others).
 std::string ExportTip(int tag);
 

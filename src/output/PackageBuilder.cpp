@@ -26,12 +26,6 @@ const char* const WriteFailureText = "An error occured during writing to the fil
 // The product the missing-file box asks to reinstall.
 const char* const ReinstallProduct = "Vistamor";
 
-void NotFoundBox(const std::string& path)
-{
-  MessageBox("The " + path + " file is not found.\r\rYou need to reinstall " +
-                 std::string(ReinstallProduct) + ".",
-             "Error", MB_OK | MB_ICONERROR);
-}
 
 std::string FolderOfPath(const std::string& path)
 {
@@ -60,6 +54,24 @@ struct TOwnFile {
 };
 
 } // namespace
+
+void NotFoundBox(const std::string& path)
+{
+  MessageBox("The " + path + " file is not found.\r\rYou need to reinstall " +
+                 std::string(ReinstallProduct) + ".",
+             "Error", MB_OK | MB_ICONERROR);
+}
+
+std::optional<int64_t> StubFileSize(const std::string& path)
+{
+  try {
+    TFileStream stub(path, fmOpenRead | fmShareDenyNone);
+    return stub.Size();
+  } catch (const std::exception&) {
+    NotFoundBox(path);
+    return std::nullopt;
+  }
+}
 
 // ---- TGetSizeStream -------------------------------------------------------------------------
 
@@ -257,20 +269,15 @@ bool BuildOutputFile(const TPackageContext& context, const std::string& outputPa
       context.FreeSpace ? context.FreeSpace(folder) : FreeSpaceOf(folder);
 
   const std::string stubPath = context.ProgramFolder + stubName;
-  int64_t stubSize = 0;
-  try {
-    TFileStream stub(stubPath, fmOpenRead | fmShareDenyNone);
-    stubSize = stub.Size();
-  } catch (const std::exception&) {
-    NotFoundBox(stubPath);
+  const std::optional<int64_t> stubSize = StubFileSize(stubPath);
+  if (!stubSize)
     return false;
-  }
 
   if (scene.BodySize == 0 || context.Modified) {
     TGetSizeStream counter;
     scene.SaveToStream(counter, 0, 1024);
   }
-  const int64_t required = stubSize + scene.BodySize;
+  const int64_t required = *stubSize + scene.BodySize;
   if (freeSpace && *freeSpace > 0 && *freeSpace < static_cast<uint64_t>(required)) {
     const auto shown = [](uint64_t n) {
       return FormatByteSize(static_cast<int32_t>(std::min<uint64_t>(n, INT32_MAX)));

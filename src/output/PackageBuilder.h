@@ -28,6 +28,10 @@ class TVistamorScene_VM;
 // The stubs and their icon templates, looked up in the program folder.
 inline const std::string SaverStub = "Nimbrel.ovl";
 inline const std::string SaverIconTemplate = "Nimbrel_ico.ovl";
+// "The <path> file is not found. You need to reinstall ..." box.
+void NotFoundBox(const std::string& path);
+// The size of a template stub; the box above and nothing when it cannot be opened.
+std::optional<int64_t> StubFileSize(const std::string& path);
 inline const std::string InstallerStub = "Parcelo.ovl";
 inline const std::string InstallerIconTemplate = "Parcelo_ico.ovl";
 inline const std::string GiftStub = "Postling.ovl";

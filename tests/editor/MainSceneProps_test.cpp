@@ -226,9 +226,12 @@ TEST_F(ScenePropsTest, EveryWayInOpensTheDialog)
   EXPECT_EQ(opened, 3);
 
   // The animation area's pop-up: after "Play" and "Stop", "Set Background...", the sizes,
-  // "Set Custom Size..."; the insert commands follow, then "&Options...".
+  // "Set Custom Size..."; the insert commands follow, then "&Options...", then the picture
+  // copies.
   const QList<QAction*> all = Form->AnimationPopupMenu->actions();
-  ASSERT_EQ(all.size(), 12);
+  ASSERT_EQ(all.size(), 18);
+  EXPECT_TRUE(all[12]->isSeparator());
+  EXPECT_EQ(all[13]->text().toStdString(), "Copy Image");
   EXPECT_TRUE(all[6]->isSeparator());
   EXPECT_EQ(all[7]->text().toStdString(), "Insert Picture...");
   EXPECT_TRUE(all[10]->isSeparator());
