@@ -139,8 +139,7 @@ void TMainForm::Convertallframesto256colorspalettedimages1Click()
     dialog.OnHelp = [](const QString& topic) { Help::ShowTopic(topic.toStdString()); };
     accepted = dialog.exec() == QDialog::Accepted;
   }
-  PaletteKind = settings.PaletteKind;
-  PaletteColorCount = settings.PaletteColorCount;
+  // The export window's choice is the main window's own, so both keep what was chosen here.
   if (accepted)
     ConvertSceneToPalette(settings.PaletteKind, settings.PaletteColorCount);
 }

@@ -286,7 +286,7 @@ TEST_F(SceneImagesTest, ConvertDialogChoiceIsKeptAndCancelChangesNothing)
     d.OkBtn->click();
   });
   Form->ConvertAllTo256Item->trigger();
-  EXPECT_EQ(Form->PaletteKind, pkStandardVGA);
+  EXPECT_EQ(Form->PaletteSettings.PaletteKind, pkStandardVGA);
   EXPECT_EQ(Rgb(AllFrames()[1]->Image->Palette()), Rgb(CreateStandardPalette(1)->Colors()));
   EXPECT_EQ(Form->Undo->Current.Caption, "Convert to 256 colors");
 }
