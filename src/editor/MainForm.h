@@ -212,6 +212,16 @@ public:
   virtual void Wizard1Click();
   virtual void WriteBtnClick();
 
+  // The produced screensaver's Settings and About windows. The Customize commands run the mock-up
+  // dialog modally on the given scene (filled by Load, stored by Store on OK; true on OK). Store
+  // without an open dialog gives the scene the dialog's default texts.
+  virtual bool CustomizeSettingsWindow(TVistamorScene& scene);
+  virtual bool CustomizeAboutWindow(TVistamorScene& scene);
+  void LoadSettingsWindow(const TVistamorScene& scene);
+  void StoreSettingsWindow(TVistamorScene& scene);
+  void LoadAboutWindow(const TVistamorScene& scene);
+  void StoreAboutWindow(TVistamorScene& scene);
+
   intptr_t HandleMessage(uint32_t msg, intptr_t wParam, intptr_t lParam) override;
 
   // The sprite list: row r shows sprite n - r; row 0 is the "Sprites:" header.
