@@ -4,7 +4,6 @@
 
 namespace vm {
 
-
 bool TMainForm::CustomizeSettingsWindow(TVistamorScene&)
 {
   return false;
