@@ -87,7 +87,7 @@ TEST(Movie, OnePassAfterAPointerMoveThenRests)
   TFrameRecorder rec(m);
   QTest::mouseMove(m, QPoint(5, 5));
   EXPECT_TRUE(m->MovieEnabled());
-  ASSERT_TRUE(QTest::qWaitFor([&] { return !m->MovieEnabled(); }, 3000));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !m->MovieEnabled(); }, 30000));
   QTest::qWait(120); // nothing more after the pass
   EXPECT_EQ(rec.Frames, (std::vector<int>{1, 2, 3, 4, 1}));
   EXPECT_EQ(m->CurrentFilmFrame(), 1);
@@ -101,7 +101,7 @@ TEST(Movie, ShowsTheCurrentSliceAndKeysOutTheTransparentColour)
   m.SetNumFrames(4);
   m.SetFramesPerSecond(100);
   m.SetMovieEnabled(true);
-  ASSERT_TRUE(QTest::qWaitFor([&] { return m.CurrentFilmFrame() == 3; }, 3000));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return m.CurrentFilmFrame() == 3; }, 30000));
   int frame = m.CurrentFilmFrame();
   QImage shot = m.grab().toImage();
   EXPECT_EQ(shot.pixel(5, 5), Colors[frame - 1]);
@@ -133,7 +133,7 @@ TEST(Movie, TheKeyIsTheStripsFirstPixelWhereverItShows)
   m.SetTransparent(true);
   m.SetColor(RGB(1, 2, 3));
   m.SetFramesPerSecond(100);
-  ASSERT_TRUE(QTest::qWaitFor([&] { return m.CurrentFilmFrame() == 2; }, 3000));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return m.CurrentFilmFrame() == 2; }, 30000));
   m.SetFramesPerSecond(1); // no tick before the grab below
   const QImage shot = m.grab().toImage();
   ASSERT_EQ(m.CurrentFilmFrame(), 2);

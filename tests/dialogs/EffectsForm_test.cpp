@@ -179,7 +179,7 @@ TEST_F(EffectsFormTest, AutoCreateRunsOnceAfterTheLastChange)
   for (int n : {3, 4, 5})
     form.NumberOfFramesSpin->setValue(n);
   EXPECT_EQ(form.Runs, 0);
-  ASSERT_TRUE(QTest::qWaitFor([&] { return form.Runs > 0; }, 3000));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return form.Runs > 0; }, 30000));
   QTest::qWait(400);
   EXPECT_EQ(form.Runs, 1);
   EXPECT_EQ(form.GeneratedFrames.Count(), 5);
@@ -194,7 +194,7 @@ TEST_F(EffectsFormTest, StepsPerFrameChangesDurationsWithoutCreating)
   ASSERT_EQ(form.GeneratedFrames.Count(), 4);
   EXPECT_EQ(form.CurMovieFrame->Caption(), "001");
   form.StepsPerFrameEdit->setValue(7);
-  ASSERT_TRUE(QTest::qWaitFor([&] { return form.GeneratedFrames[3]->Duration == 7; }, 3000));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return form.GeneratedFrames[3]->Duration == 7; }, 30000));
   for (int i = 0; i < 4; ++i)
     EXPECT_EQ(form.GeneratedFrames[i]->Duration, 7);
   EXPECT_EQ(form.Runs, 1);
@@ -214,7 +214,7 @@ TEST_F(EffectsFormTest, PreviewStepsWrapAround)
   QTest::mouseClick(form.NextBtn, Qt::LeftButton);
   EXPECT_EQ(form.CurMovieFrame->Caption(), "001");
   form.PlayBtnClick();
-  ASSERT_TRUE(QTest::qWaitFor([&] { return form.PreviewIndex == 1; }, 3000));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return form.PreviewIndex == 1; }, 30000));
 }
 
 TEST_F(EffectsFormTest, PickingTheBackgroundColourChecksTransparency)

@@ -128,7 +128,8 @@ TEST_F(FramesIntervalFormTest, TypingQuicklyRedrawsOnce)
     redraw();
   };
   form.show();
-  QTest::qWait(120);
+  // Let the redraws of the showing run out first.
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !form.TimerRedraw.Enabled(); }, 30000));
   redraws = 0;
   form.StepSpinEdit->setFocus();
   form.StepSpinEdit->selectAll();

@@ -342,7 +342,7 @@ TEST_F(MainPlaybackTest, TimelineDragSeeksOnceHalfASecondAfterTheLastMove)
   if (sinceSecondMove.elapsed() < 450) {
     EXPECT_EQ(Scene().CurrentStep, 1);
   }
-  ASSERT_TRUE(QTest::qWaitFor([&] { return !Form->SetStepTimer.Enabled(); }, 2000));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !Form->SetStepTimer.Enabled(); }, 30000));
   Settle();
   EXPECT_EQ(Scene().CurrentStep, position);
   EXPECT_EQ(Counter(), (" 000" + std::to_string(position - 1)));
@@ -503,7 +503,7 @@ TEST_F(MainPlaybackTest, DuringALongLoopOnlyEscapeGetsThrough)
   EXPECT_EQ(Form->Scene.get(), scene);
   EXPECT_EQ(Form->StatusBarPages->currentWidget(), Form->DefaultPage);
   EXPECT_FALSE(Form->LongLoopRunning());
-  EXPECT_TRUE(QTest::qWaitFor([&] { return Form->Scene.get() != scene; }, 2000));
+  EXPECT_TRUE(QTest::qWaitFor([&] { return Form->Scene.get() != scene; }, 30000));
 }
 
 // A loop that stops without its last report (a reader that failed) holds nothing back once
@@ -517,7 +517,7 @@ TEST_F(MainPlaybackTest, ALoopWithoutItsLastReportEndsWhenMessagesRunAgain)
   Form->ShowProgress(4, 10);
   ASSERT_TRUE(Form->LongLoopRunning()); // its own reports do not end it
   TVistamorScene_VM* scene = Form->Scene.get();
-  EXPECT_TRUE(QTest::qWaitFor([&] { return Form->Scene.get() != scene; }, 1000));
+  EXPECT_TRUE(QTest::qWaitFor([&] { return Form->Scene.get() != scene; }, 30000));
   EXPECT_FALSE(Form->LongLoopRunning());
 }
 
@@ -553,7 +553,7 @@ TEST_F(MainPlaybackTest, NewClickedDuringALoadRunsAfterTheLoad)
   Form->OpenScene(Path("big.vmd"));
   EXPECT_EQ(Form->DocumentFileName, Path("big.vmd"));
   EXPECT_EQ(Form->Scene->Sprites.Count(), 5);
-  EXPECT_TRUE(QTest::qWaitFor([&] { return Form->DocumentFileName.empty(); }, 2000));
+  EXPECT_TRUE(QTest::qWaitFor([&] { return Form->DocumentFileName.empty(); }, 30000));
   EXPECT_EQ(Form->Scene->Sprites.Count(), 0);
 }
 

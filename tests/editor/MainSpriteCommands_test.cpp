@@ -79,7 +79,7 @@ TEST_F(SpriteCommandsTest, SparklesAddOneRandomSpriteRecordedOnlyAsAddSprite)
   EXPECT_EQ(s.Motion->PositionUnits, 0); // percent of the scene
   EXPECT_EQ(Editor->SpriteIndex, 0);
   // Nothing recorded beyond the sprite's addition, also once the editor's timers have run.
-  QTest::qWait(Editor->TimerRedraw.Interval() + 50);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !Editor->TimerRedraw.Enabled(); }, 10000));
   EXPECT_EQ(LastUndoCaption(), "Add Sprite");
   Form->UndoButtonClick();
   EXPECT_TRUE(Form->Undo->IsEmpty());
@@ -100,7 +100,7 @@ TEST_F(SpriteCommandsTest, DropsAddOneRainSpriteWithTheirValues)
   EXPECT_EQ(step.AppearanceDelay, 150);
   EXPECT_DOUBLE_EQ(step.StartScaleX, 1.0);
   EXPECT_DOUBLE_EQ(step.FinishScaleX, 1.0);
-  QTest::qWait(Editor->TimerRedraw.Interval() + 50);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !Editor->TimerRedraw.Enabled(); }, 10000));
   EXPECT_EQ(LastUndoCaption(), "Add Sprite");
   Form->UndoButtonClick();
   EXPECT_TRUE(Form->Undo->IsEmpty());
@@ -158,7 +158,7 @@ TEST_F(SpriteCommandsTest, MotionCommandsChangeTheEditedSprite)
   EXPECT_EQ(Editor->MovingList->topLevelItemCount(), 1);
 
   Form->MotionKindItems[mkStars - 1]->trigger();
-  QTest::qWait(Editor->TimerRedraw.Interval() + 50);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !Editor->TimerRedraw.Enabled(); }, 10000));
   EXPECT_EQ(s->Motion->Steps[0]->Kind, mkStars);
   EXPECT_TRUE(Form->MotionKindItems[mkStars - 1]->isChecked());
 

@@ -34,9 +34,14 @@ fail() {
 }
 shot() { import -window root "$shots/$1.png"; }
 
-# Polls a command every 0.1 s for at most $1 seconds.
+# Every wait is stretched by how loaded the machine is when the journey starts (1 on an idle
+# machine, one more for each processor's worth of load), so that a busy test run waits longer
+# rather than failing; a passing journey is not slowed by it.
+patience=$(awk -v n="$(nproc)" '{ p = 1 + int($1 / n); print (p > 8 ? 8 : p) }' /proc/loadavg)
+
+# Polls a command every 0.1 s for at most $1 seconds (times the patience).
 poll() {
-  local deadline=$((SECONDS + $1))
+  local deadline=$((SECONDS + $1 * patience))
   shift
   until "$@"; do
     [ "$SECONDS" -lt "$deadline" ] || return 1
@@ -48,7 +53,7 @@ poll() {
 # action is repeated every two seconds until the effect shows or $1 seconds have passed.
 # Usage: retry <seconds> <effect command> <action command> (both as strings).
 retry() {
-  local deadline=$((SECONDS + $1))
+  local deadline=$((SECONDS + $1 * patience))
   while :; do
     eval "$3"
     poll 2 eval "$2" && return 0

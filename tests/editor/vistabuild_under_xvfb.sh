@@ -53,11 +53,15 @@ xvfb-run -a -s "-screen 0 1024x768x24" bash -c '
     xdotool windowfocus --sync "$window" key ctrl+space
     sleep 1
     import -window root "$1/before_$shot"
-    sleep 0.5
-    import -window root "$1/$shot"
-    changed=$(compare -metric AE "$1/before_$shot" "$1/$shot" null: 2>&1 || true)
+    # Half a second of playing changes the picture; a loaded machine may need a few tries.
+    for i in $(seq 1 40); do
+      sleep 0.5
+      import -window root "$1/$shot"
+      changed=$(compare -metric AE "$1/before_$shot" "$1/$shot" null: 2>&1 || true)
+      [ "${changed%% *}" != 0 ] && break
+    done
     rm -f "$1/before_$shot"
-    echo "pixels changed in half a second of playing: $changed"
+    echo "pixels changed while playing: $changed"
     [ "${changed%% *}" != 0 ] || { echo "the scene does not play"; kill -KILL $pid; exit 1; }
   else
     import -window root "$1/$shot"

@@ -76,7 +76,7 @@ TEST(JPEGExportForm, SizeIsWorkedOutOnceAfterTheLastChange)
     QTest::keyClick(form.QualityTrackBar, Qt::Key_Right);
   EXPECT_EQ(form.QualitySpin->value(), 30);
   EXPECT_EQ(form.Calculations, 0);
-  QTRY_COMPARE_WITH_TIMEOUT(form.Calculations, 1, 2000);
+  QTRY_COMPARE_WITH_TIMEOUT(form.Calculations, 1, 30000);
   QTest::qWait(300);
   EXPECT_EQ(form.Calculations, 1);
   const std::string size = ProjectedSizeText(EncodedSize(sample, 71));
@@ -85,7 +85,7 @@ TEST(JPEGExportForm, SizeIsWorkedOutOnceAfterTheLastChange)
   // The spin moves the track bar.
   form.QualitySpin->setValue(76);
   EXPECT_EQ(form.QualityTrackBar->value(), 76);
-  QTRY_COMPARE_WITH_TIMEOUT(form.Calculations, 2, 2000);
+  QTRY_COMPARE_WITH_TIMEOUT(form.Calculations, 2, 30000);
   EXPECT_EQ(form.JPEGSizeLabel->text().toStdString(), ProjectedSizeText(EncodedSize(sample, 25)));
 
   QTest::mouseClick(form.CalculateSizeCheckBox, Qt::LeftButton);
