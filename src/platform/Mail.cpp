@@ -9,7 +9,9 @@ namespace vm {
 namespace {
 
 IMailHandler* CurrentHandler = nullptr;
-int HelperTimeout = 30000;
+// How long the mail helper may take to answer (milliseconds). One still running then has opened
+// the composer and is left to it.
+constexpr int HelperTimeout = 10000;
 
 class TDesktopMail : public IMailHandler {
 public:
@@ -53,11 +55,6 @@ bool SendFileAsAttachment(const std::string& fileName)
       QFileInfo(QString::fromStdString(fileName)).absoluteFilePath().toStdString();
   return (CurrentHandler ? *CurrentHandler : static_cast<IMailHandler&>(DesktopMail))
       .SendAttachment(path);
-}
-
-void SetMailHelperTimeout(int milliseconds)
-{
-  HelperTimeout = milliseconds;
 }
 
 void SetMailHandler(IMailHandler* handler)

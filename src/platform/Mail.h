@@ -19,10 +19,6 @@ public:
 // could be started or it reported a failure.
 bool SendFileAsAttachment(const std::string& fileName);
 
-// How long the desktop implementation waits for the mail helper's answer (milliseconds). A
-// helper still running then has opened the composer and is left to it.
-void SetMailHelperTimeout(int milliseconds);
-
 void SetMailHandler(IMailHandler* handler); // nullptr: the desktop again
 IMailHandler* GetMailHandler();
 
