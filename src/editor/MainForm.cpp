@@ -188,6 +188,7 @@ void TMainForm::CreateMenusAndToolBar()
   // Whole-scene pictures and the frame commands.
   CreateSceneImageCommands();
   CreateSceneInfoCommands();
+  CreateMailAndReportCommands();
 
   for (QMenu* menu : {FileMenu, EditMenu, ViewMenu, InsertMenu, SpriteMenu, EffectsMenu, PlayMenu,
                       CreateMenu, ToolsMenu, HelpMenu})
@@ -557,6 +558,10 @@ void TMainForm::SetDialogFolders()
 {
   if (OpenDialog)
     OpenDialog->setDirectory(QString::fromStdString(DataDirectory));
+  if (SendNimbrelDialog)
+    SendNimbrelDialog->setDirectory(QString::fromStdString(ScrSavDirectory));
+  if (SendGreetingDialog)
+    SendGreetingDialog->setDirectory(QString::fromStdString(ExeDirectory));
 }
 
 void TMainForm::ApplyDialogFont(const TFont& font)

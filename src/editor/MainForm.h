@@ -20,6 +20,7 @@
 class QAbstractButton;
 class QAction;
 class QComboBox;
+class QFileDialog;
 class QLabel;
 class QMenu;
 class QProgressBar;
@@ -784,6 +785,25 @@ public:
   void CreateSceneInfoCommands();
   // "Animation Info" with the scene's figures, the body size measured when unknown or changed.
   void Info1Click();
+
+  // --- E-mail and the size report ---
+  QAction* SendScreenSaver1 = nullptr; // Create, "Send Screen Saver..."
+  QAction* SendGreeting1 = nullptr;    // Create, "Send Greeting..."
+  QFileDialog* SendNimbrelDialog = nullptr;
+  QFileDialog* SendGreetingDialog = nullptr;
+  QAction* SizeConsultant1 = nullptr; // Tools, "Size Consultant..."
+  QToolButton* SizeConsultantButton = nullptr;
+  void CreateMailAndReportCommands();
+  void SendScreenSaver1Click();
+  void SendGreeting1Click();
+  // A new message of the mail program with the file attached; a box when none could be made.
+  void SendFileByMail(const std::string& fileName);
+  // The question (unless never to be asked), the report in the reports folder, then the page
+  // opened.
+  void SizeConsultant1Click();
+  // The report on the scene with progress on the status bar; false when a failure stopped it
+  // (nothing without a scene).
+  bool WriteSizeReport(const std::string& reportPath, const std::string& folder);
 
 protected:
   void showEvent(QShowEvent* event) override;
