@@ -107,8 +107,7 @@ void TMainForm::ChangeWholeScene(const char* caption, const std::function<void()
   std::string failure;
   try {
     TRecordingOff off;
-    // An Escape while the scene was being recorded stops the command before any change.
-    if (!CancelRequested)
+    if (recorded)
       work();
   } catch (const std::exception& e) {
     failure = e.what();
