@@ -61,9 +61,7 @@ retry 15 'has_window "Vistamor - text3d.vmd"' \
   'xdotool windowactivate --sync "$save" key ctrl+a type --delay 5 "$scene"; xdotool key Return' ||
   fail "the scene was not saved under its name"
 [ -s "$scene" ] || fail "no scene file was written"
-kill -TERM "$builder"
-poll 20 gone || fail "the builder did not end after SIGTERM"
-builder=
+stop_builder
 
 # Opened again: the sprite's 3D text frame is drawn on the canvas before any Play. The default
 # design is light text on black, so the canvas shows a black area with the text's colours in it.
@@ -81,9 +79,7 @@ text_on_canvas() {
     info:)" -gt 500 ]
 }
 poll 15 text_on_canvas || fail "the reopened scene shows no 3D text frame"
-kill -TERM "$builder"
-poll 20 gone || fail "the builder did not end after SIGTERM"
-builder=
+stop_builder
 
 # The same command from a copy of the program folder that lacks the designer module.
 bin=$(dirname "$program")
@@ -105,8 +101,6 @@ retry 10 '! has_window "OpenGL not found"' 'xdotool windowactivate --sync "$miss
   fail "a key did not close \"OpenGL not found\""
 has_window "Vistamor" || fail "the main window changed its caption"
 shot 06-after
-kill -TERM "$builder"
-poll 20 gone || fail "the builder did not end after SIGTERM"
-builder=
+stop_builder
 echo "3D text designed, cropped, saved and reopened on the canvas; without the module" \
   "\"OpenGL not found\"; screenshots in $shots"
