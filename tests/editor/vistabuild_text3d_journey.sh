@@ -52,8 +52,7 @@ editor=$(wait_window "Sprite Properties")
 sleep 0.5
 shot 03-frame-added
 
-# Save under a typed name; the file keeps the frame's design (its settings record holds the
-# text as a short string).
+# Save under a typed name; the file keeps the frame's design.
 retry 10 'has_window "Save Animation"' 'xdotool windowactivate --sync "$main" key ctrl+s' ||
   fail "Ctrl+S did not open \"Save Animation\""
 save=$(window_named "Save Animation")
@@ -61,6 +60,11 @@ retry 15 'has_window "Vistamor - text3d.vmd"' \
   'xdotool windowactivate --sync "$save" key ctrl+a type --delay 5 "$scene"; xdotool key Return' ||
   fail "the scene was not saved under its name"
 [ -s "$scene" ] || fail "no scene file was written"
+# The frame's 3D text settings: the text and the font, short strings one after the other.
+python3 - "$scene" <<'CHECK' || fail "the saved scene holds no 3D text settings"
+import sys
+sys.exit(0 if b"\x0dSimple string\x05Arial" in open(sys.argv[1], "rb").read() else 1)
+CHECK
 stop_builder
 
 # Opened again: the sprite's 3D text frame is drawn on the canvas before any Play. The default
