@@ -91,7 +91,7 @@ start_builder() {
   "$program" "$@" &
   builder=$!
 }
-# Ends the builder as the desktop's session end would, and waits until it has gone.
+# Ends the builder as the desktop does at log-out, and waits until it has gone.
 stop_builder() {
   kill -TERM "$builder"
   poll 20 gone || fail "the builder did not end after SIGTERM"
