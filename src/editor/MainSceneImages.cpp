@@ -91,13 +91,23 @@ void TMainForm::ChangeWholeScene(const char* caption, const std::function<void()
   StopPlayback();
   CancelRequested = 0;
   TVistamorScene& scene = *Scene;
-  AddUndoRecord(3, caption, 0, 0, 0, uaRestoreScene,
-                [&scene](TStream& s) { scene.SaveUncompressed(s); });
+  // A snapshot cut short (Escape while the scene is recorded, or a failed write) would restore
+  // less than was there: the journal drops it, and the command stops before any change.
+  struct TSnapshotNotTaken {};
+  bool recorded = true;
+  try {
+    AddUndoRecord(3, caption, 0, 0, 0, uaRestoreScene, [&scene](TStream& s) {
+      scene.SaveUncompressed(s);
+      if (scene.Failed)
+        throw TSnapshotNotTaken{};
+    });
+  } catch (const TSnapshotNotTaken&) {
+    recorded = false;
+  }
   std::string failure;
   try {
     TRecordingOff off;
-    // An Escape while the scene was being recorded stops the command before any change.
-    if (!CancelRequested)
+    if (recorded)
       work();
   } catch (const std::exception& e) {
     failure = e.what();

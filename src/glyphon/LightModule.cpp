@@ -357,8 +357,11 @@ TLightForm1::TLightForm1(QWidget* parent) : QDialog(parent)
 {
   setObjectName("LightForm1");
   setWindowTitle("3D Text");
+  // Modal over the builder, whose floating tool windows stay on top: so must the designer, or
+  // they would cover it.
   setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
-                 Qt::WindowMaximizeButtonHint | Qt::WindowCloseButtonHint);
+                 Qt::WindowMaximizeButtonHint | Qt::WindowCloseButtonHint |
+                 Qt::WindowStaysOnTopHint);
   setMinimumSize(500, 440);
   resize(T3DTextOptionsRecord::DefaultWindowWidth, T3DTextOptionsRecord::DefaultWindowHeight);
 

@@ -89,8 +89,9 @@ TFormRectangle::TFormRectangle(QWidget* parent) : QDialog(parent)
 {
   setWindowTitle("Image Size");
   setObjectName("FormRectangle");
+  // Above the designer, and like it above the builder's tool windows.
   setWindowFlags(Qt::Dialog | Qt::WindowSystemMenuHint | Qt::WindowMaximizeButtonHint |
-                 Qt::WindowCloseButtonHint);
+                 Qt::WindowCloseButtonHint | Qt::WindowStaysOnTopHint);
   setMinimumSize(400, 200);
   resize(412, 380);
 

@@ -8,6 +8,7 @@
 #include <QGuiApplication>
 #include <QProcess>
 #include <QUrl>
+#include <optional>
 
 namespace vm {
 
@@ -48,6 +49,16 @@ public:
 
   std::string BrowserCommand() override
   {
+    // Every link label asks when it is made: the desktop is asked once per run, on first use,
+    // so that no window waits for a process again.
+    if (!Browser)
+      Browser = QueryBrowser();
+    return *Browser;
+  }
+
+private:
+  static std::string QueryBrowser()
+  {
     // The freedesktop way of asking for the "http" handler; no shell in between.
     QProcess query;
     query.start(QStringLiteral("xdg-mime"), {QStringLiteral("query"), QStringLiteral("default"),
@@ -59,6 +70,8 @@ public:
     }
     return QString::fromLocal8Bit(query.readAllStandardOutput()).trimmed().toStdString();
   }
+
+  std::optional<std::string> Browser;
 };
 
 TDesktopShell DesktopShell;

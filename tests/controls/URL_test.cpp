@@ -73,5 +73,31 @@ TEST_F(URLTest, WithoutABrowserNothingOpens)
   SetProgramFolderForTests("");
 }
 
+// The desktop is asked for its browser once per run: the second link made takes the first
+// answer without starting the query again.
+TEST(URLDesktopTest, OnlyTheFirstLinkAsksTheDesktop)
+{
+  QTemporaryDir dir;
+  ASSERT_TRUE(dir.isValid());
+  const QString log = dir.path() + "/asked";
+  QFile query(dir.path() + "/xdg-mime");
+  ASSERT_TRUE(query.open(QIODevice::WriteOnly));
+  query.write(
+      QStringLiteral("#!/bin/sh\necho \"$*\" >>'%1'\necho web.desktop\n").arg(log).toUtf8());
+  query.close();
+  query.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+  const QByteArray path = qgetenv("PATH");
+  qputenv("PATH", dir.path().toLocal8Bit() + ":" + path);
+  SetShellHandler(nullptr);
+  TURL first;
+  TURL second;
+  qputenv("PATH", path);
+  EXPECT_EQ(first.BrowserCommand, "web.desktop");
+  EXPECT_EQ(second.BrowserCommand, "web.desktop");
+  QFile asked(log);
+  ASSERT_TRUE(asked.open(QIODevice::ReadOnly));
+  EXPECT_EQ(asked.readAll(), "query default x-scheme-handler/http\n");
+}
+
 } // namespace
 } // namespace vm

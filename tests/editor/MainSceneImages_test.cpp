@@ -269,6 +269,33 @@ TEST_F(SceneImagesTest, EscapeStopsAfterTheCurrentSprite)
   }
 }
 
+// Escape while the scene is being recorded for Undo: the command stops before any change and
+// leaves no record behind, so the Undo of an earlier change still restores the whole scene.
+TEST_F(SceneImagesTest, EscapeWhileTheSceneIsRecordedLeavesNoRecord)
+{
+  MakeScene(3);
+  const std::vector<uint8_t> before = Whole();
+  Form->ConvertToRGB(16);
+  const std::vector<uint8_t> converted = Whole();
+  ASSERT_NE(converted, before);
+  bool pressed = false;
+  Form->OnProgress = [&](int) {
+    // The first report of the command is the snapshot's first sprite.
+    if (!pressed) {
+      pressed = true;
+      QTest::keyClick(Form.get(), Qt::Key_Escape);
+    }
+  };
+  Form->ConvertSceneToPalette(pkGrayscale, 256);
+  Form->OnProgress = nullptr;
+  EXPECT_TRUE(pressed);
+  EXPECT_EQ(Whole(), converted);
+  EXPECT_EQ(CancelRequested, 0);
+  Form->UndoButtonClick();
+  EXPECT_EQ(Whole(), before);
+  EXPECT_TRUE(Form->Undo->IsEmpty());
+}
+
 // Through the dialog: the choice goes back to the window, Cancel changes nothing.
 TEST_F(SceneImagesTest, ConvertDialogChoiceIsKeptAndCancelChangesNothing)
 {

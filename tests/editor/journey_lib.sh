@@ -96,6 +96,12 @@ start_builder() {
   "$program" "$@" &
   builder=$!
 }
+# Ends the builder as the desktop does at log-out, and waits until it has gone.
+stop_builder() {
+  kill -TERM "$builder"
+  poll 20 gone || fail "the builder did not end after SIGTERM"
+  builder=
+}
 
 # How many pixels of the colour an image has.
 count_colour() {

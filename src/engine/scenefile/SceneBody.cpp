@@ -137,16 +137,15 @@ void TVistamorScene::WriteBody(TStream& stream)
       SendMessage(NotifyWindow, WM_SHOWPROGRESS, i, count - 1);
       if (CancelRequested) {
         SendMessage(NotifyWindow, WM_SHOWPROGRESS, 1, 1);
-        return; // the job ends as cancelled; the rest is never read
+        // That report may clear the flag: the job must still end as cancelled, never as a
+        // body cut short that passes for whole.
+        throw TSceneJobCancelled{};
       }
     }
   };
 
-  if (v <= 2) {
+  if (v <= 2)
     writeSprites();
-    if (CancelRequested)
-      return;
-  }
   stream.WriteInt32(TimerInterval);
   if (!BackgroundFile.empty() && IncludeSprites)
     WriteBytesOf(stream, BackgroundPicture);
@@ -531,7 +530,7 @@ void TVistamorScene::LoadSettings(TStream& stream)
 void TVistamorScene_VM::WriteBody(TStream& stream)
 {
   TVistamorScene::WriteBody(stream);
-  if (SceneWriteVersion < 16 || CancelRequested)
+  if (SceneWriteVersion < 16)
     return;
   for (const TIcon* icon : {&SaverIcon, &InstallerIcon}) {
     if (icon->Empty()) {

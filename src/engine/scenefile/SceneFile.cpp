@@ -78,13 +78,10 @@ struct TCoderSettingsKeeper {
   }
 };
 
-// A job the user called off; it ends as failed, without an error box.
-struct TCancelled {};
-
 void CheckCancel()
 {
   if (CancelRequested)
-    throw TCancelled{};
+    throw TSceneJobCancelled{};
 }
 
 TLzhBlockCoder BlockCoder(int32_t version)
@@ -319,7 +316,7 @@ TSceneWriteResult WriteSceneContainer(TStream& out, const TSceneWriteOptions& op
       CheckCancel();
       WriteBlocks(out, body, options.BlockSize, v, options.OwnerWindow);
     }
-  } catch (const TCancelled&) {
+  } catch (const TSceneJobCancelled&) {
     cancelled = true;
   } catch (...) {
     ShowErrorBox(WriteErrorText);
@@ -394,7 +391,7 @@ TSceneReadResult ReadSceneContainer(TStream& in, bool previewOnly, const TSceneB
       readBody(in);
     }
     CheckCancel();
-  } catch (const TCancelled&) {
+  } catch (const TSceneJobCancelled&) {
     result.Failed = true;
   } catch (...) {
     ShowErrorBox(ReadErrorText);

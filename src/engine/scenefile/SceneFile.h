@@ -11,11 +11,13 @@
 //   TSceneReadResult q = ReadSceneContainer(stream, PreviewOnly, [&](TStream& s) { ReadBody(s); });
 //
 // The body callbacks see the version through SceneWriteVersion / SceneReadVersion, raise on
-// errors and may leave early when CancelRequested is set; both jobs clear CancelRequested when
-// they start, and a cancelled job ends as failed. Failures show the message boxes of the
-// scene's load and save and come back as Failed; nothing raises out of the two calls (a failed
-// write leaves its stream partly written: SaveSceneFile below never keeps such a file). Both
-// put the version globals back to the current version whatever happened.
+// errors and may leave early when CancelRequested is set (a body writer leaves by raising
+// TSceneJobCancelled: a progress report on its way out may clear the flag); both jobs clear
+// CancelRequested when they start, and a cancelled job ends as failed. Failures show the
+// message boxes of the scene's load and save and come back as Failed; nothing raises out of
+// the two calls (a failed write leaves its stream partly written: SaveSceneFile below never
+// keeps such a file). Both put the version globals back to the current version whatever
+// happened.
 //
 // Stream layout (all integers little-endian):
 //   byte packed (0/1); ShortString version name;
@@ -51,6 +53,9 @@ constexpr const char* PreviewMarker = "Preview JPEG Image.";
 // Both sides hold one block in buffers of this size: no packed block, and no block's unpacked
 // bytes, may be larger.
 constexpr int32_t SceneBufferSize = 130000;
+
+// Raised by a body writer the user called off: the job ends as failed, without an error box.
+struct TSceneJobCancelled {};
 
 using TSceneBodyWriter = std::function<void(TStream& body)>;
 using TSceneBodyReader = std::function<void(TStream& body)>;

@@ -8,6 +8,7 @@
 
 #include <QLabel>
 #include <QLineEdit>
+#include <QPointer>
 #include <QPushButton>
 #include <QTest>
 #include <QTimer>
@@ -158,6 +159,58 @@ TEST_F(Text3DTest, EditingReplacesPictureAndSettingsAndUndoRestoresThem)
   const TFrame& back = *Scene().Sprites[0]->Frames()[0];
   EXPECT_EQ(QSize(10, 10), SizeOf(back));
   EXPECT_EQ(old, back.Settings3D[0]);
+}
+
+// Switching back to the builder while the designer runs brings forward the module's window
+// of the moment: the designer, then its "Image Size" dialog. With no designer open the builder
+// raises nothing.
+TEST_F(Text3DTest, ActivatingTheBuilderBringsTheDesignerWindowForward)
+{
+  SpriteWith({});
+  // The window the user had switched to, owned by whatever is modal so the modality lets it
+  // take the focus.
+  QPointer<QWidget> elsewhere;
+  const auto switchAwayAndBack = [&](QWidget* owner) {
+    delete elsewhere.data();
+    elsewhere = new QWidget(owner, Qt::Window);
+    elsewhere->setWindowTitle(QStringLiteral("Elsewhere"));
+    elsewhere->resize(120, 80);
+    elsewhere->show();
+    const bool away = QTest::qWaitFor([&] {
+      elsewhere->activateWindow();
+      return QApplication::activeWindow() == elsewhere;
+    });
+    emit qApp->applicationStateChanged(Qt::ApplicationActive);
+    QApplication::processEvents();
+    return away ? QApplication::activeWindow() : nullptr;
+  };
+  QWidget* designer = nullptr;
+  QWidget* imageSize = nullptr;
+  QWidget* activeOverDesigner = nullptr;
+  QWidget* activeOverImageSize = nullptr;
+  QTimer::singleShot(300, [&] {
+    designer = QApplication::activeModalWidget();
+    ASSERT_NE(nullptr, designer);
+    activeOverDesigner = switchAwayAndBack(designer);
+    designer->findChild<QWidget*>("VisView1")->setFixedSize(400, 300);
+    QApplication::processEvents();
+    QTimer::singleShot(200, [&] {
+      imageSize = QApplication::activeModalWidget();
+      ASSERT_NE(nullptr, imageSize);
+      activeOverImageSize = switchAwayAndBack(imageSize);
+      imageSize->findChild<QPushButton*>("OkBtn")->click();
+    });
+    designer->findChild<QPushButton*>("OkBtn")->click();
+  });
+  Editor->Add3DTextClick();
+  EXPECT_EQ(designer, activeOverDesigner);
+  ASSERT_NE(designer, imageSize);
+  EXPECT_EQ(imageSize, activeOverImageSize);
+  EXPECT_EQ(0, Form->DesignerOpenHandle);
+  QWidget* afterwards = switchAwayAndBack(nullptr);
+  EXPECT_NE(nullptr, afterwards);
+  EXPECT_EQ(elsewhere.data(), afterwards);
+  delete elsewhere.data();
 }
 
 // Without a usable module the user learns why, and nothing is added.

@@ -268,14 +268,24 @@ TEST_F(SceneStreamTest, ProgressPerSpriteAndCancelAfterTheCurrentOne)
     EXPECT_TRUE(Boxes.Shown.empty()); // a cancel is no error
   }
 
-  for (int v : {2, 16}) {
-    notify.Received.clear();
-    SceneWriteVersion = v;
-    TMemoryStream out;
-    original.SaveToStream(out, 0, 65000);
-    EXPECT_EQ(original.Failed, 1);
-    EXPECT_EQ(progress(), (TSteps{{0, 2}, {1, 1}}));
-    EXPECT_TRUE(Boxes.Shown.empty());
+  // The save fails also when the window showing the progress clears the flag at the last
+  // report, as the builder's status bar does: a cut-off body never passes for a whole one.
+  for (bool clearedAtEnd : {false, true}) {
+    notify.OnMessage = [clearedAtEnd](const TMessageRecorder::Entry& e) {
+      if (e.Msg == WM_SHOWPROGRESS && e.WParam == 0 && e.LParam == 2)
+        CancelRequested = 1;
+      if (clearedAtEnd && e.Msg == WM_SHOWPROGRESS && e.WParam == e.LParam)
+        CancelRequested = 0;
+    };
+    for (int v : {2, 16}) {
+      notify.Received.clear();
+      SceneWriteVersion = v;
+      TMemoryStream out;
+      original.SaveToStream(out, 0, 65000);
+      EXPECT_EQ(original.Failed, 1) << v << clearedAtEnd;
+      EXPECT_EQ(progress(), (TSteps{{0, 2}, {1, 1}}));
+      EXPECT_TRUE(Boxes.Shown.empty());
+    }
   }
 }
 
