@@ -61,6 +61,9 @@ TOpenGL_not_Found_Frm::TOpenGL_not_Found_Frm(const std::string& address, QWidget
   layout->addWidget(OkBtn, 0, Qt::AlignHCenter);
   resize(311, 164);
   KeepWindowWhole(this, QSize(311, 164));
+  // A dialog border: not resizable, centred on the screen.
+  setFixedSize(size());
+  CentreWindow(this);
 }
 
 void TOpenGL_not_Found_Frm::keyReleaseEvent(QKeyEvent* event)

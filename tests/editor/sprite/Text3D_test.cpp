@@ -5,6 +5,7 @@
 #include "editor/sprite/Frames_support.h"
 #include "engine/utils/MemMapStream.h"
 #include "platform/SharedMemory.h"
+#include "platform/widgets/WindowPlacement.h"
 
 #include <QLabel>
 #include <QLineEdit>
@@ -239,6 +240,10 @@ TEST_F(Text3DTest, AModuleThatCannotBeUsedShowsOpenGLNotFound)
       message = dialog.LabelMessage->text().toStdString();
       linkShown = !dialog.URL1->isHidden();
       link = dialog.URL1->text().toStdString();
+      // Centred on the screen, a fixed dialog border.
+      const QPoint off = d.frameGeometry().center() - AvailableArea(&d).center();
+      EXPECT_LE(off.manhattanLength(), 8); // the frame is estimated off screen
+      EXPECT_EQ(d.minimumSize(), d.maximumSize());
       return int(QDialog::Accepted);
     };
     Editor->Add3DTextClick();
