@@ -353,12 +353,12 @@ void TMainForm::SavePictureAs(const TBitmap& picture)
   TSaveFileDialog& dialog = *ExportFrm->SaveBmpDialog;
   // The written name is the chosen one with its extension replaced; the dialog asks about
   // replacing that one.
-  const std::string path =
-      dialog
-          .Execute([](const QString& chosen) {
-            return QString::fromStdString(StripExtension(chosen.toStdString()) + ".bmp");
-          })
-          .toStdString();
+  const std::string path = dialog
+                               .Execute([](const QString& chosen) {
+                                 return QString::fromStdString(
+                                     StripExtension(chosen.toStdString()) + ".bmp");
+                               })
+                               .toStdString();
   if (path.empty())
     return;
   dialog.setDirectory(QFileInfo(QString::fromStdString(path)).absolutePath());
@@ -444,9 +444,9 @@ void TMainForm::CreateSceneImageCommands()
 {
   // Tools: the whole-scene conversions and the palette.
   ToolsMenu->addSeparator();
-  ConvertAllTo256Item =
-      ToolsMenu->addAction(QStringLiteral("Convert all images to 256 colors paletted (8-bit)..."),
-                           this, [this] { Convertallframesto256colorspalettedimages1Click(); });
+  ConvertAllTo256Item = ToolsMenu->addAction(
+      QStringLiteral("Convert all images to 256 colors paletted (8-bit)..."), this,
+      [this] { Convertallframesto256colorspalettedimages1Click(); });
   ConvertAllToRGBMenu = ToolsMenu->addMenu(QStringLiteral("Convert all images to RGB color"));
   RGBDropDownMenu = new QMenu(this);
   for (int tag : {15, 16, 24, 32}) {
@@ -457,12 +457,13 @@ void TMainForm::CreateSceneImageCommands()
   EditPalette1 = ToolsMenu->addAction(QStringLiteral("Edit Animation's Palette..."), this,
                                       [this] { EditPaletteButtonClick(); });
 
-  ConvertToPalettedButton = AddToolButton(
-      QStringLiteral("Convert all images to paletted 256 colors (8-bit)"), QStyle::SP_DriveCDIcon,
-      [this] { Convertallframesto256colorspalettedimages1Click(); });
-  ConvertToRGBButton =
-      AddToolButton(QStringLiteral("Convert all images to RGB color"), QStyle::SP_DriveDVDIcon,
-                    [this] { MyToolButtonClick(ConvertToRGBButton); });
+  ConvertToPalettedButton =
+      AddToolButton(QStringLiteral("Convert all images to paletted 256 colors (8-bit)"),
+                    QStyle::SP_DriveCDIcon,
+                    [this] { Convertallframesto256colorspalettedimages1Click(); });
+  ConvertToRGBButton = AddToolButton(QStringLiteral("Convert all images to RGB color"),
+                                     QStyle::SP_DriveDVDIcon,
+                                     [this] { MyToolButtonClick(ConvertToRGBButton); });
   ConvertToRGBButton->setMenu(RGBDropDownMenu);
   ConvertToRGBButton->setPopupMode(QToolButton::MenuButtonPopup);
   EditPaletteButton = AddToolButton(QStringLiteral("Edit Animation's Palette"),
@@ -483,11 +484,11 @@ void TMainForm::CreateSceneImageCommands()
     AnimationPopupMenu->addAction(QStringLiteral("Copy Image"), this, [this] { Copy2Click(); });
     AnimationPopupMenu->addAction(QStringLiteral("Copy Image To..."), this,
                                   [this] { CopyTo1Click(); });
-    CopyBackground2 = AnimationPopupMenu->addAction(QStringLiteral("Copy Background Picture"), this,
-                                                    [this] { CopyBackground1Click(); });
-    CopyBackgroundTo2 =
-        AnimationPopupMenu->addAction(QStringLiteral("Copy Background Picture To..."), this,
-                                      [this] { CopyBackgroundTo1Click(); });
+    CopyBackground2 = AnimationPopupMenu->addAction(QStringLiteral("Copy Background Picture"),
+                                                    this, [this] { CopyBackground1Click(); });
+    CopyBackgroundTo2 = AnimationPopupMenu->addAction(
+        QStringLiteral("Copy Background Picture To..."), this,
+        [this] { CopyBackgroundTo1Click(); });
     AnimationPopupMenu->addAction(QStringLiteral("Paste Background Picture From..."), this,
                                   [this] { PasteFrom1Click(); });
   }

@@ -105,8 +105,8 @@ void TMainForm::CreateSpriteListCommands()
   Copy1->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_C));
   Paste1 = item(EditMenu, "&Paste", &TMainForm::PasteBtnClick);
   Paste1->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_V));
-  CutBtn =
-      AddToolButton(QStringLiteral("Cut"), QStyle::SP_DialogDiscardButton, [this] { Cut1Click(); });
+  CutBtn = AddToolButton(QStringLiteral("Cut"), QStyle::SP_DialogDiscardButton,
+                         [this] { Cut1Click(); });
 
   // Sprite.
   SpriteMenu->addSeparator();
@@ -134,8 +134,7 @@ void TMainForm::CreateSpriteListCommands()
   PasteasnewSprite1 =
       item(SpriteListPopupMenu, "Paste as new Sprite", &TMainForm::PasteasnewSprite1Click);
   SpriteListPopupMenu->addSeparator();
-  MoveSpriteItems.push_back(
-      item(SpriteListPopupMenu, "Move Up (to Front)", &TMainForm::UpBtnClick));
+  MoveSpriteItems.push_back(item(SpriteListPopupMenu, "Move Up (to Front)", &TMainForm::UpBtnClick));
   MoveSpriteItems.push_back(
       item(SpriteListPopupMenu, "Move Down (to Back)", &TMainForm::DownBtnClick));
   MoveSpriteItems.push_back(item(SpriteListPopupMenu, "Move to Front of all Sprites",
