@@ -93,8 +93,7 @@ void TMainForm::Splitter1Moved()
 void TMainForm::CreateSpriteListCommands()
 {
   const auto item = [this](QMenu* menu, const char* caption, void (TMainForm::*handler)()) {
-    return menu->addAction(QString::fromLatin1(caption), this,
-                           [this, handler] { (this->*handler)(); });
+    return menu->addAction(QString::fromLatin1(caption), this, [this, handler] { (this->*handler)(); });
   };
 
   // Edit.
