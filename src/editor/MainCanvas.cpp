@@ -9,6 +9,7 @@
 #include "dialogs/EffectsForm.h"
 #include "dialogs/SizeRules.h"
 #include "editor/CanvasGeometry.h"
+#include "editor/CanvasGlyphs.h"
 #include "editor/MainForm.h"
 #include "editor/PictureBackground.h"
 #include "editor/PicturesGrid.h"
@@ -150,6 +151,12 @@ void TMainForm::CreateAnimationArea(QWidget* frame)
   // Pointer moves over the area's parts restart the panel's auto-hide delay.
   for (QWidget* w : std::initializer_list<QWidget*>{SpriteSelectionBox, EffectSelectionBox})
     w->setMouseTracking(true);
+  SpriteSelectionBox->OnMouseMove = [this](QPoint) { SpriteSelectionBoxMouseMove(); };
+  EffectSelectionBox->OnMouseMove = [this](QPoint) { EffectSelectionBoxMouseMove(); };
+  ImageBounce = BounceGlyph();
+  ImageRain = RainGlyph();
+  ImageRandom = RandomGlyph();
+  ImageStars = StarsGlyph();
 
   // The pointer read-out at the right of the bottom bar.
   for (QLabel** label : {&XPos, &YPos}) {
@@ -270,10 +277,7 @@ void TMainForm::PanelAnimationMouseDown(Qt::MouseButton, QPoint p)
 
 void TMainForm::PanelAnimationMouseMove(QPoint p)
 {
-  if (TimerHidePropPanel.Enabled()) {
-    TimerHidePropPanel.SetEnabled(false);
-    TimerHidePropPanel.SetEnabled(true);
-  }
+  ScrollBoxAnimationMouseMove();
   const bool pixels = EditPictureFrm && EditPictureFrm->RadioGroupUnits &&
                       EditPictureFrm->RadioGroupUnits->ItemIndex() != 0;
   const auto text = PointerReadout(p, pixels, PictureBackground->size());
@@ -351,6 +355,7 @@ void TMainForm::PlaceEditHandles()
     const bool percent = motion.PositionUnits == 0;
     switch (s.Kind) {
     case mkBounce:
+      EffectSelectionBox->SetGliph(ImageBounce);
       SetBoxRect(*EffectSelectionBox,
                  QRect(s.PixelArea.X1 + origin.x(), s.PixelArea.Y1 + origin.y(),
                        std::abs(s.PixelArea.X2 - s.PixelArea.X1),
@@ -369,6 +374,9 @@ void TMainForm::PlaceEditHandles()
     case mkRain:
     case mkStars:
       if (const auto b = EffectBoxForArea({s.X1, s.Y1, s.X2, s.Y2}, scene, percent)) {
+        EffectSelectionBox->SetGliph(s.Kind == mkRandom ? ImageRandom
+                                     : s.Kind == mkRain ? ImageRain
+                                                        : ImageStars);
         SetBoxRect(*EffectSelectionBox, b->translated(origin));
         EffectSelectionBox->show();
       }
@@ -739,6 +747,12 @@ bool TMainForm::eventFilter(QObject* watched, QEvent* event)
     ResizeTimer.SetEnabled(true);
   } else if (watched == ScrollBoxAnimation && event->type() == QEvent::MouseButtonPress) {
     ScrollBoxAnimationClick();
+  } else if (watched == ScrollBoxAnimation && event->type() == QEvent::MouseMove) {
+    ScrollBoxAnimationMouseMove();
+  } else if (watched == PanelEditPicture &&
+             (event->type() == QEvent::MouseMove || event->type() == QEvent::Enter)) {
+    // Entering the panel counts, also where its pages cover it.
+    PanelEditPictureMouseMove();
   } else if (watched == SpriteSelectionBox && event->type() == QEvent::MouseButtonDblClick) {
     SpriteSelectionBoxDblClick();
   }

@@ -39,7 +39,6 @@
 #include <QDropEvent>
 #include <QFileDialog>
 #include <QGridLayout>
-#include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -48,6 +47,7 @@
 #include <QPainter>
 #include <QPalette>
 #include <QScreen>
+#include <QSplitter>
 #include <QStyle>
 #include <QTimer>
 #include <QToolBar>
@@ -92,22 +92,25 @@ TMainForm::TMainForm(std::string commandLineFile, QWidget* parent)
 {
   setWindowTitle(QString::fromStdString(ProductName));
   resize(800, 600);
-  // The sprite list is the left column; the rest is the workspace around the animation.
-  auto* body = new QWidget(this);
-  auto* layout = new QHBoxLayout(body);
-  layout->setContentsMargins(0, 0, 0, 0);
-  layout->setSpacing(0);
-  layout->addWidget(CreateSpriteListColumn(body));
-  Workspace = new QWidget(body);
+  // The sprite list is the left column, beside a splitter; the rest is the workspace around
+  // the animation and the side panel.
+  Splitter1 = new QSplitter(Qt::Horizontal, this);
+  Splitter1->setChildrenCollapsible(false);
+  Splitter1->addWidget(CreateSpriteListColumn(Splitter1));
+  Workspace = new QWidget(Splitter1);
   Workspace->setAutoFillBackground(true);
   QPalette workspacePalette = Workspace->palette();
   workspacePalette.setColor(QPalette::Window, ToQColor(clAppWorkSpace));
   Workspace->setPalette(workspacePalette);
-  layout->addWidget(CreateSpritePanel(body), 1);
+  Splitter1->addWidget(CreateSpritePanel(Splitter1));
+  Splitter1->setStretchFactor(0, 0);
+  Splitter1->setStretchFactor(1, 1);
+  Splitter1->setSizes({PanelForPicturesGrid->width(), width() - PanelForPicturesGrid->width()});
+  connect(Splitter1, &QSplitter::splitterMoved, this, [this] { Splitter1Moved(); });
   // The picture never sets the window's minimum size; the area's scroll box handles the rest.
   Workspace->setMinimumSize(1, 1);
   CreateAnimationArea(Workspace);
-  setCentralWidget(body);
+  setCentralWidget(Splitter1);
   CreateMenusAndToolBar();
   FormCreate();
 }
@@ -626,6 +629,8 @@ void TMainForm::LoadSettings()
     SoundFrm->HideHelpClick();
   }
   SetWorkspaceColor(ToQColor(s.WorkspaceColor));
+  AutoHide1->setChecked(s.AutoHideSpriteProperties);
+  AutoHideSpritePropertiesPanel1->setChecked(s.AutoHideSpriteProperties);
   if (EditPictureFrm)
     EditPictureFrm->LoadSettings(s);
   ApplyExportSettings(s);
@@ -669,6 +674,7 @@ TBuilderSettings TMainForm::CurrentSettings() const
   s.CheckNewVersion = CheckNewVersion;
   s.PanelSpriteVisible = PanelSpriteVisible;
   s.SpritePanelWidth = SpritePanelWidth;
+  s.AutoHideSpriteProperties = AutoHide1->isChecked();
   s.RecentFiles = RecentFiles;
   s.LastOpenedEnabled = LastOpenedEnabled;
   s.MaxLastOpened = MaxLastOpened;

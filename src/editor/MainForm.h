@@ -6,6 +6,7 @@
 #include "platform/Messages.h"
 #include "platform/Timer.h"
 
+#include <QImage>
 #include <QMainWindow>
 #include <QRect>
 #include <QStyle>
@@ -412,10 +413,20 @@ public:
   // The dock of the editor's pages at the right of the workspace; collapsed, only the strip
   // with HideIPAndTimeBtn is left.
   QSplitter* SplitterSpritePanel = nullptr;
+  // The sprite list's column and the splitter between it and the rest.
+  QWidget* PanelForPicturesGrid = nullptr;
+  QSplitter* Splitter1 = nullptr;
+  static constexpr int Splitter1MinSize = 60;
   QWidget* PanelEditPicture = nullptr;
   QVBoxLayout* PanelEditPictureLayout = nullptr;
   QToolButton* HideIPAndTimeBtn = nullptr;
   QToolButton* ButtonViewFloatPanel = nullptr;
+  // The glyphs of HideIPAndTimeBtn: "show" while collapsed, "hide" while shown.
+  QImage Expand_LeftPic;
+  QImage Expand_RightPic;
+  // "A&uto Hide Sprite Properties Panel" in the View menu and the area's pop-up, kept equal.
+  QAction* AutoHide1 = nullptr;
+  QAction* AutoHideSpritePropertiesPanel1 = nullptr;
   static constexpr int SplitterSpritePanelMinSize = 100;
   // The docked panel's least width: the sprite editor's pages with every caption whole.
   int DockedPanelMinWidth() const;
@@ -425,6 +436,15 @@ public:
   void HideIPAndTimeBtnClick();
   void ButtonViewFloatPanelClick();
   void SplitterSpritePanelMoved();
+  void Splitter1Moved();
+  void AutoHide1Click();
+  void TimerHidePropPanelTimer();
+  // Pointer moves over the area and its boxes restart the auto-hide delay; over the panel
+  // they stop it and bring a collapsed panel back.
+  void ScrollBoxAnimationMouseMove();
+  void SpriteSelectionBoxMouseMove() { ScrollBoxAnimationMouseMove(); }
+  void EffectSelectionBoxMouseMove() { ScrollBoxAnimationMouseMove(); }
+  void PanelEditPictureMouseMove();
   // The width the dock has now.
   int SpritePanelCurrentWidth() const;
   void SetSpritePanelWidth(int width);
@@ -549,6 +569,11 @@ public:
   TSelectionBox* EffectSelectionBox = nullptr;
   TMotionPath* MotionPath1 = nullptr;
   TMotionPoint* MotionPoint1 = nullptr;
+  // The glyphs the effect box shows for the kinds Bounce, Rain, Random and Stars.
+  QImage ImageBounce;
+  QImage ImageRain;
+  QImage ImageRandom;
+  QImage ImageStars;
   QLabel* XPos = nullptr;
   QLabel* YPos = nullptr;
   // The handles' geometry as PlaceEditHandles left it: a release that moved nothing is no edit.
@@ -598,8 +623,12 @@ public:
   QAction* Background1 = nullptr;
   QMenu* SizeOfAnimationArea1 = nullptr;
   QAction* Custom1 = nullptr;
-  // The animation area's pop-up menu: "Set Background...", "Screen Resolution Size" and
-  // "Set Custom Size...".
+  // The banner sizes in the View menu and in the area's pop-up.
+  QMenu* Banner1 = nullptr;
+  QMenu* Banner2 = nullptr;
+  QMenu* WorkspaceColor1 = nullptr; // View, "Workspace Color"
+  // The animation area's pop-up menu: "Set Background...", the sizes (standard, custom,
+  // banner, the screen's), the workspace colour and the panel's auto-hide.
   QMenu* AnimationPopupMenu = nullptr;
   // "Animation Properties": the dialog, applied on OK.
   void SetBackgroundBtnClick();

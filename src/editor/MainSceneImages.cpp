@@ -551,7 +551,7 @@ void TMainForm::CreateSceneImageCommands()
   for (int tag : {15, 16, 24, 32})
     forward(frameRGB, QStringLiteral("%1 bit").arg(tag), none,
             [tag](TEditPictureFrm& e) { e.ConvertToRGBClick(tag); });
-  QMenu* workspace = ViewMenu->addMenu(QStringLiteral("Workspace Color"));
+  QMenu* workspace = WorkspaceColor1;
   forward(workspace, QStringLiteral("&Frame Preview..."), none,
           [](TEditPictureFrm& e) { e.BackgroundColor1Click(); });
   workspace->addAction(QStringLiteral("&Export Preview..."), this, [this] {

@@ -92,12 +92,17 @@ void TMainForm::CreateScenePropertiesCommands()
   Custom1 = SizeOfAnimationArea1->addAction(QStringLiteral("&Custom..."), this,
                                             [this] { Custom1Click(); });
   // The banner sizes, Fit to Screen and the workspace colour follow the standard sizes.
-  QMenu* banner1 = ViewMenu->addMenu(QStringLiteral("Banner"));
-  banner1->addAction(QStringLiteral("400x40 pixels"), this, [this] { N400x40pixels1Click(); });
-  banner1->addAction(QStringLiteral("400x50 pixels"), this, [this] { N400x50pixels2Click(); });
-  banner1->addAction(QStringLiteral("468x60 pixels"), this, [this] { N486x60pixels1Click(); });
+  const auto addBanners = [this](QMenu* menu) {
+    menu->addAction(QStringLiteral("400x40 pixels"), this, [this] { N400x40pixels1Click(); });
+    menu->addAction(QStringLiteral("400x50 pixels"), this, [this] { N400x50pixels2Click(); });
+    menu->addAction(QStringLiteral("468x60 pixels"), this, [this] { N486x60pixels1Click(); });
+    return menu;
+  };
+  Banner1 = addBanners(ViewMenu->addMenu(QStringLiteral("Banner")));
   ViewMenu->addAction(QStringLiteral("&Fit to Screen"), this, [this] { Fittoscreen1Click(); });
-  ViewMenu->addAction(QStringLiteral("&Animation..."), this, [this] { Workspace1Click(); });
+  // The sprite editor's and the export window's previews add their colours to this menu.
+  WorkspaceColor1 = ViewMenu->addMenu(QStringLiteral("Workspace Color"));
+  WorkspaceColor1->addAction(QStringLiteral("&Animation..."), this, [this] { Workspace1Click(); });
 
   if (!AnimationPopupMenu)
     AnimationPopupMenu = new QMenu(this);
@@ -109,6 +114,13 @@ void TMainForm::CreateScenePropertiesCommands()
   addSizes(AnimationPopupMenu->addMenu(QStringLiteral("Screen Resolution Size")));
   AnimationPopupMenu->addAction(QStringLiteral("Set Custom Size..."), this,
                                 [this] { Custom1Click(); });
+  Banner2 = addBanners(AnimationPopupMenu->addMenu(QStringLiteral("Banner")));
+  AnimationPopupMenu->addAction(QStringLiteral("Fit to Screen's Size"), this,
+                                [this] { Fittoscreen1Click(); });
+  AnimationPopupMenu->addAction(QStringLiteral("Workspace Color..."), this,
+                                [this] { Workspace1Click(); });
+  if (AutoHideSpritePropertiesPanel1)
+    AnimationPopupMenu->addAction(AutoHideSpritePropertiesPanel1);
   for (QWidget* w : std::initializer_list<QWidget*>{Workspace, PanelAnimation}) {
     if (!w)
       continue;

@@ -20,34 +20,40 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QHBoxLayout>
+#include <QHeaderView>
 #include <QMenu>
 #include <QMimeData>
+#include <QSplitter>
 #include <QTabWidget>
 #include <QTableWidget>
 #include <QToolButton>
 #include <QVBoxLayout>
+#include <algorithm>
 #include <exception>
 
 namespace vm {
 
 QWidget* TMainForm::CreateSpriteListColumn(QWidget* parent)
 {
-  auto* column = new QWidget(parent);
-  auto* layout = new QVBoxLayout(column);
+  PanelForPicturesGrid = new QWidget(parent);
+  auto* layout = new QVBoxLayout(PanelForPicturesGrid);
   layout->setContentsMargins(0, 0, 0, 0);
   layout->setSpacing(0);
-  PicturesGrid = new TPicturesGrid(column);
-  PicturesGrid->setFixedWidth(112);
+  PicturesGrid = new TPicturesGrid(PanelForPicturesGrid);
+  PicturesGrid->setMinimumWidth(1);
   PicturesGrid->OnDrawCell = [this](QPainter& p, int row, const QRect& r, bool selected) {
     PicturesGridDrawCell(p, row, r, selected);
   };
   layout->addWidget(PicturesGrid, 1);
 
-  auto* buttons = new QWidget(column);
+  // The buttons keep their size; a list narrowed below them hides the last ones.
+  auto* bar = new QWidget(PanelForPicturesGrid);
+  auto* buttons = new QWidget(bar);
   auto* row = new QHBoxLayout(buttons);
   row->setContentsMargins(0, 0, 0, 0);
   row->setSpacing(0);
-  const auto add = [&](const char* hint, QStyle::StandardPixmap icon, void (TMainForm::*handler)()) {
+  const auto add = [&](const char* hint, QStyle::StandardPixmap icon,
+                       void (TMainForm::*handler)()) {
     QToolButton* b = ToolButton(buttons, QString::fromLatin1(hint), icon);
     b->setToolButtonStyle(Qt::ToolButtonIconOnly);
     connect(b, &QToolButton::clicked, this, [this, handler] { (this->*handler)(); });
@@ -60,9 +66,28 @@ QWidget* TMainForm::CreateSpriteListColumn(QWidget* parent)
   CopyBtn = add("Copy", QStyle::SP_FileDialogContentsView, &TMainForm::CopyBtnClick);
   PasteBtn = add("Paste", QStyle::SP_DialogApplyButton, &TMainForm::PasteBtnClick);
   PasteBtn->setEnabled(false);
-  layout->addWidget(buttons);
-  column->setFixedWidth(112);
-  return column;
+  buttons->resize(buttons->sizeHint());
+  bar->setFixedHeight(buttons->height());
+  bar->setMinimumWidth(1);
+  layout->addWidget(bar);
+  PanelForPicturesGrid->setMinimumWidth(Splitter1MinSize);
+  // The list starts wide enough for its buttons.
+  PanelForPicturesGrid->resize(std::max(97, buttons->width()), PanelForPicturesGrid->height());
+  return PanelForPicturesGrid;
+}
+
+void TMainForm::Splitter1Moved()
+{
+  if (PanelForPicturesGrid->width() < Splitter1MinSize) {
+    const QList<int> sizes = Splitter1->sizes();
+    Splitter1->setSizes({Splitter1MinSize, sizes.value(0) + sizes.value(1) - Splitter1MinSize});
+  }
+  // Square thumbnails: the column fills the list, less room for its scroll bar.
+  const int column = std::max(1, PicturesGrid->width() - 2 * PicturesGrid->frameWidth() -
+                                     style()->pixelMetric(QStyle::PM_ScrollBarExtent));
+  PicturesGrid->verticalHeader()->setDefaultSectionSize(column);
+  for (int r = 1; r < PicturesGrid->rowCount(); ++r)
+    PicturesGrid->setRowHeight(r, column);
 }
 
 void TMainForm::CreateSpriteListCommands()

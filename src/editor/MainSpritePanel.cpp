@@ -1,11 +1,12 @@
 // The main window's side of the sprite editor: selecting and opening a sprite from the sprite
 // list, the blank-sprite command, and the dock at the right of the workspace that holds the
-// editor's pages.
+// editor's pages, with its automatic hiding.
 
 #include "editor/MainForm.h"
 
 #include "controls/BusyCursor.h"
 #include "controls/DigitalDisplay.h"
+#include "editor/CanvasGlyphs.h"
 #include "editor/PicturesGrid.h"
 #include "editor/sprite/EditPictureFrm.h"
 #include "engine/Scene.h"
@@ -42,6 +43,8 @@ QWidget* TMainForm::CreateSpritePanel(QWidget* parent)
   SplitterSpritePanel->addWidget(Workspace);
   PanelEditPicture = new QWidget(SplitterSpritePanel);
   PanelEditPicture->setMinimumSize(1, 1);
+  PanelEditPicture->setMouseTracking(true);
+  PanelEditPicture->installEventFilter(this);
   PanelEditPictureLayout = new QVBoxLayout(PanelEditPicture);
   PanelEditPictureLayout->setContentsMargins(0, 0, 0, 0);
   PanelEditPictureLayout->setSpacing(0);
@@ -49,7 +52,10 @@ QWidget* TMainForm::CreateSpritePanel(QWidget* parent)
   HideIPAndTimeBtn->setFixedSize(24, 14);
   HideIPAndTimeBtn->setAutoRaise(true);
   HideIPAndTimeBtn->setToolTip(QStringLiteral("Show Panel"));
-  HideIPAndTimeBtn->setIcon(style()->standardIcon(QStyle::SP_ArrowLeft));
+  Expand_LeftPic = ExpandLeftGlyph();
+  Expand_RightPic = ExpandRightGlyph();
+  HideIPAndTimeBtn->setIconSize(Expand_LeftPic.size());
+  HideIPAndTimeBtn->setIcon(QPixmap::fromImage(Expand_LeftPic));
   PanelEditPictureLayout->addWidget(HideIPAndTimeBtn, 0, Qt::AlignLeft | Qt::AlignTop);
   SplitterSpritePanel->addWidget(PanelEditPicture);
   SplitterSpritePanel->setStretchFactor(0, 1);
@@ -72,6 +78,17 @@ void TMainForm::CreateSpriteCommands()
                                              this, [this] { HideIPAndTimeBtnClick(); });
   ViewFloatPanel1 = ViewMenu->addAction(QStringLiteral("Sprite Properties as Floating &Window"),
                                         this, [this] { ButtonViewFloatPanelClick(); });
+  AutoHide1 = ViewMenu->addAction(QStringLiteral("A&uto Hide Sprite Properties Panel"));
+  AutoHide1->setCheckable(true);
+  AutoHideSpritePropertiesPanel1 = new QAction(AutoHide1->text(), this);
+  AutoHideSpritePropertiesPanel1->setCheckable(true);
+  for (QAction* item : {AutoHide1, AutoHideSpritePropertiesPanel1})
+    connect(item, &QAction::triggered, this, [this, item] {
+      // The handler toggles the mark itself: the item's own toggle is taken back first.
+      item->setChecked(!item->isChecked());
+      AutoHide1Click();
+    });
+  TimerHidePropPanel.OnTimer = [this] { TimerHidePropPanelTimer(); };
   AddSpriteBtn = AddToolButton(QStringLiteral("Add Blank Sprite..."),
                                QStyle::SP_FileDialogNewFolder, [this] { AddSpriteBtnClick(); });
   EditCurSpriteBtn =
@@ -225,7 +242,7 @@ void TMainForm::HideIPAndTimeBtnClick()
     SplitterSpritePanel->handle(1)->setVisible(true);
     SetSpritePanelWidth(SpritePanelWidth / 3);
     LetPanelRepaint();
-    HideIPAndTimeBtn->setIcon(style()->standardIcon(QStyle::SP_ArrowRight));
+    HideIPAndTimeBtn->setIcon(QPixmap::fromImage(Expand_RightPic));
     HideIPAndTimeBtn->setToolTip(QStringLiteral("Hide Panel"));
     PanelEditPictureLayout->insertWidget(1, pages, 1);
     EditPictureFrm->hide();
@@ -240,7 +257,7 @@ void TMainForm::HideIPAndTimeBtnClick()
     SpritePanelWidth = std::max(SpritePanelCurrentWidth(), SplitterSpritePanelMinSize);
     PanelEditPicture->setMinimumWidth(1);
     SetSpritePanelWidth(SpritePanelWidth / 3 * 2);
-    HideIPAndTimeBtn->setIcon(style()->standardIcon(QStyle::SP_ArrowLeft));
+    HideIPAndTimeBtn->setIcon(QPixmap::fromImage(Expand_LeftPic));
     LetPanelRepaint();
     SetSpritePanelWidth(SpritePanelWidth / 3);
     LetPanelRepaint();
@@ -273,6 +290,38 @@ void TMainForm::SplitterSpritePanelMoved()
   if (SpritePanelCurrentWidth() < DockedPanelMinWidth())
     SetSpritePanelWidth(DockedPanelMinWidth());
   SpritePanelWidth = SpritePanelCurrentWidth();
+}
+
+void TMainForm::AutoHide1Click()
+{
+  AutoHide1->setChecked(!AutoHide1->isChecked());
+  AutoHideSpritePropertiesPanel1->setChecked(AutoHide1->isChecked());
+}
+
+// While the editor floats in its own window there is no panel to hide or show.
+static bool AutoHideApplies(const TMainForm& f)
+{
+  return f.EditPictureFrm && !f.EditPictureFrm->isVisible() && f.AutoHide1->isChecked();
+}
+
+void TMainForm::TimerHidePropPanelTimer()
+{
+  TimerHidePropPanel.SetEnabled(false);
+  if (AutoHideApplies(*this) && PanelSpriteVisible)
+    HideIPAndTimeBtnClick();
+}
+
+void TMainForm::ScrollBoxAnimationMouseMove()
+{
+  TimerHidePropPanel.SetEnabled(false);
+  TimerHidePropPanel.SetEnabled(true);
+}
+
+void TMainForm::PanelEditPictureMouseMove()
+{
+  TimerHidePropPanel.SetEnabled(false);
+  if (AutoHideApplies(*this) && !PanelSpriteVisible)
+    HideIPAndTimeBtnClick();
 }
 
 void TMainForm::ShowSpritePanelAtStart()

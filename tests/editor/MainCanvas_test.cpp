@@ -13,12 +13,16 @@
 #include "controls/Hover.h"
 
 #include <QAction>
+#include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QSpinBox>
+#include <QSplitter>
 #include <QTest>
+#include <QToolButton>
 
 namespace vm {
 namespace {
@@ -200,8 +204,9 @@ TEST_F(CanvasTest, KeysNudgeTheSpriteUnlessAnEditHasTheFocus)
   Editor->RelativePointX->setFocus();
   QApplication::processEvents();
   if (QApplication::focusWidget() == Editor->RelativePointX ||
-      Editor->RelativePointX->isAncestorOf(QApplication::focusWidget()))
+      Editor->RelativePointX->isAncestorOf(QApplication::focusWidget())) {
     EXPECT_FALSE(Form->FormKeyDown(Qt::Key_Delete, {}));
+  }
   EXPECT_EQ(Form->Scene->Sprites.Count(), sprites);
 }
 
@@ -211,18 +216,183 @@ TEST_F(CanvasTest, KeysNudgeTheSpriteUnlessAnEditHasTheFocus)
 namespace vm {
 namespace {
 
-TEST_F(CanvasTest, AWorkspaceColourSurvivesARestart)
+TEST_F(CanvasTest, AWorkspaceColourAndTheAutoHideChoiceSurviveARestart)
 {
   Form->ColorDialog1 = [](QColor& c) {
     c = QColor(10, 20, 30);
     return true;
   };
   Form->Workspace1Click();
+  Form->AutoHide1->trigger();
   Form->SaveSettings();
   Form.reset();
   Form = std::make_unique<TFramesMainForm>();
+  EXPECT_FALSE(Form->AutoHide1->isChecked());
   Form->LoadSettings();
   EXPECT_EQ(Form->ScrollBoxAnimation->palette().color(QPalette::Window), QColor(10, 20, 30));
+  EXPECT_TRUE(Form->AutoHide1->isChecked());
+  EXPECT_TRUE(Form->AutoHideSpritePropertiesPanel1->isChecked());
+}
+
+// The button's picture as an image of the glyph's format.
+QImage ButtonGlyph(const TMainForm& f, const QImage& like)
+{
+  return f.HideIPAndTimeBtn->icon().pixmap(like.size()).toImage().convertToFormat(like.format());
+}
+
+TEST_F(CanvasTest, TheDockedPanelHidesAfterTheDelayWhenChosenAndComesBackOnHover)
+{
+  Form->TimerHidePropPanel.SetInterval(10);
+  Form->HideIPAndTimeBtnClick();
+  ASSERT_TRUE(Form->PanelSpriteVisible);
+  ASSERT_FALSE(Editor->isVisible());
+  EXPECT_EQ(ButtonGlyph(*Form, Form->Expand_RightPic), Form->Expand_RightPic);
+
+  // Not chosen: the pointer over the area starts the delay, whose end leaves the panel.
+  Hover(Form->ScrollBoxAnimation, {3, 3});
+  EXPECT_TRUE(Form->TimerHidePropPanel.Enabled());
+  QTest::qWait(50);
+  EXPECT_FALSE(Form->TimerHidePropPanel.Enabled());
+  EXPECT_TRUE(Form->PanelSpriteVisible);
+
+  // Chosen through the pop-up's item: both marks follow.
+  Form->AutoHideSpritePropertiesPanel1->trigger();
+  EXPECT_TRUE(Form->AutoHide1->isChecked());
+  EXPECT_TRUE(Form->AutoHideSpritePropertiesPanel1->isChecked());
+  // The pointer passing over the area and on into the panel: the panel stays.
+  Hover(Form->PanelAnimation, {Form->PanelAnimation->width() / 2, 10});
+  EXPECT_TRUE(Form->TimerHidePropPanel.Enabled());
+  Hover(Form->PanelEditPicture, {2, 2});
+  EXPECT_FALSE(Form->TimerHidePropPanel.Enabled());
+  QTest::qWait(50);
+  EXPECT_TRUE(Form->PanelSpriteVisible);
+
+  // Left over the area, the panel collapses to its strip once the delay is over.
+  Hover(Form->PanelAnimation, {Form->PanelAnimation->width() / 2, 10});
+  QTRY_VERIFY_WITH_TIMEOUT(!Form->PanelSpriteVisible, 2000);
+  EXPECT_EQ(Form->SpritePanelCurrentWidth(), Form->HideIPAndTimeBtn->width());
+  EXPECT_EQ(ButtonGlyph(*Form, Form->Expand_LeftPic), Form->Expand_LeftPic);
+  EXPECT_NE(Form->Expand_LeftPic, Form->Expand_RightPic);
+
+  // The pointer on the strip brings it back.
+  Hover(Form->PanelEditPicture, {2, Form->PanelEditPicture->height() / 2});
+  EXPECT_TRUE(Form->PanelSpriteVisible);
+  EXPECT_GT(Form->SpritePanelCurrentWidth(), Form->HideIPAndTimeBtn->width());
+
+  // Turned off through the View menu's item: the panel stays after the delay.
+  Form->AutoHide1->trigger();
+  EXPECT_FALSE(Form->AutoHideSpritePropertiesPanel1->isChecked());
+  Hover(Form->ScrollBoxAnimation, {3, 3});
+  QTest::qWait(50);
+  EXPECT_TRUE(Form->PanelSpriteVisible);
+}
+
+TEST_F(CanvasTest, TheSpriteListSplitterStopsAt60AndKeepsItsPlace)
+{
+  OneSprite();
+  QSplitterHandle* handle = Form->Splitter1->handle(1);
+  const QPoint middle(handle->width() / 2, handle->height() / 2);
+  // The handle moves with the pointer: each point is given from where the handle is now.
+  const auto drag = [&](int dx) {
+    const QPoint origin = handle->pos();
+    QTest::mousePress(handle, Qt::LeftButton, {}, middle);
+    QTest::mouseMove(handle, middle + QPoint(dx / 2, 0) + origin - handle->pos());
+    QTest::mouseMove(handle, middle + QPoint(dx, 0) + origin - handle->pos());
+    QTest::mouseRelease(handle, Qt::LeftButton, {},
+                        middle + QPoint(dx, 0) + origin - handle->pos());
+  };
+  const int start = Form->PanelForPicturesGrid->width();
+  EXPECT_GE(start, 97);
+  drag(-start);
+  EXPECT_EQ(Form->PanelForPicturesGrid->width(), Form->Splitter1MinSize);
+
+  drag(150 - Form->Splitter1MinSize);
+  EXPECT_EQ(Form->PanelForPicturesGrid->width(), 150);
+  // Square thumbnails as wide as the column beside the scroll bar's room.
+  const int column = Form->PicturesGrid->width() - 2 * Form->PicturesGrid->frameWidth() -
+                     Form->style()->pixelMetric(QStyle::PM_ScrollBarExtent);
+  EXPECT_EQ(Form->PicturesGrid->rowHeight(1), column);
+  // The window's own changes of size and the area's layout keep the list's width.
+  Form->resize(Form->width() + 60, Form->height());
+  QApplication::processEvents();
+  Form->LayoutAnimationArea();
+  EXPECT_EQ(Form->PanelForPicturesGrid->width(), 150);
+}
+
+// The item of a menu by its text.
+QAction* Item(QMenu* menu, const char* text)
+{
+  for (QAction* a : menu->actions())
+    if (a->text() == QString::fromLatin1(text))
+      return a;
+  ADD_FAILURE() << "no item " << text;
+  return nullptr;
+}
+
+TEST_F(CanvasTest, ThePopupsSizeAndColourItemsDoWhatTheViewMenusDo)
+{
+  QMenu* popup = Form->AnimationPopupMenu;
+  QMenu* banner2 = Item(popup, "Banner")->menu();
+  ASSERT_EQ(banner2, Form->Banner2);
+  const std::pair<int, int> banners[] = {{400, 40}, {400, 50}, {468, 60}};
+  for (int i = 0; i < 3; ++i) {
+    Form->SetSceneSize(200, 100);
+    Form->Banner1->actions()[i]->trigger();
+    EXPECT_EQ(std::make_pair(Form->Scene->Width, Form->Scene->Height), banners[i]);
+    Form->SetSceneSize(200, 100);
+    banner2->actions()[i]->trigger();
+    EXPECT_EQ(std::make_pair(Form->Scene->Width, Form->Scene->Height), banners[i]);
+  }
+
+  Form->SetSceneSize(200, 100);
+  Item(Form->ViewMenu, "&Fit to Screen")->trigger();
+  const QSize fitted(Form->Scene->Width, Form->Scene->Height);
+  EXPECT_GT(fitted.width(), 200);
+  Form->SetSceneSize(200, 100);
+  Item(popup, "Fit to Screen's Size")->trigger();
+  EXPECT_EQ(QSize(Form->Scene->Width, Form->Scene->Height), fitted);
+
+  QColor next(1, 2, 3);
+  Form->ColorDialog1 = [&next](QColor& c) {
+    c = next;
+    return true;
+  };
+  Item(Form->WorkspaceColor1, "&Animation...")->trigger();
+  EXPECT_EQ(Form->ScrollBoxAnimation->palette().color(QPalette::Window), next);
+  next = QColor(4, 5, 6);
+  Item(popup, "Workspace Color...")->trigger();
+  EXPECT_EQ(Form->ScrollBoxAnimation->palette().color(QPalette::Window), next);
+  EXPECT_EQ(Item(popup, "A&uto Hide Sprite Properties Panel"),
+            Form->AutoHideSpritePropertiesPanel1);
+}
+
+TEST_F(CanvasTest, TheEffectBoxShowsTheGlyphOfItsStepsKind)
+{
+  TSprite* s = OneSprite();
+  s->Motion->AddStep();
+  const std::pair<int, const QImage*> kinds[] = {{mkBounce, &Form->ImageBounce},
+                                                 {mkRandom, &Form->ImageRandom},
+                                                 {mkRain, &Form->ImageRain},
+                                                 {mkStars, &Form->ImageStars}};
+  for (const auto& [kind, glyph] : kinds) {
+    SCOPED_TRACE(kind);
+    TMovingStepParams params;
+    params.Kind = kind;
+    params.X1 = 10;
+    params.Y1 = 10;
+    params.X2 = 60;
+    params.Y2 = 60;
+    s->Motion->ChangeStep(0, params, s);
+    Redraw();
+    Form->PlaceEditHandles();
+    ASSERT_TRUE(Form->EffectSelectionBox->isVisible());
+    EXPECT_EQ(glyph->size(), QSize(25, 23));
+    EXPECT_EQ(Form->EffectSelectionBox->Gliph(), *glyph);
+  }
+  // Four different pictures.
+  EXPECT_NE(Form->ImageBounce, Form->ImageRandom);
+  EXPECT_NE(Form->ImageRain, Form->ImageStars);
+  EXPECT_NE(Form->ImageRandom, Form->ImageRain);
 }
 
 TEST_F(CanvasTest, ADroppedSceneOpensInAnyCaseAndOnlyTheFirstFileCounts)

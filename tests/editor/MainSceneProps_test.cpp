@@ -226,16 +226,17 @@ TEST_F(ScenePropsTest, EveryWayInOpensTheDialog)
   EXPECT_EQ(opened, 3);
 
   // The animation area's pop-up: after "Play" and "Stop", "Set Background...", the sizes,
-  // "Set Custom Size..."; the insert commands follow, then "&Options...", then the picture
-  // copies.
+  // "Set Custom Size...", the banners, "Fit to Screen's Size", "Workspace Color..." and the
+  // auto-hide; the insert commands follow, then "&Options...", then the picture copies.
   const QList<QAction*> all = Form->AnimationPopupMenu->actions();
-  ASSERT_EQ(all.size(), 18);
-  EXPECT_TRUE(all[12]->isSeparator());
-  EXPECT_EQ(all[13]->text().toStdString(), "Copy Image");
-  EXPECT_TRUE(all[6]->isSeparator());
-  EXPECT_EQ(all[7]->text().toStdString(), "Insert Picture...");
+  ASSERT_EQ(all.size(), 22);
+  EXPECT_TRUE(all[16]->isSeparator());
+  EXPECT_EQ(all[17]->text().toStdString(), "Copy Image");
+  EXPECT_EQ(all[9], Form->AutoHideSpritePropertiesPanel1);
   EXPECT_TRUE(all[10]->isSeparator());
-  EXPECT_EQ(all[11], Form->AnimationOptions1);
+  EXPECT_EQ(all[11]->text().toStdString(), "Insert Picture...");
+  EXPECT_TRUE(all[14]->isSeparator());
+  EXPECT_EQ(all[15], Form->AnimationOptions1);
   EXPECT_EQ(all[0]->text().toStdString(), "Play");
   EXPECT_EQ(all[1]->text().toStdString(), "Stop");
   EXPECT_TRUE(all[2]->isSeparator());
