@@ -153,10 +153,12 @@ __attribute__((target("avx2"), always_inline)) inline void Row24Avx2(uint8_t* d,
   int i = 0;
   for (; i + 10 <= count; i += 8)
     Put24x8<Keyed>(d + 4 * i, s + 3 * i, s + 3 * i + 12, spread, keys);
+  const int last = count - 8;
+  if (i < last) // at most one pixel before the last eight
+    Row24Plain<Keyed>(d + 4 * i, s + 3 * i, last - i, key);
   if (i < count) {
     const __m256i late = _mm256_setr_epi8(0, 1, 2, -1, 3, 4, 5, -1, 6, 7, 8, -1, 9, 10, 11, -1, //
                                           4, 5, 6, -1, 7, 8, 9, -1, 10, 11, 12, -1, 13, 14, 15, -1);
-    const int last = count - 8;
     Put24x8<Keyed>(d + 4 * last, s + 3 * last, s + 3 * count - 16, late, keys);
   }
 }
