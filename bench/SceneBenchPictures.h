@@ -38,9 +38,9 @@ inline TBitmap Background()
 }
 
 // A disc on the key colour.
-inline TBitmap SpritePicture()
+inline TBitmap SpritePicture(TPixelFormat format = pf32bit)
 {
-  TBitmap b(S, S, pf32bit);
+  TBitmap b(S, S, format);
   for (int y = 0; y < S; ++y)
     for (int x = 0; x < S; ++x) {
       const int dx = x - S / 2, dy = y - S / 2;
@@ -51,7 +51,8 @@ inline TBitmap SpritePicture()
 
 // The scene of the benches: the background and sprites of the disc bouncing at 3 pixels per
 // step, each starting on an edge of the picture (a bounce started inside would never move).
-inline void MakeBouncingScene(TVistamorScene& scene, int sprites)
+// The sprites' picture has the given format.
+inline void MakeBouncingScene(TVistamorScene& scene, int sprites, TPixelFormat format = pf32bit)
 {
   RandSeed(7);
   scene.Width = W;
@@ -59,7 +60,7 @@ inline void MakeBouncingScene(TVistamorScene& scene, int sprites)
   scene.StepsPerPass = 1000000;
   TBitmap background = Background();
   scene.SetBackground(false, 2, &background, 1, 0, 0, "");
-  TBitmap picture = SpritePicture();
+  TBitmap picture = SpritePicture(format);
   for (int i = 0; i < sprites; ++i) {
     int32_t index = 0;
     TSprite* s = scene.AddSprite(index);

@@ -21,9 +21,9 @@ using namespace vm::bench;
 namespace {
 
 struct SceneFixture {
-  explicit SceneFixture(int sprites)
+  explicit SceneFixture(int sprites, TPixelFormat format = pf32bit)
   {
-    MakeBouncingScene(scene, sprites);
+    MakeBouncingScene(scene, sprites, format);
     output.SetPixelFormat(pf32bit);
     output.SetSize(W, H);
     scene.OutputBitmap = &output;
@@ -45,9 +45,9 @@ struct SceneFixture {
   TBitmap output;
 };
 
-void BM_SceneTick(benchmark::State& state)
+void SceneTick(benchmark::State& state, TPixelFormat format)
 {
-  SceneFixture f(static_cast<int>(state.range(0)));
+  SceneFixture f(static_cast<int>(state.range(0)), format);
   if (!f.PictureMoves()) {
     state.SkipWithError("the sprites do not move");
     return;
@@ -58,6 +58,11 @@ void BM_SceneTick(benchmark::State& state)
   }
   state.SetItemsProcessed(state.iterations());
 }
+
+void BM_SceneTick(benchmark::State& state)
+{
+  SceneTick(state, pf32bit);
+}
 BENCHMARK(BM_SceneTick)
     ->Arg(1)
     ->Arg(10)
@@ -66,6 +71,13 @@ BENCHMARK(BM_SceneTick)
     ->Arg(1000)
     ->Arg(5000)
     ->Unit(benchmark::kMicrosecond);
+
+// The same with 24-bit sprite pictures, the form most loaded pictures have.
+void BM_SceneTick24(benchmark::State& state)
+{
+  SceneTick(state, pf24bit);
+}
+BENCHMARK(BM_SceneTick24)->Arg(10)->Arg(100)->Arg(1000)->Unit(benchmark::kMicrosecond);
 
 void BM_DrawStepTo(benchmark::State& state)
 {

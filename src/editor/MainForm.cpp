@@ -502,9 +502,9 @@ void TMainForm::PicturesGridDrawCell(QPainter& painter, int row, const QRect& re
     if (FreeResourcesPercent() > 11 && index >= 0 && index < Scene->Sprites.Count()) {
       TSprite* sprite = Scene->Sprites[index];
       if (sprite->Frames().Count() > 0) {
-        TMinGDIBitmap& display = *sprite->Frames()[0]->Display;
-        painter.drawImage(picture, display.ToImage());
-        display.StoreAndRelease();
+        TMinGDIBitmap& shown = sprite->Frames()[0]->Shown();
+        painter.drawImage(picture, shown.ToImage());
+        shown.StoreAndRelease();
       }
     }
   }

@@ -105,6 +105,113 @@ KeyedRowAvx2(uint8_t* d, const uint8_t* s, int count, uint32_t key)
 }
 #endif
 
+// One row of 24-bit pixels into a 32-bit target: what PutPixel does, for every pixel when not
+// keyed, else for those whose colour is not the key.
+template <bool Keyed> void Row24Plain(uint8_t* d, const uint8_t* s, int count, uint32_t key)
+{
+  for (int i = 0; i < count; ++i, s += 3, d += 4) {
+    const uint32_t p = uint32_t{s[0]} | (uint32_t{s[1]} << 8) | (uint32_t{s[2]} << 16);
+    if (!Keyed || p != key)
+      std::memcpy(d, &p, 4);
+  }
+}
+
+#if defined(__SSE2__) && defined(VM_RUNTIME_AVX2)
+// Eight pixels from the bytes at lo (four) and hi (the four in its last 12 bytes when late),
+// put as PutPixel puts them, key pixels leaving the target as it is.
+template <bool Keyed>
+__attribute__((target("avx2"), always_inline)) inline void
+Put24x8(uint8_t* d, const uint8_t* lo, const uint8_t* hi, __m256i spread, __m256i keys)
+{
+  const __m256i src =
+      _mm256_shuffle_epi8(_mm256_set_m128i(_mm_loadu_si128(reinterpret_cast<const __m128i*>(hi)),
+                                           _mm_loadu_si128(reinterpret_cast<const __m128i*>(lo))),
+                          spread);
+  __m256i* at = reinterpret_cast<__m256i*>(d);
+  if (Keyed)
+    _mm256_storeu_si256(
+        at, _mm256_blendv_epi8(src, _mm256_loadu_si256(at), _mm256_cmpeq_epi32(src, keys)));
+  else
+    _mm256_storeu_si256(at, src);
+}
+
+// The same as Row24Plain, eight pixels at a time spread to 32 bits by a byte shuffle. A load
+// reads 16 bytes for 12, so none may start in the last 16 bytes of the row: the last eight
+// pixels are done again as a group that ends exactly there (putting a pixel twice leaves it
+// as putting it once).
+template <bool Keyed>
+__attribute__((target("avx2"), always_inline)) inline void Row24Avx2(uint8_t* d, const uint8_t* s,
+                                                                     int count, uint32_t key)
+{
+  if (count < 8) {
+    Row24Plain<Keyed>(d, s, count, key);
+    return;
+  }
+  const __m256i keys = _mm256_set1_epi32(static_cast<int>(key));
+  const __m256i spread = _mm256_setr_epi8(0, 1, 2, -1, 3, 4, 5, -1, 6, 7, 8, -1, 9, 10, 11, -1, //
+                                          0, 1, 2, -1, 3, 4, 5, -1, 6, 7, 8, -1, 9, 10, 11, -1);
+  int i = 0;
+  for (; i + 10 <= count; i += 8)
+    Put24x8<Keyed>(d + 4 * i, s + 3 * i, s + 3 * i + 12, spread, keys);
+  const int last = count - 8;
+  if (i < last) // at most one pixel before the last eight
+    Row24Plain<Keyed>(d + 4 * i, s + 3 * i, last - i, key);
+  if (i < count) {
+    const __m256i late = _mm256_setr_epi8(0, 1, 2, -1, 3, 4, 5, -1, 6, 7, 8, -1, 9, 10, 11, -1, //
+                                          4, 5, 6, -1, 7, 8, 9, -1, 10, 11, 12, -1, 13, 14, 15, -1);
+    Put24x8<Keyed>(d + 4 * last, s + 3 * last, s + 3 * count - 16, late, keys);
+  }
+}
+#endif
+
+// A rectangle of 24-bit rows into 32-bit ones by one way.
+using TRows24Proc = void (*)(uint8_t* d, std::ptrdiff_t dStride, const uint8_t* s,
+                             std::ptrdiff_t sStride, int count, int rows, uint32_t key, bool keyed);
+
+void Rows24Plain(uint8_t* d, std::ptrdiff_t dStride, const uint8_t* s, std::ptrdiff_t sStride,
+                 int count, int rows, uint32_t key, bool keyed)
+{
+  for (; rows > 0; --rows, d += dStride, s += sStride)
+    if (keyed)
+      Row24Plain<true>(d, s, count, key);
+    else
+      Row24Plain<false>(d, s, count, key);
+}
+
+#if defined(__SSE2__) && defined(VM_RUNTIME_AVX2)
+__attribute__((target("avx2"))) void Rows24Avx2(uint8_t* d, std::ptrdiff_t dStride,
+                                                const uint8_t* s, std::ptrdiff_t sStride, int count,
+                                                int rows, uint32_t key, bool keyed)
+{
+  for (; rows > 0; --rows, d += dStride, s += sStride)
+    if (keyed)
+      Row24Avx2<true>(d, s, count, key);
+    else
+      Row24Avx2<false>(d, s, count, key);
+}
+#endif
+
+TRows24Proc Rows24Proc(TBlitPath path)
+{
+  switch (path) {
+  case TBlitPath::Plain:
+  case TBlitPath::Sse2: // no byte shuffle before SSSE3: the plain way
+    return Rows24Plain;
+#if defined(__SSE2__) && defined(VM_RUNTIME_AVX2)
+  case TBlitPath::Avx2:
+    return CpuHasAvx2() ? Rows24Avx2 : nullptr;
+#endif
+  default:
+    return nullptr;
+  }
+}
+
+TRows24Proc BestRows24()
+{
+  static const TRows24Proc best = BestSimdProc(Rows24Proc);
+  return best;
+}
+
 using TKeyedRowProc = void (*)(uint8_t*, const uint8_t*, int, uint32_t);
 
 // A rectangle of keyed rows by one way, its row copy inlined into the loop.
@@ -169,7 +276,8 @@ struct TBatchLists {
 };
 thread_local TBatchLists KeptLists;
 
-// The batch a copy into target from source may join (both 32-bit, source not the target);
+// The batch a copy into target from source may join (a 32-bit target, a 24 or 32-bit source
+// that is not the target);
 // otherwise null, after doing what the open batch put off when the copy reads its target or
 // writes one of its sources.
 TBlitBatch* BatchFor(TBitmap& target, const TBitmap& source, bool joinable)
@@ -241,9 +349,9 @@ void CopyArea(TBitmap& target, int x, int y, const TBitmap& source, const TRect&
 
   const int tb = FastBytes(target);
   const int sb = FastBytes(source);
-  if (TBlitBatch* batch = BatchFor(target, source, tb == 4 && sb == 4)) {
+  if (TBlitBatch* batch = BatchFor(target, source, tb == 4 && sb != 0)) {
     batch->Copies.push_back(
-        {&source, src.Left, src.Top, x, y, src.Width(), src.Height(), false, 0});
+        {&source, src.Left, src.Top, x, y, src.Width(), src.Height(), false, 0, sb});
     target.Modified = true;
     return;
   }
@@ -266,6 +374,11 @@ void CopyArea(TBitmap& target, int x, int y, const TBitmap& source, const TRect&
   uint8_t* d = target.ScanLine(y) + x * tb;
   const std::ptrdiff_t sStride = source.BytesPerLine();
   const std::ptrdiff_t dStride = target.BytesPerLine();
+  if (tb == 4 && sb == 3) {
+    BestRows24()(d, dStride, s, sStride, w, src.Height(), 0, false);
+    target.Modified = true;
+    return;
+  }
   for (int row = 0; row < src.Height(); ++row, s += sStride, d += dStride) {
     if (tb == sb) {
       std::memcpy(d, s, static_cast<std::size_t>(w) * tb);
@@ -310,9 +423,9 @@ void DrawKeyed(TBitmap& target, int x, int y, const TBitmap& source, bool keyed,
   if (x0 >= x1 || y0 >= y1)
     return;
   const TKey k = KeyOf(key);
-  if (TBlitBatch* batch = BatchFor(target, source, tb == 4 && sb == 4)) {
+  if (TBlitBatch* batch = BatchFor(target, source, tb == 4)) {
     batch->Copies.push_back(
-        {&source, x0, y0, x + x0, y + y0, x1 - x0, y1 - y0, true, k.RowValue()});
+        {&source, x0, y0, x + x0, y + y0, x1 - x0, y1 - y0, true, k.RowValue(), sb});
     target.Modified = true;
     return;
   }
@@ -322,6 +435,8 @@ void DrawKeyed(TBitmap& target, int x, int y, const TBitmap& source, bool keyed,
   const std::ptrdiff_t dStride = target.BytesPerLine();
   if (tb == 4 && sb == 4) {
     BestKeyedRows()(d, dStride, s, sStride, x1 - x0, y1 - y0, k.RowValue());
+  } else if (tb == 4) {
+    BestRows24()(d, dStride, s, sStride, x1 - x0, y1 - y0, k.RowValue(), true);
   } else {
     for (int row = y0; row < y1; ++row, s += sStride, d += dStride) {
       const uint8_t* sp = s;
@@ -439,9 +554,11 @@ namespace {
 
 // Rows of one put-off copy, from its rows at s and d on.
 void CopyRows(const TBlitBatch::TCopy& c, uint8_t* d, std::ptrdiff_t dStride, const uint8_t* s,
-              std::ptrdiff_t sStride, int rows, TKeyedRowsProc keyedRows)
+              std::ptrdiff_t sStride, int rows, TKeyedRowsProc keyedRows, TRows24Proc rows24)
 {
-  if (c.Keyed)
+  if (c.SourceBytes == 3)
+    rows24(d, dStride, s, sStride, c.Width, rows, c.Key, c.Keyed);
+  else if (c.Keyed)
     keyedRows(d, dStride, s, sStride, c.Width, rows, c.Key);
   else
     for (; rows > 0; --rows, s += sStride, d += dStride)
@@ -453,12 +570,13 @@ void CopyRows(const TBlitBatch::TCopy& c, uint8_t* d, std::ptrdiff_t dStride, co
 void TBlitBatch::FinishInOrder()
 {
   const TKeyedRowsProc keyedRows = BestKeyedRows();
+  const TRows24Proc rows24 = BestRows24();
   const std::ptrdiff_t dStride = Target.BytesPerLine();
   for (const TCopy& c : Copies) {
     const std::ptrdiff_t sStride = c.Source->BytesPerLine();
-    const uint8_t* s = c.Source->ScanLine(c.SourceY) + c.SourceX * 4;
+    const uint8_t* s = c.Source->ScanLine(c.SourceY) + c.SourceX * c.SourceBytes;
     uint8_t* d = Target.ScanLine(c.Y) + c.X * 4;
-    CopyRows(c, d, dStride, s, sStride, c.Height, keyedRows);
+    CopyRows(c, d, dStride, s, sStride, c.Height, keyedRows, rows24);
   }
 }
 
@@ -475,7 +593,7 @@ void TBlitBatch::FinishInBands()
     const TCopy& c = Copies[i];
     top = std::min(top, c.Y);
     bottom = std::max(bottom, c.Y + c.Height);
-    rows[i] = {c.Source->ScanLine(c.SourceY) + c.SourceX * 4, c.Source->BytesPerLine(),
+    rows[i] = {c.Source->ScanLine(c.SourceY) + c.SourceX * c.SourceBytes, c.Source->BytesPerLine(),
                Target.ScanLine(c.Y) + c.X * 4};
   }
   const int bands = (bottom - top + BatchBandRows - 1) / BatchBandRows;
@@ -497,6 +615,7 @@ void TBlitBatch::FinishInBands()
   }
 
   const TKeyedRowsProc keyedRows = BestKeyedRows();
+  const TRows24Proc rows24 = BestRows24();
   for (int b = 0; b < bands; ++b) {
     const int band = top + b * BatchBandRows;
     const int bandEnd = std::min(bottom, band + BatchBandRows);
@@ -508,7 +627,7 @@ void TBlitBatch::FinishInBands()
       const int to = std::min(bandEnd, c.Y + c.Height);
       const uint8_t* s = r.Source + (from - c.Y) * r.SourceStride;
       uint8_t* d = r.Target + (from - c.Y) * dStride;
-      CopyRows(c, d, dStride, s, r.SourceStride, to - from, keyedRows);
+      CopyRows(c, d, dStride, s, r.SourceStride, to - from, keyedRows, rows24);
     }
   }
 }
@@ -522,6 +641,12 @@ void KeyedRowBy(TBlitPath path, uint8_t* d, const uint8_t* s, int count, TColor 
 {
   if (const TKeyedRowsProc proc = KeyedRowsProc(path))
     proc(d, 0, s, 0, count, 1, KeyOf(key).RowValue());
+}
+
+void Row24By(TBlitPath path, uint8_t* d, const uint8_t* s, int count, bool keyed, TColor key)
+{
+  if (const TRows24Proc proc = Rows24Proc(path))
+    proc(d, 0, s, 0, count, 1, KeyOf(key).RowValue(), keyed);
 }
 
 } // namespace vm

@@ -30,8 +30,8 @@ void StretchKeyed(TBitmap& target, const TRect& dest, const TBitmap& source, boo
 // Copies into one bitmap put off and then done band by band of rows, each band taking every
 // copy in the order given while its rows are in the cache: the same pixels as doing them one
 // by one, without writing the whole area out to memory and reading it back for each copy.
-// While a batch is open, CopyArea and DrawKeyed from 32-bit bitmaps into its 32-bit target
-// join it; any other call of these functions that reads the target or writes a source does
+// While a batch is open, CopyArea and DrawKeyed from 24 and 32-bit bitmaps into its 32-bit
+// target join it; any other call of these functions that reads the target or writes a source does
 // what is put off first. Sources must not change in other ways until the batch is finished
 // (or closed). One batch at a time per thread: opening one finishes the one before.
 class TBlitBatch {
@@ -48,7 +48,8 @@ public:
     int SourceX, SourceY;
     int X, Y, Width, Height; // in the target
     bool Keyed;
-    uint32_t Key; // the key as the low three bytes of a pixel
+    uint32_t Key;    // the key as the low three bytes of a pixel
+    int SourceBytes; // per pixel: 3 or 4
   };
   TBitmap& Target;
   std::vector<TCopy> Copies;
@@ -66,5 +67,8 @@ bool BlitPathAvailable(TBlitPath path);
 // Copies count pixels of s to d, leaving out those of the key colour (low 24 bits) and
 // writing the others with a zero top byte. Nothing when the path is not available here.
 void KeyedRowBy(TBlitPath path, uint8_t* d, const uint8_t* s, int count, TColor key);
+// Copies count 24-bit pixels of s to d as 32-bit ones with a zero top byte, leaving out those
+// of the key colour when keyed. Nothing when the path is not available here.
+void Row24By(TBlitPath path, uint8_t* d, const uint8_t* s, int count, bool keyed, TColor key);
 
 } // namespace vm

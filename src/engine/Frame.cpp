@@ -47,9 +47,18 @@ void WhitenKeyColour(TBitmap& bitmap, TColor key)
 
 } // namespace
 
+TDisplayCopy::TDisplayCopy(TFrame& frame) : Frame(frame), Copy(std::make_unique<TMinGDIBitmap>()) {}
+
+TMinGDIBitmap& TDisplayCopy::operator*() const
+{
+  if (Deferred)
+    Frame.MakeDisplay();
+  return *Copy;
+}
+
 TFrame::TFrame(TSprite* sprite)
-    : Image(std::make_unique<TMinGDIBitmap>()), Display(std::make_unique<TMinGDIBitmap>()),
-      Mask(std::make_unique<TMinGDIBitmap>()), Sprite(sprite), Id(NewObjectId())
+    : Image(std::make_unique<TMinGDIBitmap>()), Mask(std::make_unique<TMinGDIBitmap>()),
+      Sprite(sprite), Id(NewObjectId())
 {
 }
 
@@ -108,19 +117,54 @@ void TFrame::SetPicture(TBitmap& bitmap, uint8_t transparent, TColor colour, int
       DropSource();
   }
   RefreshDisplay();
-  Display->RestoreImage();
   SetTransparentPoint(colour, x, y);
   Transparent = transparent;
   Width = Image->Width();
   Height = Image->Height();
   Image->Modified = true;
-  Display->Modified = true;
   Image->StoreAndRelease();
-  Display->Release();
+  if (TMinGDIBitmap* copy = Display.Made()) {
+    copy->Modified = true;
+    copy->Release();
+  }
+}
+
+bool TFrame::ImageDrawsAsShown() const
+{
+  // A copy would whiten the image's own transparent colour or keep the palette a 256-colour
+  // display needs; a playing source draws into the copy.
+  if (PaletteDisplay || Source || Image->Empty() || Image->Transparent)
+    return false;
+  const int bits = BitsPerPixel(Image->TBitmap::PixelFormat());
+  return bits == 24 || bits == 32;
 }
 
 void TFrame::RefreshDisplay()
 {
+  Image->RestoreImage();
+  TMinGDIBitmap& copy = *Display.Copy;
+  if (ImageDrawsAsShown()) {
+    // The image is drawn as it is: 24-bit pixels go to the target as their 32-bit copy would.
+    copy.Clear();
+    copy.ImageStream.Clear();
+    copy.Transparent = false;
+    copy.Modified = false;
+    Display.Deferred = true;
+    return;
+  }
+  MakeDisplay();
+}
+
+TMinGDIBitmap& TFrame::Shown()
+{
+  TMinGDIBitmap& shown = Display.Deferred ? *Image : *Display.Copy;
+  shown.RestoreImage();
+  return shown;
+}
+
+void TFrame::MakeDisplay()
+{
+  Display.Deferred = false;
   Image->RestoreImage();
   Display->RestoreImage();
   Display->SetTransparentMode(false);
@@ -200,14 +244,14 @@ void TFrame::SetPictureSource(std::unique_ptr<TFrameSource> source, uint8_t tran
 void TFrame::SetTransparentPoint(TColor colour, int32_t x, int32_t y)
 {
   TransparentColor = colour & 0xFFFFFF;
-  Display->RestoreImage();
-  const int w = Display->Width();
-  const int h = Display->Height();
+  const TMinGDIBitmap& shown = Shown();
+  const int w = shown.Width();
+  const int h = shown.Height();
   if (x < 0 || y < 0) {
     bool found = false;
     for (int px = 0; px < w && !found; ++px)
       for (int py = 0; py < h; ++py)
-        if ((Display->Pixel(px, py) & 0xFFFFFF) == TransparentColor) {
+        if ((shown.Pixel(px, py) & 0xFFFFFF) == TransparentColor) {
           TransparentPoint = {px, py};
           found = true;
           break;
@@ -215,7 +259,7 @@ void TFrame::SetTransparentPoint(TColor colour, int32_t x, int32_t y)
   } else {
     // A point outside the picture keeps the given colour.
     if (x < w && y < h)
-      TransparentColor = Display->Pixel(x, y) & 0xFFFFFF;
+      TransparentColor = shown.Pixel(x, y) & 0xFFFFFF;
     TransparentPoint = {x, y};
   }
   KeyColorValid = 0;
@@ -346,8 +390,9 @@ void TFrame::AdvanceAvi(TAviFrameSource& avi, int32_t mode)
 void TFrame::TakeKeyColor()
 {
   const TPoint p = TransparentPoint;
-  if (p.X < Display->Width() && p.Y < Display->Height())
-    KeyColor = Display->Pixel(p.X, p.Y) & 0xFFFFFF;
+  const TMinGDIBitmap& shown = Shown();
+  if (p.X < shown.Width() && p.Y < shown.Height())
+    KeyColor = shown.Pixel(p.X, p.Y) & 0xFFFFFF;
   else
     KeyColor = TransparentColor & 0xFFFFFF;
   KeyColorValid = 1;
@@ -385,34 +430,38 @@ void TFrame::Draw(TBitmap& target, int32_t x, int32_t y, double scaleX, double s
       return;
 
     stage = "Error 0";
-    Display->RestoreImage();
+    TMinGDIBitmap& shown = Shown();
+    // Only a display copy has a transparency mode of its own to clear.
+    TMinGDIBitmap* const copy = Display.Made();
     if (!KeyColorValid) {
-      Display->SetTransparentMode(false);
+      if (copy)
+        copy->SetTransparentMode(false);
       TakeKeyColor();
     }
     const TRect dest = Rect(x, y, ClampInt(int64_t{x} + w), ClampInt(int64_t{y} + h));
     if (!whole) {
       // A stretch of the same size copies pixel for pixel, so one routine serves both.
-      if (!Transparent)
-        Display->SetTransparentMode(false);
+      if (!Transparent && copy)
+        copy->SetTransparentMode(false);
       stage = Transparent ? "Error 2" : "Not Transparent, StretchCoef<>1";
-      StretchKeyed(target, dest, *Display, Transparent != 0, KeyColor, clip);
+      StretchKeyed(target, dest, shown, Transparent != 0, KeyColor, clip);
     } else if (Transparent) {
       if (w == Width && h == Height) {
         stage = "Transparent, StretchCoef=1";
-        DrawKeyed(target, x, y, *Display, true, KeyColor);
+        DrawKeyed(target, x, y, shown, true, KeyColor);
       } else {
         stage = "Error 2";
-        StretchKeyed(target, dest, *Display, true, KeyColor);
+        StretchKeyed(target, dest, shown, true, KeyColor);
       }
     } else {
-      Display->SetTransparentMode(false);
+      if (copy)
+        copy->SetTransparentMode(false);
       if (scaleX == 1.0 && scaleY == 1.0) {
         stage = "Not Transparent, StretchCoef=1";
-        DrawKeyed(target, x, y, *Display, false, 0);
+        DrawKeyed(target, x, y, shown, false, 0);
       } else {
         stage = "Not Transparent, StretchCoef<>1";
-        StretchKeyed(target, dest, *Display, false, 0);
+        StretchKeyed(target, dest, shown, false, 0);
       }
     }
   } catch (...) {

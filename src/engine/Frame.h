@@ -13,6 +13,7 @@
 
 namespace vm {
 
+class TFrame;
 class TSprite;
 class TJPEGImage;
 
@@ -26,10 +27,30 @@ enum : int32_t {
   fkLine = 6,
 };
 
+// A frame's working copy. A picture that draws as it is (24 or 32 bits, no colour of its own
+// made transparent, no source playing in it, a full-colour display) needs no copy: the frame
+// draws its image, and the copy is made from the image only when something asks for it here.
+class TDisplayCopy {
+public:
+  explicit TDisplayCopy(TFrame& frame);
+  // The copy, made first if the frame had none.
+  TMinGDIBitmap& operator*() const;
+  TMinGDIBitmap* operator->() const { return &**this; }
+  // The copy, or null while the frame draws its image.
+  TMinGDIBitmap* Made() const { return Deferred ? nullptr : Copy.get(); }
+
+private:
+  friend class TFrame;
+  TFrame& Frame;
+  std::unique_ptr<TMinGDIBitmap> Copy;
+  bool Deferred = false;
+};
+
 // One picture of a sprite: the picture as created or loaded (Image), the working copy that is
-// drawn (Display, always the size of Image), the transparency settings, the content it came
-// from with what is needed to draw it again, and optionally a kept source (JPEG bytes, a GIF
-// or an AVI picture) that goes on playing inside the frame.
+// drawn (Display, always the size of Image, made only where the image cannot be drawn itself), the
+// transparency settings, the content it came from with what is needed to draw it again, and
+// optionally a kept source (JPEG bytes, a GIF or an AVI picture) that goes on playing inside the
+// frame.
 //
 // Transparency works through KeyColor: the colour the display copy really has at the
 // transparent point, taken once after every change of picture, transparency or point.
@@ -55,8 +76,10 @@ public:
   // Stores the colour; with x or y negative the display copy is searched column by column for
   // it (the point stays when it does not occur), else the colour is taken at (x, y).
   void SetTransparentPoint(TColor colour, int32_t x, int32_t y);
-  // Rebuilds the display copy from the image.
+  // Rebuilds the display copy from the image, or drops it where the image draws as it is.
   void RefreshDisplay();
+  // The picture that is drawn, restored: the display copy, or the image where it needs none.
+  TMinGDIBitmap& Shown();
 
   // Edits of the editor, recorded for undo; nothing happens when the value is unchanged.
   void SetTransparent(uint8_t value);
@@ -96,7 +119,7 @@ public:
   uint8_t LoadFailed = 0; // the last ReadFromStream could not load the picture
   std::string FileName;
   std::unique_ptr<TMinGDIBitmap> Image;
-  std::unique_ptr<TMinGDIBitmap> Display;
+  TDisplayCopy Display{*this};
   std::unique_ptr<TMinGDIBitmap> Mask; // carried in the frame record only
   int32_t Width = 0;
   int32_t Height = 0;
@@ -152,12 +175,17 @@ public:
   TPoint LineEnd{0, 0};
 
 private:
+  friend class TDisplayCopy;
   // Records the frame's state in the undo journal under the caption before a change.
   void RecordUndo(const char* caption);
   void DropSource();
   void AdvanceGif(TGifFile& gif, int32_t mode);
   void AdvanceAvi(TAviFrameSource& avi, int32_t mode);
   void TakeKeyColor();
+  // Whether the image's pixels are those a display copy would have.
+  bool ImageDrawsAsShown() const;
+  // Builds the display copy from the image.
+  void MakeDisplay();
   // whole: the whole drawing (clip is the clip box); else only the pixels inside clip.
   void Draw(TBitmap& target, int32_t x, int32_t y, double scaleX, double scaleY, const TRect& clip,
             bool whole);

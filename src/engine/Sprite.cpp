@@ -713,7 +713,8 @@ bool TSprite::NeedsRedraw(bool checkOnly)
 void TSprite::ReleaseImages()
 {
   for (const auto& f : Frames()) {
-    f->Display->Release();
+    if (TMinGDIBitmap* copy = f->Display.Made())
+      copy->Release();
     f->Image->Release();
     f->Mask->Release();
     // Cached GIF pictures are built again from the raster when needed.

@@ -213,3 +213,70 @@ TEST(Blit, StretchInsideAClipDrawsWhatTheWholeStretchDrawsThere)
     }
   }
 }
+
+TEST(Blit, EveryRow24PathLeavesWhatThePixelRuleLeaves)
+{
+  std::mt19937 random(3);
+  for (TBlitPath path : {TBlitPath::Plain, TBlitPath::Sse2, TBlitPath::Avx2})
+    for (bool keyed : {false, true}) {
+      if (!BlitPathAvailable(path))
+        continue;
+      SCOPED_TRACE(testing::Message() << static_cast<int>(path) << (keyed ? " keyed" : ""));
+      for (int count = 0; count <= 41; ++count) {
+        const std::vector<uint32_t> pixels = SpriteRow(random, count);
+        // Exactly the row's bytes: a way that read past them would be caught by the sanitizers.
+        std::vector<uint8_t> source(static_cast<std::size_t>(count) * 3);
+        for (int i = 0; i < count; ++i)
+          std::memcpy(source.data() + 3 * i, &pixels[static_cast<std::size_t>(i)], 3);
+        std::vector<uint32_t> target(static_cast<std::size_t>(count));
+        for (uint32_t& p : target)
+          p = static_cast<uint32_t>(random());
+        std::vector<uint32_t> expected = target;
+        for (int i = 0; i < count; ++i) {
+          const uint32_t p = pixels[static_cast<std::size_t>(i)] & 0xFFFFFF;
+          if (!keyed || p != Key)
+            expected[static_cast<std::size_t>(i)] = p;
+        }
+        Row24By(path, reinterpret_cast<uint8_t*>(target.data()), source.data(), count, keyed, Key);
+        ASSERT_EQ(target, expected) << "count " << count;
+      }
+    }
+}
+
+// A 24-bit picture draws the pixels its 32-bit copy draws: keyed and plain, cut by the target's
+// edges, into 32 and 24-bit targets, through a batch and one by one.
+TEST(Blit, A24BitPictureDrawsWhatIts32BitCopyDraws)
+{
+  std::mt19937 random(17);
+  TBitmap wide = RandomPicture(random, 29, 11); // 87 bytes a row: the rows are padded
+  TBitmap narrow(wide);
+  narrow.SetPixelFormat(pf24bit);
+  wide.SetPixelFormat(pf24bit);
+  wide.SetPixelFormat(pf32bit); // top bytes cleared, as a display copy has them
+  const TBitmap background = RandomPicture(random, 50, 30);
+  for (TPixelFormat format : {pf32bit, pf24bit})
+    for (bool batched : {false, true}) {
+      SCOPED_TRACE(testing::Message() << BitsPerPixel(format) << (batched ? " batched" : ""));
+      TBitmap targets[2];
+      for (int k = 0; k < 2; ++k) {
+        const TBitmap& picture = k == 0 ? narrow : wide;
+        TBitmap& target = targets[k];
+        target = background;
+        target.SetPixelFormat(format);
+        std::optional<TBlitBatch> batch;
+        if (batched)
+          batch.emplace(target);
+        DrawKeyed(target, -3, -2, picture, true, Key);
+        DrawKeyed(target, 30, 25, picture, true, Key);
+        DrawKeyed(target, 8, 9, picture, false, 0);
+        CopyArea(target, 40, 1, picture, Rect(2, 3, 27, 10));
+        CopyArea(target, -5, 20, picture, Rect(0, 0, 29, 11));
+      }
+      const int bytes = BitsPerPixel(format) / 8;
+      for (int y = 0; y < 30; ++y)
+        ASSERT_EQ(std::memcmp(targets[0].ScanLine(y), targets[1].ScanLine(y),
+                              static_cast<std::size_t>(50 * bytes)),
+                  0)
+            << "row " << y;
+    }
+}

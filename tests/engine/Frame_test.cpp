@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <utility>
 
 using namespace vm;
 using namespace vmtest;
@@ -231,5 +232,60 @@ TEST(Frame, DisplayCopyIsThePictureDrawnOntoABlankDeviceBitmap)
       for (int y = 0; y < 5; ++y)
         EXPECT_EQ(std::memcmp(f.Display->ScanLine(y), expected.ScanLine(y), 9 * 4), 0) << y;
     }
+  }
+}
+
+TEST(Frame, PicturesThatDrawAsTheyAreKeepNoDisplayCopy)
+{
+  const auto picture = [](TPixelFormat format, bool ownTransparency) {
+    TBitmap b = Picture(11, 7, [](int x, int y) {
+      const TColor colours[] = {clRed, clLime, clBlue, clBlack, clYellow, clTeal};
+      return colours[(x + 3 * y) % 6];
+    });
+    b.SetPixelFormat(format);
+    b.Transparent = ownTransparency;
+    return b;
+  };
+  // Which pictures need a copy of their own to be drawn.
+  struct TCase {
+    TPixelFormat Format;
+    bool OwnTransparency, Palette, CopyMade;
+  } cases[] =
+      {
+          {pf24bit, false, false, false}, {pf32bit, false, false, false},
+          {pf8bit, false, false, true},   {pf16bit, false, false, true},
+          {pf24bit, true, false, true}, // its transparent colour is shown white
+          {pf24bit, false, true, true}, // a 256-colour display
+      };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(testing::Message() << "format " << c.Format << " own transparency "
+                                    << c.OwnTransparency << " palette " << c.Palette);
+    const bool palette = std::exchange(PaletteDisplay, c.Palette);
+    TBitmap b = picture(c.Format, c.OwnTransparency);
+    TFrame f;
+    f.SetPicture(b, 1, clBlue, 2, 0);
+    EXPECT_EQ(f.Display.Made() != nullptr, c.CopyMade);
+    EXPECT_EQ(f.TransparentColor, clBlue);
+    // Drawn whole, scaled and inside a clip, the pixels are those of the copy.
+    TFrame g;
+    g.SetPicture(b, 1, clBlue, 2, 0);
+    ASSERT_EQ(g.Display->Width(), 11); // asking for the copy makes it
+    ASSERT_NE(g.Display.Made(), nullptr);
+    for (TPixelFormat format : {pf32bit, pf24bit}) {
+      TBitmap drawn(40, 30, format), expected(40, 30, format);
+      for (TFrame* frame : {&f, &g}) {
+        TBitmap& target = frame == &f ? drawn : expected;
+        frame->DrawTo(target, 3, 2, 1.0, 1.0, 40, 30);
+        frame->DrawTo(target, 20, 5, 2.0, 1.5, 40, 30);
+        frame->DrawTo(target, -4, 18, 1.0, 1.0, Rect(0, 20, 5, 24));
+      }
+      for (int y = 0; y < 30; ++y)
+        ASSERT_EQ(std::memcmp(drawn.ScanLine(y), expected.ScanLine(y),
+                              static_cast<std::size_t>(drawn.BytesPerLine())),
+                  0)
+            << "row " << y;
+    }
+    EXPECT_EQ(f.Display.Made() != nullptr, c.CopyMade);
+    PaletteDisplay = palette;
   }
 }

@@ -155,7 +155,7 @@ TEST(Sprite, GifFramesPastThePictureBudgetStopAndEndTheProgress)
   TSprite* s = scene.AddSprite(index);
   {
     // Room for the file and about one drawn frame with its copies, not four.
-    TPictureBudgetScope budget(96 * 1024);
+    TPictureBudgetScope budget(40 * 1024);
     EXPECT_THROW(s->AddFramesFromFile(file, 0, false, 0, 1, 0), std::bad_alloc);
   }
   EXPECT_LT(s->FrameCount(), 3);

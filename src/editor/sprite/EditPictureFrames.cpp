@@ -218,7 +218,8 @@ void TEditPictureFrm::ChangeEveryFrame(const std::function<void(TFrame&)>& chang
     f.Image->RestoreImage();
     change(f);
     f.Image->StoreAndRelease();
-    f.Display->StoreAndRelease();
+    if (TMinGDIBitmap* copy = f.Display.Made())
+      copy->StoreAndRelease();
     f.Mask->StoreAndRelease();
     SendMessage(&Form, WM_SHOWPROGRESS, i, n - 1);
     if (CancelRequested)
@@ -552,9 +553,9 @@ void TEditPictureFrm::NativeImageMouseDown(Qt::MouseButton button, int x, int y)
   const int px = x - 1, py = y - 1;
   if (px < 0 || py < 0 || px >= frame->Width || py >= frame->Height)
     return;
-  frame->Display->RestoreImage();
-  const TColor colour = frame->Display->Pixel(px, py);
-  frame->Display->StoreAndRelease();
+  TMinGDIBitmap& shown = frame->Shown();
+  const TColor colour = shown.Pixel(px, py);
+  shown.StoreAndRelease();
   SetFrameTransparency(colour, true, px, py);
 
   const TDisplayInfo display = Display::Current();
@@ -589,9 +590,9 @@ void TEditPictureFrm::NativeImageMouseMove(int x, int y)
       ValueWindow->hide(); // the border shows no colour
       return;
     }
-    frame.Display->RestoreImage();
-    const TColor c = ColorToRGB(frame.Display->Pixel(px, py));
-    frame.Display->StoreAndRelease();
+    TMinGDIBitmap& shown = frame.Shown();
+    const TColor c = ColorToRGB(shown.Pixel(px, py));
+    shown.StoreAndRelease();
     const QString text = QStringLiteral("Red: %1, Green: %2, Blue: %3")
                              .arg(GetRValue(c))
                              .arg(GetGValue(c))

@@ -89,7 +89,8 @@ void TEditPictureFrm::Convertto256colorspalettedimage1Click()
   }
   frame->SetPicture(converted, frame->Transparent, frame->TransparentColor, -1, -1);
   frame->Image->StoreAndRelease();
-  frame->Display->StoreAndRelease();
+  if (TMinGDIBitmap* copy = frame->Display.Made())
+    copy->StoreAndRelease();
   frame->Mask->StoreAndRelease();
 }
 

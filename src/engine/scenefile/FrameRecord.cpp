@@ -462,10 +462,8 @@ void TFrame::WriteToStream(TStream& stream)
 
   if (v > 8) {
     TPoint p = TransparentPoint;
-    if ((p.X < 0 || p.Y < 0) && Transparent) {
-      Display->RestoreImage();
-      p = FindColour(*Display, TransparentColor);
-    }
+    if ((p.X < 0 || p.Y < 0) && Transparent)
+      p = FindColour(Shown(), TransparentColor);
     stream.WriteInt32(p.X);
     stream.WriteInt32(p.Y);
   }
@@ -704,21 +702,22 @@ void TFrame::ReadFromStream(TStream& stream, uint8_t full)
   }
 
   RefreshDisplay();
-  Display->RestoreImage();
+  const TMinGDIBitmap& shown = Shown();
   if (v < 9 && Transparent) {
     // These versions keep only the colour: the point is where the picture first shows it.
-    const TPoint p = FindColour(*Display, TransparentColor);
+    const TPoint p = FindColour(shown, TransparentColor);
     if (p.X >= 0)
       TransparentPoint = p;
   }
   KeyColorValid = 0;
   const TPoint p = TransparentPoint;
-  if (remade && p.X >= 0 && p.Y >= 0 && p.X < Display->Width() && p.Y < Display->Height()) {
-    KeyColor = Display->Pixel(p.X, p.Y) & 0xFFFFFF;
+  if (remade && p.X >= 0 && p.Y >= 0 && p.X < shown.Width() && p.Y < shown.Height()) {
+    KeyColor = shown.Pixel(p.X, p.Y) & 0xFFFFFF;
     KeyColorValid = 1;
   }
   Image->Release();
-  Display->Release();
+  if (TMinGDIBitmap* copy = Display.Made())
+    copy->Release();
   Mask->Release();
 }
 
