@@ -35,23 +35,28 @@ png="-framerate 10 -i $tmp/frame_%03d.png"
 ffmpeg -v error $png -f rawvideo -pix_fmt bgr24 "$tmp/frames.raw"
 raw="-f rawvideo -pix_fmt bgr24 -s 640x480 -framerate 10 -i $tmp/frames.raw"
 
-# Best of three runs of an ffmpeg command on an input, less the same input read into nothing.
+# One thread for the filters as well as for the codecs.
+one="-filter_threads 1 -filter_complex_threads 1"
+
+# An ffmpeg command's time on an input, less the time of the same input read into nothing: the
+# best of five runs of each, taken apart. (The best of five differences would favour the run whose
+# reading happened to be slowest, which on a busy machine reads far below the true time.)
 # Usage: peer_ms <input options> <output options...>
 peer_ms() {
-  input=$1 best=""
+  input=$1 read_best="" write_best=""
   shift
-  for _ in 1 2 3; do
+  for _ in 1 2 3 4 5; do
     t0=$(now_ns)
     # shellcheck disable=SC2086
-    ffmpeg -v error -y -threads 1 $input -f null -
+    ffmpeg -v error -y $one -threads 1 $input -f null -
     t1=$(now_ns)
     # shellcheck disable=SC2086
-    ffmpeg -v error -y -threads 1 $input -threads 1 "$@"
+    ffmpeg -v error -y $one -threads 1 $input -threads 1 "$@"
     t2=$(now_ns)
-    ms=$(awk -v a="$t0" -v b="$t1" -v c="$t2" 'BEGIN { printf "%.3f", ((c - b) - (b - a)) / 1e6 }')
-    best=$(awk -v x="$ms" -v y="${best:-$ms}" 'BEGIN { print (x < y ? x : y) }')
+    read_best=$(awk -v x="$((t1 - t0))" -v y="${read_best:-$((t1 - t0))}" 'BEGIN { print (x < y ? x : y) }')
+    write_best=$(awk -v x="$((t2 - t1))" -v y="${write_best:-$((t2 - t1))}" 'BEGIN { print (x < y ? x : y) }')
   done
-  echo "$best"
+  awk -v r="$read_best" -v w="$write_best" 'BEGIN { printf "%.3f", (w - r) / 1e6 }'
 }
 
 report() {
