@@ -92,9 +92,11 @@ bool TAviWriter::MoveMovie(uint64_t to)
   std::vector<uint8_t> buf(static_cast<std::size_t>(std::min<uint64_t>(MovieSize, 1u << 20)));
   uint64_t done = 0;
   while (done < MovieSize) {
-    const std::size_t n = static_cast<std::size_t>(std::min<uint64_t>(MovieSize - done, buf.size()));
+    const std::size_t n =
+        static_cast<std::size_t>(std::min<uint64_t>(MovieSize - done, buf.size()));
     const uint64_t from = to > MovieStart ? MovieSize - done - n : done;
-    if (::pread(Fd, buf.data(), n, static_cast<off_t>(MovieStart + from)) != static_cast<ssize_t>(n) ||
+    if (::pread(Fd, buf.data(), n, static_cast<off_t>(MovieStart + from)) !=
+            static_cast<ssize_t>(n) ||
         !PutAt(to + from, buf.data(), n))
       return false;
     done += n;

@@ -65,13 +65,16 @@ private:
   FOURCC ChunkId(int stream) const;
   std::vector<uint8_t> BuildHeader() const;
   // Bytes before the movie list's chunks: "RIFF" head, headers, "LIST" "movi" head.
-  uint64_t MovieStartFor(const std::vector<uint8_t>& header) const { return 12 + header.size() + 12; }
+  uint64_t MovieStartFor(const std::vector<uint8_t>& header) const
+  {
+    return 12 + header.size() + 12;
+  }
   bool PutAt(uint64_t at, const uint8_t* data, std::size_t size);
   bool MoveMovie(uint64_t to);
   void Drop();
 
-  std::string Path;   // where the finished file goes
-  std::string Temp;   // the new file beside it, until it is renamed into place
+  std::string Path; // where the finished file goes
+  std::string Temp; // the new file beside it, until it is renamed into place
   int Fd = -1;
   uint64_t MovieStart = 0; // file offset of the first movie chunk; 0 until the first sample
   uint64_t MovieSize = 0;

@@ -8,8 +8,8 @@
 
 #include <cmath>
 #include <cstring>
-#include <optional>
 #include <fcntl.h>
+#include <optional>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -294,8 +294,8 @@ bool TAVIObject::WriteFrame(PAVIFILE file, PAVISTREAM stream, uint32_t flags, in
   if (!file || !stream)
     return false;
   DibBitsOfBitmap(bitmap, nullptr, FrameFormat, 0, FrameBits);
-  if (Lib.StreamSetFormat(stream, 0, FrameFormat.data(), static_cast<int32_t>(FrameFormat.size())) ==
-      AVIERR_OK) {
+  if (Lib.StreamSetFormat(stream, 0, FrameFormat.data(),
+                          static_cast<int32_t>(FrameFormat.size())) == AVIERR_OK) {
     if (Lib.StreamWrite(stream, index, 1, FrameBits.data(), static_cast<int32_t>(FrameBits.size()),
                         flags, nullptr, nullptr) != AVIERR_OK) {
       WriteFailed = true;
