@@ -10,7 +10,6 @@
 #include <cmath>
 #include <cstdio>
 #include <fcntl.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 namespace vm {
@@ -333,10 +332,7 @@ int32_t TAviWriter::Finish()
   ok = ok && PutAt(0, top.data(), top.size()) &&
        PutAt(start + MovieSize, idx1.data(), idx1.size()) &&
        ::ftruncate(Fd, static_cast<off_t>(start + MovieSize + idx1.size())) == 0;
-  // The new file was made private; the finished one gets the usual permissions.
-  const mode_t mask = ::umask(0);
-  ::umask(mask);
-  ok = ok && ::fchmod(Fd, 0666 & ~mask) == 0;
+  // The new file has the usual permissions already (made as a new file under the umask).
   ok = (::close(Fd) == 0) && ok;
   Fd = -1;
   ok = ok && std::rename(Temp.c_str(), Path.c_str()) == 0;
