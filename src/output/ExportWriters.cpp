@@ -268,6 +268,10 @@ bool WriteImagesAvi(TSetOfBitmaps& list, const std::string& fileName,
     frame.SetPixelFormat(pf24bit);
     frame.SetSize(w, h);
     TAviFrameWriter writer(fileName, AviRateOfDelay(list[0]->Delay), frame);
+    // Data chunks stand before the frames in the file: known now, they leave room for
+    // themselves and the frames need not move when the file closes.
+    if (comment.Count() > 0)
+      writer.Avi().WriteDisplayText(writer.File(), CommentText(comment));
     ReportProgress(progress, 0, last);
     for (int32_t i = 0; i < list.Count(); ++i) {
       compose(frame, i);
@@ -282,8 +286,6 @@ bool WriteImagesAvi(TSetOfBitmaps& list, const std::string& fileName,
       }
     }
     writer.EndFrames();
-    if (!frameFailed && !cancelled && comment.Count() > 0)
-      writer.Avi().WriteDisplayText(writer.File(), CommentText(comment));
   }
   ReportProgress(progress, 1, 1);
   if (frameFailed) {

@@ -166,6 +166,9 @@ TSceneAviResult WriteSceneAvi(TVistamorScene& scene, const std::string& fileName
     TAviFrameWriter writer(fileName, rate, output);
     TAVIObject& avi = writer.Avi();
     const PAVIFILE file = writer.File();
+    // Before the frames, so that they need not move when the file closes.
+    if (!options.Comment.empty())
+      avi.WriteDisplayText(file, options.Comment);
     // Frames count from 0 in the file, so a film from a later step starts at once.
     for (int32_t f = first; f < first + count; ++f) {
       scene.DrawStepTo(options.TypeOfResize != 0, output);
@@ -204,8 +207,6 @@ TSceneAviResult WriteSceneAvi(TVistamorScene& scene, const std::string& fileName
         if (!written[static_cast<std::size_t>(k)])
           result.SoundsNotWritten.push_back(scene.AudioFiles[k]->FileName);
     }
-    if (result.Written && !options.Comment.empty())
-      avi.WriteDisplayText(file, options.Comment);
   }
   ReportProgress(progress, 1, 1);
   if (frameFailed) {

@@ -800,9 +800,13 @@ int32_t TAviVideoEncoder::SetInputFormat(const TAVICompressOptions& options, con
   return AVIERR_OK;
 }
 
-int32_t TAviVideoEncoder::Encode(const uint8_t* bits, std::size_t size,
-                                 std::vector<uint8_t>& packet, bool& key)
+int32_t TAviVideoEncoder::Encode(const uint8_t* bits, std::size_t size, const uint8_t*& out,
+                                 std::size_t& outSize, bool& key)
 {
+  out = nullptr;
+  outSize = 0;
+  if (S->Pkt)
+    av_packet_unref(S->Pkt); // the previous frame's, which the caller has written
   if (!S->Kind)
     return AVIERR_BADFORMAT;
   const TDibHeader& h = S->In;
@@ -811,7 +815,8 @@ int32_t TAviVideoEncoder::Encode(const uint8_t* bits, std::size_t size,
   if (!bits || size < need)
     return AVIERR_BADSIZE;
   if (!S->Kind->Codec) {
-    packet.assign(bits, bits + need);
+    out = bits;
+    outSize = static_cast<std::size_t>(need);
     key = true;
     return AVIERR_OK;
   }
@@ -896,15 +901,14 @@ int32_t TAviVideoEncoder::Encode(const uint8_t* bits, std::size_t size,
     return AVIERR_COMPRESSOR;
   const int r = avcodec_receive_packet(S->Ctx, S->Pkt);
   if (r == AVERROR(EAGAIN)) {
-    packet.clear(); // held back by the encoder: an empty chunk keeps the frame count
-    key = false;
+    key = false; // held back by the encoder: an empty chunk keeps the frame count
     return AVIERR_OK;
   }
   if (r < 0)
     return AVIERR_COMPRESSOR;
-  packet.assign(S->Pkt->data, S->Pkt->data + S->Pkt->size);
+  out = S->Pkt->data;
+  outSize = static_cast<std::size_t>(S->Pkt->size);
   key = (S->Pkt->flags & AV_PKT_FLAG_KEY) != 0;
-  av_packet_unref(S->Pkt);
   return AVIERR_OK;
 }
 

@@ -69,7 +69,10 @@ public:
                          std::size_t size, uint32_t rate, uint32_t scale);
   // The compressed stream's format: a bitmap header naming the codec, then any codec data.
   const std::vector<uint8_t>& OutputFormat() const;
-  int32_t Encode(const uint8_t* bits, std::size_t size, std::vector<uint8_t>& packet, bool& key);
+  // One frame's bitmap rows into one chunk: out is bits itself when frames are stored as they
+  // are, else the encoder's packet, valid until the next call (empty: held back).
+  int32_t Encode(const uint8_t* bits, std::size_t size, const uint8_t*& out, std::size_t& outSize,
+                 bool& key);
 
 private:
   struct TState;

@@ -34,7 +34,6 @@ struct TStreamObject {
   PAVISTREAM Target = 0;
   std::unique_ptr<TAviVideoEncoder> Encoder;
   TAVICompressOptions Options;
-  std::vector<uint8_t> Packet;
 };
 
 struct TGetFrameObject {
@@ -290,11 +289,13 @@ int32_t AVIStreamWrite(PAVISTREAM stream, int32_t start, int32_t samples, const 
   std::size_t n = static_cast<std::size_t>(size);
   if (r.Stream->Encoder) {
     bool key = false;
-    const int32_t e = r.Stream->Encoder->Encode(data, n, r.Stream->Packet, key);
+    const uint8_t* chunk = nullptr;
+    std::size_t chunkSize = 0;
+    const int32_t e = r.Stream->Encoder->Encode(data, n, chunk, chunkSize, key);
     if (e != AVIERR_OK)
       return e;
-    data = r.Stream->Packet.data();
-    n = r.Stream->Packet.size();
+    data = chunk;
+    n = chunkSize;
     flags = key ? (flags | AVIIF_KEYFRAME) : (flags & ~AVIIF_KEYFRAME);
     samples = 1;
   }
@@ -609,7 +610,7 @@ int32_t AVISaveV(const std::string& path, int32_t streamCount, const PAVISTREAM*
   if (out) {
     TFileObject* f = FindFile(out);
     if (e != AVIERR_OK && f) {
-      f->Writer.reset(); // drops the spool; nothing is written at the path
+      f->Writer.reset(); // drops the new file; nothing is written at the path
       L().Files.erase(out);
     } else if (f) {
       const int32_t done = f->Writer->Finish();

@@ -1,11 +1,15 @@
 #include "platform/AviWriter.h"
 
 #include "platform/ByteOrder.h"
+#include "platform/Exceptions.h"
+#include "platform/SaveBeside.h"
+#include "platform/Streams.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cmath>
-#include <cstdlib>
-#include <sys/stat.h>
+#include <cstdio>
+#include <fcntl.h>
 #include <unistd.h>
 
 namespace vm {
@@ -32,38 +36,72 @@ void PutList(std::vector<uint8_t>& o, FOURCC type, const std::vector<uint8_t>& b
   o.insert(o.end(), body.begin(), body.end());
 }
 
-// A temporary file in the target's folder (so the final rename stays on one file system).
-std::FILE* MakeTemp(const std::string& path, std::string* nameOut)
-{
-  std::string name = path + ".XXXXXX";
-  const int fd = ::mkstemp(name.data());
-  if (fd < 0)
-    return nullptr;
-  std::FILE* f = ::fdopen(fd, "w+b");
-  if (!f) {
-    ::close(fd);
-    ::unlink(name.c_str());
-    return nullptr;
-  }
-  if (nameOut)
-    *nameOut = name;
-  else
-    ::unlink(name.c_str()); // unnamed: gone with the handle, even after a crash
-  return f;
-}
-
 } // namespace
 
 TAviWriter::TAviWriter(std::string path) : Path(std::move(path))
 {
-  Movie = MakeTemp(Path, nullptr);
-  Failed = Movie == nullptr;
+  try {
+    // Beside the file it replaces, so that the rename stays on one file system.
+    Path = ResolveSaveTarget(Path);
+    Temp = CreateFileBeside(Path);
+    Fd = ::open(Temp.c_str(), O_RDWR | O_CLOEXEC | O_NOFOLLOW);
+  } catch (const EWriteError&) {
+    Temp.clear();
+  }
+  if (Fd < 0)
+    Drop();
 }
 
 TAviWriter::~TAviWriter()
 {
-  if (Movie)
-    std::fclose(Movie);
+  Drop();
+}
+
+void TAviWriter::Drop()
+{
+  Failed = true;
+  if (Fd >= 0)
+    ::close(Fd);
+  Fd = -1;
+  if (!Temp.empty())
+    ::unlink(Temp.c_str());
+  Temp.clear();
+}
+
+bool TAviWriter::PutAt(uint64_t at, const uint8_t* data, std::size_t size)
+{
+  while (size > 0) {
+    const ssize_t n = ::pwrite(Fd, data, size, static_cast<off_t>(at));
+    if (n < 0 && errno == EINTR)
+      continue;
+    if (n <= 0)
+      return false;
+    data += n;
+    at += static_cast<uint64_t>(n);
+    size -= static_cast<std::size_t>(n);
+  }
+  return true;
+}
+
+// Moves the movie chunks to start at the given offset (the headers grew or shrank after the
+// first sample: a stream or a data chunk added late). Overlapping ranges are copied from the
+// end that does not overwrite what is still to be read.
+bool TAviWriter::MoveMovie(uint64_t to)
+{
+  std::vector<uint8_t> buf(static_cast<std::size_t>(std::min<uint64_t>(MovieSize, 1u << 20)));
+  uint64_t done = 0;
+  while (done < MovieSize) {
+    const std::size_t n =
+        static_cast<std::size_t>(std::min<uint64_t>(MovieSize - done, buf.size()));
+    const uint64_t from = to > MovieStart ? MovieSize - done - n : done;
+    if (::pread(Fd, buf.data(), n, static_cast<off_t>(MovieStart + from)) !=
+            static_cast<ssize_t>(n) ||
+        !PutAt(to + from, buf.data(), n))
+      return false;
+    done += n;
+  }
+  MovieStart = to;
+  return true;
 }
 
 int32_t TAviWriter::AddStream(const TAVIStreamInfo& info, int& index)
@@ -107,14 +145,18 @@ bool TAviWriter::Spool(FOURCC id, const uint8_t* data, std::size_t size, uint32_
     Failed = true;
     return false;
   }
+  // The headers as they stand now leave their room; they are written when the file closes.
+  if (MovieStart == 0)
+    MovieStart = MovieStartFor(BuildHeader());
   uint8_t h[8];
   for (int i = 0; i < 4; ++i) {
     h[i] = static_cast<uint8_t>(id >> (8 * i));
     h[4 + i] = static_cast<uint8_t>(size >> (8 * i));
   }
   const uint8_t pad = 0;
-  if (std::fwrite(h, 1, 8, Movie) != 8 || (size && std::fwrite(data, 1, size, Movie) != size) ||
-      ((size & 1) && std::fwrite(&pad, 1, 1, Movie) != 1)) {
+  const uint64_t at = MovieStart + MovieSize;
+  if (!PutAt(at, h, 8) || (size && !PutAt(at + 8, data, size)) ||
+      ((size & 1) && !PutAt(at + 8 + size, &pad, 1))) {
     Failed = true;
     return false;
   }
@@ -260,13 +302,21 @@ std::vector<uint8_t> TAviWriter::BuildHeader() const
 
 int32_t TAviWriter::Finish()
 {
-  if (Failed || !Movie)
+  if (Failed || Fd < 0) {
+    Drop();
     return AVIERR_FILEWRITE;
-  std::string tempName;
-  std::FILE* out = MakeTemp(Path, &tempName);
-  if (!out)
-    return AVIERR_FILEWRITE;
+  }
   const std::vector<uint8_t> head = BuildHeader();
+  const uint64_t start = MovieStartFor(head);
+  std::vector<uint8_t> top;
+  top.reserve(start);
+  AppendLE32(top, MakeFourCC('R', 'I', 'F', 'F'));
+  AppendLE32(top, static_cast<uint32_t>(start - 8 + MovieSize + 8 + 16 * Index.size()));
+  AppendLE32(top, MakeFourCC('A', 'V', 'I', ' '));
+  top.insert(top.end(), head.begin(), head.end());
+  AppendLE32(top, MakeFourCC('L', 'I', 'S', 'T'));
+  AppendLE32(top, static_cast<uint32_t>(4 + MovieSize));
+  AppendLE32(top, MakeFourCC('m', 'o', 'v', 'i'));
   std::vector<uint8_t> idx1;
   idx1.reserve(8 + 16 * Index.size());
   AppendLE32(idx1, MakeFourCC('i', 'd', 'x', '1'));
@@ -277,36 +327,21 @@ int32_t TAviWriter::Finish()
     AppendLE32(idx1, static_cast<uint32_t>(4 + e.Offset)); // from the "movi" list type
     AppendLE32(idx1, e.Size);
   }
-  std::vector<uint8_t> top;
-  AppendLE32(top, MakeFourCC('R', 'I', 'F', 'F'));
-  AppendLE32(top, static_cast<uint32_t>(4 + head.size() + 12 + MovieSize + idx1.size()));
-  AppendLE32(top, MakeFourCC('A', 'V', 'I', ' '));
-  top.insert(top.end(), head.begin(), head.end());
-  AppendLE32(top, MakeFourCC('L', 'I', 'S', 'T'));
-  AppendLE32(top, static_cast<uint32_t>(4 + MovieSize));
-  AppendLE32(top, MakeFourCC('m', 'o', 'v', 'i'));
 
-  bool ok = std::fwrite(top.data(), 1, top.size(), out) == top.size();
-  ok = ok && std::fflush(Movie) == 0 && std::fseek(Movie, 0, SEEK_SET) == 0;
-  std::vector<uint8_t> buf(1u << 20);
-  uint64_t left = MovieSize;
-  while (ok && left > 0) {
-    const std::size_t n = static_cast<std::size_t>(std::min<uint64_t>(left, buf.size()));
-    ok = std::fread(buf.data(), 1, n, Movie) == n && std::fwrite(buf.data(), 1, n, out) == n;
-    left -= n;
-  }
-  ok = ok && std::fwrite(idx1.data(), 1, idx1.size(), out) == idx1.size();
-  // The temporary file was made private; the finished one gets the usual permissions.
-  const mode_t mask = ::umask(0);
-  ::umask(mask);
-  ok = ok && ::fchmod(::fileno(out), 0666 & ~mask) == 0;
-  ok = (std::fclose(out) == 0) && ok;
-  ok = ok && std::rename(tempName.c_str(), Path.c_str()) == 0;
+  bool ok = MovieStart == 0 || MovieStart == start || MoveMovie(start);
+  ok = ok && PutAt(0, top.data(), top.size()) &&
+       PutAt(start + MovieSize, idx1.data(), idx1.size()) &&
+       ::ftruncate(Fd, static_cast<off_t>(start + MovieSize + idx1.size())) == 0;
+  // The new file has the usual permissions already (made as a new file under the umask).
+  ok = (::close(Fd) == 0) && ok;
+  Fd = -1;
+  ok = ok && std::rename(Temp.c_str(), Path.c_str()) == 0;
   if (!ok) {
-    ::unlink(tempName.c_str());
-    Failed = true;
+    Drop();
     return AVIERR_FILEWRITE;
   }
+  Temp.clear();
+  Failed = true; // written: nothing more goes into it
   return AVIERR_OK;
 }
 

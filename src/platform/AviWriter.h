@@ -1,19 +1,20 @@
 #pragma once
 
-// Writing RIFF AVI files under the AVI file library. Samples are spooled to an unnamed
-// temporary file while they come in; closing assembles the file
+// Writing RIFF AVI files under the AVI file library:
 //
 //   RIFF "AVI " ( LIST "hdrl" ( "avih" LIST "strl" ( "strh" "strf" )... )
 //                 extra data chunks ("DISP" ...)
 //                 LIST "movi" ( "00dc" ... "01wb" ... )
 //                 "idx1" )
 //
-// beside the target and renames it into place, so a failed write never leaves half a file.
+// Samples go straight into a new file beside the target, after room left for the headers as
+// they stand at the first sample; closing writes the headers into that room (moving the movie
+// list should they have grown since), appends the index and renames the file into place. A
+// failed or dropped write removes the new file, so the file it was to replace stays.
 
 #include "platform/AviFile.h"
 
 #include <cstdint>
-#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -50,7 +51,7 @@ private:
   struct TEntry {
     FOURCC Id;
     uint32_t Flags;
-    uint64_t Offset; // of the chunk header in the spool
+    uint64_t Offset; // of the chunk header, from the first movie chunk
     uint32_t Size;
   };
   struct TStream {
@@ -63,9 +64,19 @@ private:
   bool Spool(FOURCC id, const uint8_t* data, std::size_t size, uint32_t flags);
   FOURCC ChunkId(int stream) const;
   std::vector<uint8_t> BuildHeader() const;
+  // Bytes before the movie list's chunks: "RIFF" head, headers, "LIST" "movi" head.
+  uint64_t MovieStartFor(const std::vector<uint8_t>& header) const
+  {
+    return 12 + header.size() + 12;
+  }
+  bool PutAt(uint64_t at, const uint8_t* data, std::size_t size);
+  bool MoveMovie(uint64_t to);
+  void Drop();
 
-  std::string Path;
-  std::FILE* Movie = nullptr; // the spool: movie chunks as they will stand in the file
+  std::string Path; // where the finished file goes
+  std::string Temp; // the new file beside it, until it is renamed into place
+  int Fd = -1;
+  uint64_t MovieStart = 0; // file offset of the first movie chunk; 0 until the first sample
   uint64_t MovieSize = 0;
   bool Failed = false;
   std::vector<TStream> Streams;

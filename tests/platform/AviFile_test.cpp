@@ -2,6 +2,7 @@
 #include "TestSupport.h"
 #include "platform/AviCodec.h"
 #include "platform/AviReader.h"
+#include "platform/AviWriter.h"
 #include "platform/PictureBudget.h"
 
 #include <QDir>
@@ -455,6 +456,107 @@ TEST(AviFile, WriteFailuresLeaveNoFile)
   AVIFileRelease(f);
   EXPECT_TRUE(QFile::exists(QString::fromStdString(path)));
   EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files).size(), 1);
+}
+
+// The headers are written when the file closes, into room left for them at the first sample;
+// a stream or data chunk added or changed after the samples moves the frames (several
+// megabytes: the move goes by blocks, both ways). The file is the same whatever the order.
+TEST(AviFile, HeadersChangedAfterTheSamplesGiveTheSameFile)
+{
+  QTemporaryDir dir;
+  const int w = 1000, h = 600;
+  TAVIStreamInfo video;
+  video.Type = streamtypeVIDEO;
+  video.Scale = 1;
+  video.Rate = 10;
+  video.Frame = {0, 0, w, h};
+  TAVIStreamInfo audio;
+  audio.Type = streamtypeAUDIO;
+  audio.Scale = 1;
+  audio.Rate = 8000;
+  audio.SampleSize = 2;
+  audio.Start = 4000;
+  const Bytes videoFormat = Bih(w, h, 24, 0, 0);
+  const Bytes audioFormat = Cat({LE16(1), LE16(1), LE32(8000), LE32(16000), LE16(2), LE16(16)});
+  std::vector<Bytes> frames;
+  for (int k = 0; k < 3; ++k) {
+    Bytes f(DibStride(w, 24) * h);
+    for (std::size_t i = 0; i < f.size(); ++i)
+      f[i] = static_cast<uint8_t>((i * 31 + static_cast<std::size_t>(k) * 7 + i / 4099) % 251);
+    frames.push_back(std::move(f));
+  }
+  const Bytes sound(3001, 0x5A); // odd: the chunk has a pad byte
+  const Bytes text = Cat({LE32(1), Text("Comment")});
+  const Bytes longText = Cat({LE32(1), Text(std::string(5000, 'x'))});
+  const FOURCC disp = MakeFourCC('D', 'I', 'S', 'P');
+
+  enum TStep { AddVideo, AddAudio, Frames, Sound, Disp, LongDisp };
+  auto write = [&](const std::string& path, const std::vector<TStep>& steps) {
+    TAviWriter writer(path);
+    int index = 0;
+    for (TStep step : steps) {
+      switch (step) {
+      case AddVideo:
+        EXPECT_EQ(writer.AddStream(video, index), AVIERR_OK);
+        EXPECT_EQ(writer.SetFormat(index, videoFormat.data(), videoFormat.size()), AVIERR_OK);
+        break;
+      case AddAudio:
+        EXPECT_EQ(writer.AddStream(audio, index), AVIERR_OK);
+        EXPECT_EQ(writer.SetFormat(index, audioFormat.data(), audioFormat.size()), AVIERR_OK);
+        break;
+      case Frames:
+        for (const Bytes& f : frames)
+          EXPECT_EQ(writer.Write(0, -1, 1, f.data(), f.size(), AVIIF_KEYFRAME, nullptr), AVIERR_OK);
+        break;
+      case Sound:
+        EXPECT_EQ(writer.Write(1, -1, 0, sound.data(), sound.size(), AVIIF_KEYFRAME, nullptr),
+                  AVIERR_OK);
+        break;
+      case Disp:
+        EXPECT_EQ(writer.WriteData(disp, text.data(), text.size()), AVIERR_OK);
+        break;
+      case LongDisp:
+        EXPECT_EQ(writer.WriteData(disp, longText.data(), longText.size()), AVIERR_OK);
+        break;
+      }
+    }
+    EXPECT_EQ(writer.Finish(), AVIERR_OK);
+    return ReadFileBytes(path);
+  };
+
+  const Bytes want = write(PathIn(dir, "first.avi"), {AddVideo, AddAudio, Disp, Frames, Sound});
+  TAviReader reader;
+  ASSERT_EQ(reader.Open(OpenAviFileSource(PathIn(dir, "first.avi"))), AVIERR_OK);
+  ASSERT_EQ(reader.Streams().size(), 2u);
+  ASSERT_EQ(reader.Streams()[0].Chunks.size(), 3u);
+  Bytes second(frames[1].size());
+  ASSERT_TRUE(reader.ReadAt(reader.Streams()[0].Chunks[1].Offset, second.data(), second.size()));
+  EXPECT_EQ(second, frames[1]);
+
+  const struct {
+    const char* Name;
+    std::vector<TStep> Steps;
+  } cases[] = {
+      {"data chunk after the samples", {AddVideo, AddAudio, Frames, Sound, Disp}},
+      {"sound stream after the frames", {AddVideo, Disp, Frames, AddAudio, Sound}},
+      {"data chunk shorter after the samples", {AddVideo, AddAudio, LongDisp, Frames, Sound, Disp}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Name);
+    EXPECT_TRUE(write(PathIn(dir, "later.avi"), c.Steps) == want);
+  }
+
+  // A writer dropped half way leaves the file it was to replace as it was, and nothing else.
+  const std::string old = PathIn(dir, "first.avi");
+  {
+    TAviWriter writer(old);
+    int index = 0;
+    ASSERT_EQ(writer.AddStream(video, index), AVIERR_OK);
+    ASSERT_EQ(writer.SetFormat(index, videoFormat.data(), videoFormat.size()), AVIERR_OK);
+    ASSERT_EQ(writer.Write(0, -1, 1, frames[2].data(), frames[2].size(), 0, nullptr), AVIERR_OK);
+  }
+  EXPECT_TRUE(ReadFileBytes(old) == want);
+  EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden).size(), 2);
 }
 
 TEST(AviFile, SaveOptionsAskTheInstalledHandler)

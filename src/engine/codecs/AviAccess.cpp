@@ -9,6 +9,7 @@
 #include <cmath>
 #include <cstring>
 #include <fcntl.h>
+#include <optional>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -153,18 +154,27 @@ bool DibBitsOfBitmap(const TBitmap& bitmap, const std::vector<TColor>* palette,
   headerBuffer.assign(static_cast<std::size_t>(headerSize), 0);
   const auto head = DibHeaderBytes(h);
   std::copy(head.begin(), head.end(), headerBuffer.begin());
-  bits.assign(static_cast<std::size_t>(imageSize), 0);
-  if (bitmap.Empty())
+  if (bitmap.Empty()) {
+    bits.assign(static_cast<std::size_t>(imageSize), 0);
     return false;
+  }
+  // Every byte is written below; a buffer kept from the last frame is reused as it is.
+  bits.resize(static_cast<std::size_t>(imageSize));
 
   // The rows in the header's depth; below 24 bits mapped to the given palette when there is one.
-  TBitmap copy(bitmap);
+  // A bitmap in that depth already is read as it is.
   const TPixelFormat target = FormatOfBits(h.BitCount);
-  if (h.BitCount <= 8 && palette) {
-    copy.SetPixelFormat(pf24bit);
-    copy.SetPalette(*palette);
+  const bool remap = h.BitCount <= 8 && palette;
+  std::optional<TBitmap> converted;
+  if (remap || bitmap.PixelFormat() != target) {
+    converted.emplace(bitmap);
+    if (remap) {
+      converted->SetPixelFormat(pf24bit);
+      converted->SetPalette(*palette);
+    }
+    converted->SetPixelFormat(target);
   }
-  copy.SetPixelFormat(target);
+  const TBitmap& copy = converted ? *converted : bitmap;
   if (h.BitCount <= 8) {
     const auto& pal = copy.Palette();
     const std::size_t entries = std::size_t{1} << h.BitCount;
@@ -179,9 +189,11 @@ bool DibBitsOfBitmap(const TBitmap& bitmap, const std::vector<TColor>* palette,
   const std::size_t stride = static_cast<std::size_t>(imageSize) / static_cast<std::size_t>(height);
   const std::size_t rowBytes =
       std::min<std::size_t>(stride, static_cast<std::size_t>(copy.BytesPerLine()));
-  for (int y = 0; y < height; ++y)
-    std::memcpy(&bits[stride * static_cast<std::size_t>(height - 1 - y)], copy.ScanLine(y),
-                rowBytes);
+  for (int y = 0; y < height; ++y) {
+    uint8_t* row = &bits[stride * static_cast<std::size_t>(height - 1 - y)];
+    std::memcpy(row, copy.ScanLine(y), rowBytes);
+    std::memset(row + rowBytes, 0, stride - rowBytes);
+  }
   return height > 0;
 }
 
@@ -281,12 +293,11 @@ bool TAVIObject::WriteFrame(PAVIFILE file, PAVISTREAM stream, uint32_t flags, in
 {
   if (!file || !stream)
     return false;
-  std::vector<uint8_t> header, bits;
-  DibBitsOfBitmap(bitmap, nullptr, header, 0, bits);
-  if (Lib.StreamSetFormat(stream, 0, header.data(), static_cast<int32_t>(header.size())) ==
-      AVIERR_OK) {
-    if (Lib.StreamWrite(stream, index, 1, bits.data(), static_cast<int32_t>(bits.size()), flags,
-                        nullptr, nullptr) != AVIERR_OK) {
+  DibBitsOfBitmap(bitmap, nullptr, FrameFormat, 0, FrameBits);
+  if (Lib.StreamSetFormat(stream, 0, FrameFormat.data(),
+                          static_cast<int32_t>(FrameFormat.size())) == AVIERR_OK) {
+    if (Lib.StreamWrite(stream, index, 1, FrameBits.data(), static_cast<int32_t>(FrameBits.size()),
+                        flags, nullptr, nullptr) != AVIERR_OK) {
       WriteFailed = true;
       throw Exception("An error occured during writing to AVI file.");
     }

@@ -119,6 +119,8 @@ protected:
   // closing such a file (or any while CancelRequested is set) leaves nothing behind.
   PAVIFILE WritingFile = 0;
   bool WriteFailed = false;
+  // The last frame written, as header and rows; kept so that frames reuse the buffers.
+  std::vector<uint8_t> FrameFormat, FrameBits;
 
   // The first stream of the type; fills StreamInfo, FrameCount, FirstFrame and
   // FramesPerSecond from it. 0 when there is none.
