@@ -5,6 +5,7 @@
 #include "dialogs/ConvertToPalettedForm.h"
 #include "dialogs/EditPaletteForm.h"
 #include "dialogs/InfoForm.h"
+#include "controls/OpenGraphicDialog.h"
 #include "dialogs/Modal_support.h"
 #include "editor/sprite/Frames_support.h"
 #include "engine/imaging/CreatePalette.h"
@@ -374,6 +375,95 @@ TEST_F(SceneImagesTest, CopiesPutTheScenesAndTheBackgroundsPictureOnTheClipboard
   image = QApplication::clipboard()->image();
   EXPECT_EQ(image.size(), QSize(8, 8));
   EXPECT_EQ(image.pixel(7, 0) & 0xFFFFFF, 0x000080u);
+}
+
+// The item of a menu path ("Flip Frames", "Horizontally") below a menu.
+QAction* MenuItem(QMenu* menu, std::initializer_list<const char*> path)
+{
+  QAction* found = nullptr;
+  for (const char* caption : path) {
+    found = nullptr;
+    for (QAction* a : menu ? menu->actions() : QList<QAction*>())
+      if (a->text() == QString::fromUtf8(caption))
+        found = a;
+    if (!found)
+      return nullptr;
+    menu = found->menu();
+  }
+  return found;
+}
+
+// "Paste From..." loads a new background picture into the scene's background, keeping its
+// placement and colours, as one undoable change; a cancelled choice changes nothing.
+TEST_F(SceneImagesTest, PasteFromLoadsTheBackgroundPicture)
+{
+  MakeScene();
+  Scene().PicturePlacement = 2;
+  const TColor fill1 = Scene().FillColor1, fill2 = Scene().FillColor2;
+  const std::string file = Path("garden.bmp");
+  TwoColours(10, 6, clMaroon, clTeal, pf24bit).SaveToFile(file);
+  QAction* paste = MenuItem(Form->EditMenu, {"Copy Background Picture", "Paste From..."});
+  ASSERT_TRUE(paste);
+
+  const std::vector<uint8_t> before = Whole();
+  OnNextModal<TOpenGraphicDialog>([](TOpenGraphicDialog& d) { d.reject(); });
+  paste->trigger();
+  EXPECT_EQ(Whole(), before);
+  EXPECT_TRUE(Form->Undo->IsEmpty());
+
+  OnNextModal<TOpenGraphicDialog>([&file](TOpenGraphicDialog& d) {
+    vmtest::AcceptFile(d, QString::fromStdString(file));
+  });
+  paste->trigger();
+  EXPECT_EQ(Scene().BackgroundFile, file);
+  EXPECT_EQ(Scene().PicturePlacement, 2);
+  EXPECT_EQ(Scene().FillColor1, fill1);
+  EXPECT_EQ(Scene().FillColor2, fill2);
+  ASSERT_EQ(Scene().BackgroundPicture.Width(), 10);
+  EXPECT_EQ(Scene().BackgroundPicture.Pixel(9, 0) & 0xFFFFFF, clTeal);
+  EXPECT_EQ(Form->Undo->Current.Caption, "Change Animation Properties");
+  EXPECT_TRUE(Form->Modified);
+  Form->UndoButtonClick();
+  EXPECT_EQ(Scene().BackgroundFile, "");
+  EXPECT_EQ(Scene().BackgroundPicture.Width(), 8);
+}
+
+// The Sprite and Effects menus hand their frame commands to the sprite editor: "select first"
+// commands act on the sprite chosen in the main list, the others on the editor's frame, and
+// "open first" commands bring the editor up.
+TEST_F(SceneImagesTest, FrameCommandsOfTheMenusReachTheSpriteEditor)
+{
+  MakeScene();
+  TSprite* first = Scene().Sprites[0];
+  TSprite* second = Scene().Sprites[1];
+  ASSERT_EQ(Editor->Sprite, second);
+  // Choose the first sprite in the main list: the editor still shows the second.
+  Form->PicturesGrid->setCurrentCell(2, 0); // row r shows sprite n - r
+  QAction* flip = MenuItem(Form->EffectsMenu, {"Flip Frames", "Horizontally"});
+  ASSERT_TRUE(flip);
+  flip->trigger();
+  EXPECT_EQ(Editor->Sprite, first);
+  EXPECT_EQ(PixelOf(*first->Frames()[0], 0, 0), clBlue);
+  EXPECT_EQ(PixelOf(*first->Frames()[1], 0, 0), clBlue);
+  EXPECT_EQ(PixelOf(*second->Frames()[0], 0, 0), clLime);
+
+  // A frame conversion works on the editor's current frame.
+  SelectRow(2);
+  QAction* rgb16 = MenuItem(Form->EffectsMenu, {"Convert Frame to RGB color", "16 bit"});
+  ASSERT_TRUE(rgb16);
+  rgb16->trigger();
+  EXPECT_EQ(first->Frames()[1]->Image->PixelFormat(), pf16bit);
+  EXPECT_EQ(first->Frames()[0]->Image->PixelFormat(), pf24bit);
+  EXPECT_EQ(LastUndoCaption(), "Convert to RGB colors");
+
+  // Editing a frame opens the hidden editor first, then its picture dialog.
+  Editor->hide();
+  QAction* edit = MenuItem(Form->SpriteMenu, {"Edit current &Frame..."});
+  ASSERT_TRUE(edit);
+  const int dialogs = Dialogs;
+  edit->trigger();
+  EXPECT_TRUE(Editor->isVisible());
+  EXPECT_EQ(Dialogs, dialogs + 1);
 }
 
 } // namespace
