@@ -21,11 +21,7 @@ TAboutSSFrm::TAboutSSFrm(QWidget* owner)
   ButtonOkMock = MakeMockButton(QStringLiteral("OK"), false);
 
   WindowBody->addWidget(Memo1);
-  auto* support = new QHBoxLayout;
-  support->addWidget(EditSupport);
-  support->addWidget(EditURL, 1);
-  support->addWidget(ButtonGo);
-  WindowBody->addLayout(support);
+  WindowBody->addLayout(SupportRow());
   WindowBody->addWidget(Memo2);
   auto* buttons = new QHBoxLayout;
   buttons->addStretch(1);
@@ -39,16 +35,7 @@ TAboutSSFrm::TAboutSSFrm(QWidget* owner)
 
 const char* TAboutSSFrm::TipForTag(int tag) const
 {
-  switch (tag) {
-  case 1:
-    return TextTip;
-  case 2:
-    return GoTip;
-  case 3:
-    return FontTip;
-  default:
-    return nullptr;
-  }
+  return tag == 3 ? FontTip : TScreensaverWindowFrm::TipForTag(tag);
 }
 
 void TAboutSSFrm::LoadFromScene(const TVistamorScene& scene)

@@ -186,6 +186,20 @@ QPushButton* TScreensaverWindowFrm::MakeMockButton(const QString& caption, bool 
   return b;
 }
 
+QHBoxLayout* TScreensaverWindowFrm::SupportRow()
+{
+  auto* row = new QHBoxLayout;
+  row->addWidget(EditSupport);
+  row->addWidget(EditURL, 1);
+  row->addWidget(ButtonGo);
+  return row;
+}
+
+const char* TScreensaverWindowFrm::TipForTag(int tag) const
+{
+  return tag == 1 ? TextTip : tag == 2 ? GoTip : nullptr;
+}
+
 void TScreensaverWindowFrm::SetTag(QWidget* control, int tag)
 {
   control->setProperty(TagProperty, tag);

@@ -98,9 +98,12 @@ protected:
   QLineEdit* MakeText(const QString& text);
   QPlainTextEdit* MakeMemo();
   QPushButton* MakeMockButton(const QString& caption, bool enabled);
-  // The control's tag chooses the tip shown while the mouse is over it.
+  // The control's tag chooses the tip shown while the mouse is over it: 1 the texts, 2 "Go ->"
+  // and its check box; the mock-ups number the rest.
   void SetTag(QWidget* control, int tag);
-  virtual const char* TipForTag(int tag) const = 0;
+  virtual const char* TipForTag(int tag) const;
+  // The support line: its label, the address and "Go ->".
+  QHBoxLayout* SupportRow();
   // The panel's layout below the title, for the mock-up to fill.
   QVBoxLayout* WindowBody = nullptr;
   // The column beside the mock window, for the check boxes above "Window Font...".

@@ -48,11 +48,7 @@ TSettingsFrm::TSettingsFrm(QWidget* owner)
   WindowBody->addLayout(speed);
   WindowBody->addWidget(Memo1);
   WindowBody->addWidget(PlaySoundCheck);
-  auto* support = new QHBoxLayout;
-  support->addWidget(EditSupport);
-  support->addWidget(EditURL, 1);
-  support->addWidget(ButtonGo);
-  WindowBody->addLayout(support);
+  WindowBody->addLayout(SupportRow());
   WindowBody->addWidget(Memo2);
   auto* buttons = new QHBoxLayout;
   buttons->addStretch(1);
@@ -74,18 +70,7 @@ TSettingsFrm::TSettingsFrm(QWidget* owner)
 
 const char* TSettingsFrm::TipForTag(int tag) const
 {
-  switch (tag) {
-  case 1:
-    return TextTip;
-  case 2:
-    return GoTip;
-  case 3:
-    return AboutTip;
-  case 5:
-    return FontTip;
-  default:
-    return nullptr;
-  }
+  return tag == 3 ? AboutTip : tag == 5 ? FontTip : TScreensaverWindowFrm::TipForTag(tag);
 }
 
 void TSettingsFrm::LoadFromScene(const TVistamorScene& scene)

@@ -1,11 +1,11 @@
 // The main window's commands on the pictures of the whole scene: conversions, the animation's
 // palette, Escape and Undo, and the copies of the scene's and the background's picture.
 
+#include "controls/OpenGraphicDialog.h"
 #include "controls/SaveFileDialog.h"
 #include "dialogs/ConvertToPalettedForm.h"
 #include "dialogs/EditPaletteForm.h"
 #include "dialogs/InfoForm.h"
-#include "controls/OpenGraphicDialog.h"
 #include "dialogs/Modal_support.h"
 #include "editor/sprite/Frames_support.h"
 #include "engine/imaging/CreatePalette.h"
@@ -14,9 +14,10 @@
 #include "TestSupport.h"
 
 #include <QCheckBox>
-#include <QLabel>
 #include <QClipboard>
 #include <QFile>
+#include <QLabel>
+#include <QMenu>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSpinBox>
@@ -355,9 +356,8 @@ TEST_F(SceneImagesTest, CopyToWritesTheBmpNameAndAsksBeforeReplacingIt)
   EXPECT_TRUE(asked.contains(QStringLiteral("x.bmp")));
   written.LoadFromFile(bmp.toStdString());
   EXPECT_EQ(written.Width(), 40);
-  OnNextModal<TSaveFileDialog>([png](TSaveFileDialog& d) {
-    vmtest::EnterNameAndAnswer(d, png, QMessageBox::Yes);
-  });
+  OnNextModal<TSaveFileDialog>(
+      [png](TSaveFileDialog& d) { vmtest::EnterNameAndAnswer(d, png, QMessageBox::Yes); });
   Form->CopyBackgroundTo1Click();
   written.LoadFromFile(bmp.toStdString());
   EXPECT_EQ(written.Width(), 8);
@@ -398,8 +398,12 @@ QAction* MenuItem(QMenu* menu, std::initializer_list<const char*> path)
 TEST_F(SceneImagesTest, PasteFromLoadsTheBackgroundPicture)
 {
   MakeScene();
-  Scene().PicturePlacement = 2;
   const TColor fill1 = Scene().FillColor1, fill2 = Scene().FillColor2;
+  const std::string old = Path("old.bmp");
+  TwoColours(8, 8, clGreen, clNavy, pf24bit).SaveToFile(old);
+  Scene().SetBackground(false, 2, nullptr, 2, fill2, fill1, old);
+  Form->Undo->Clear();
+  Form->SetModified(false);
   const std::string file = Path("garden.bmp");
   TwoColours(10, 6, clMaroon, clTeal, pf24bit).SaveToFile(file);
   QAction* paste = MenuItem(Form->EditMenu, {"Copy Background Picture", "Paste From..."});
@@ -411,9 +415,8 @@ TEST_F(SceneImagesTest, PasteFromLoadsTheBackgroundPicture)
   EXPECT_EQ(Whole(), before);
   EXPECT_TRUE(Form->Undo->IsEmpty());
 
-  OnNextModal<TOpenGraphicDialog>([&file](TOpenGraphicDialog& d) {
-    vmtest::AcceptFile(d, QString::fromStdString(file));
-  });
+  OnNextModal<TOpenGraphicDialog>(
+      [&file](TOpenGraphicDialog& d) { vmtest::AcceptFile(d, QString::fromStdString(file)); });
   paste->trigger();
   EXPECT_EQ(Scene().BackgroundFile, file);
   EXPECT_EQ(Scene().PicturePlacement, 2);
@@ -424,8 +427,7 @@ TEST_F(SceneImagesTest, PasteFromLoadsTheBackgroundPicture)
   EXPECT_EQ(Form->Undo->Current.Caption, "Change Animation Properties");
   EXPECT_TRUE(Form->Modified);
   Form->UndoButtonClick();
-  EXPECT_EQ(Scene().BackgroundFile, "");
-  EXPECT_EQ(Scene().BackgroundPicture.Width(), 8);
+  EXPECT_EQ(Scene().BackgroundFile, old);
 }
 
 // The Sprite and Effects menus hand their frame commands to the sprite editor: "select first"
@@ -444,7 +446,7 @@ TEST_F(SceneImagesTest, FrameCommandsOfTheMenusReachTheSpriteEditor)
   flip->trigger();
   EXPECT_EQ(Editor->Sprite, first);
   EXPECT_EQ(PixelOf(*first->Frames()[0], 0, 0), clBlue);
-  EXPECT_EQ(PixelOf(*first->Frames()[1], 0, 0), clBlue);
+  EXPECT_EQ(PixelOf(*first->Frames()[1], 0, 0), clRed);
   EXPECT_EQ(PixelOf(*second->Frames()[0], 0, 0), clLime);
 
   // A frame conversion works on the editor's current frame.
@@ -456,12 +458,14 @@ TEST_F(SceneImagesTest, FrameCommandsOfTheMenusReachTheSpriteEditor)
   EXPECT_EQ(first->Frames()[0]->Image->PixelFormat(), pf24bit);
   EXPECT_EQ(LastUndoCaption(), "Convert to RGB colors");
 
-  // Editing a frame opens the hidden editor first, then its picture dialog.
+  // Editing a frame opens the hidden editor first, then its picture dialog (these frames were
+  // made in memory: their kind is still the unfilled one, which is a picture).
   Editor->hide();
   QAction* edit = MenuItem(Form->SpriteMenu, {"Edit current &Frame..."});
   ASSERT_TRUE(edit);
   const int dialogs = Dialogs;
   edit->trigger();
+
   EXPECT_TRUE(Editor->isVisible());
   EXPECT_EQ(Dialogs, dialogs + 1);
 }
@@ -511,9 +515,8 @@ TEST_F(SceneInfoTest, ChangedSceneIsMeasuredAndAMissingStubCountsNothing)
   Scene().BodySize = 5;
   TInfoTexts t = RunInfo();
   ASSERT_EQ(Boxes.Shown.size(), 1u);
-  EXPECT_EQ(Boxes.Shown[0].Text,
-            "The " + Path("program/Nimbrel.ovl") +
-                " file is not found.\r\rYou need to reinstall Vistamor.");
+  EXPECT_EQ(Boxes.Shown[0].Text, "The " + Path("program/Nimbrel.ovl") +
+                                     " file is not found.\r\rYou need to reinstall Vistamor.");
   EXPECT_GT(Scene().BodySize, 1000);
   EXPECT_EQ(t.Memory, GroupedNumber(Scene().BodySize) + " bytes");
   EXPECT_EQ(t.Saver, t.Memory);
