@@ -38,6 +38,21 @@ const char* TAboutSSFrm::TipForTag(int tag) const
   return tag == 3 ? FontTip : TScreensaverWindowFrm::TipForTag(tag);
 }
 
+void TAboutSSFrm::Memo1Enter(QWidget* sender)
+{
+  PaintText(sender, true);
+}
+
+void TAboutSSFrm::Memo1Exit(QWidget* sender)
+{
+  PaintText(sender, false);
+}
+
+void TAboutSSFrm::EditCaptionMouseMove(QWidget* sender)
+{
+  ShowTipOf(sender);
+}
+
 void TAboutSSFrm::LoadFromScene(const TVistamorScene& scene)
 {
   const TVistamorScene& s = scene;

@@ -23,11 +23,18 @@ public:
 
   static const char* const InitialTip;
 
+  void Memo1Enter(QWidget* sender);
+  void Memo1Exit(QWidget* sender);
+  void EditCaptionMouseMove(QWidget* sender);
+
   void LoadFromScene(const TVistamorScene& scene);
   void StoreToScene(TVistamorScene& scene) const;
 
 protected:
   const char* TipForTag(int tag) const override;
+  void OtherTextEnter(QWidget* sender) override { Memo1Enter(sender); }
+  void OtherTextExit(QWidget* sender) override { Memo1Exit(sender); }
+  void MouseOver(QWidget* sender) override { EditCaptionMouseMove(sender); }
 };
 
 } // namespace vm

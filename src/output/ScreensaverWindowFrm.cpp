@@ -200,6 +200,22 @@ const char* TScreensaverWindowFrm::TipForTag(int tag) const
   return tag == 1 ? TextTip : tag == 2 ? GoTip : nullptr;
 }
 
+void TScreensaverWindowFrm::ShowTipOf(QWidget* control)
+{
+  if (const char* tip = TipForTag(control->property(TagProperty).toInt()))
+    TipsLabel->setText(QString::fromUtf8(tip));
+}
+
+void TScreensaverWindowFrm::EditCaptionEnter()
+{
+  PaintText(EditCaption, true);
+}
+
+void TScreensaverWindowFrm::EditCaptionExit()
+{
+  PaintText(EditCaption, false);
+}
+
 void TScreensaverWindowFrm::SetTag(QWidget* control, int tag)
 {
   control->setProperty(TagProperty, tag);
@@ -320,13 +336,19 @@ bool TScreensaverWindowFrm::eventFilter(QObject* watched, QEvent* event)
     switch (event->type()) {
     case QEvent::Enter:
     case QEvent::MouseMove:
-      if (const char* tip = TipForTag(tag))
-        TipsLabel->setText(QString::fromUtf8(tip));
+      MouseOver(w);
       break;
     case QEvent::FocusIn:
+      if (w == EditCaption)
+        EditCaptionEnter();
+      else if (tag == 1)
+        OtherTextEnter(w);
+      break;
     case QEvent::FocusOut:
-      if (tag == 1)
-        PaintText(w, event->type() == QEvent::FocusIn);
+      if (w == EditCaption)
+        EditCaptionExit();
+      else if (tag == 1)
+        OtherTextExit(w);
       break;
     default:
       break;

@@ -61,6 +61,9 @@ public:
   // A name or size that no font can have keeps the current one.
   void SetWindowFont(const std::string& name, int size);
 
+  // The title's editing look: white with black text while focused, navy with white after.
+  void EditCaptionEnter();
+  void EditCaptionExit();
   void CheckGoBtnClick();
   void ButtonFontClick();
   void ButtonGoClick();
@@ -111,14 +114,20 @@ protected:
   // Lays out the controls outside the window, once the mock-up has placed its own.
   void FinishLayout();
 
+  // The other texts turn white while focused and silver after; the mouse over a control shows
+  // its tip. Each mock-up names these handlers its own way.
+  virtual void OtherTextEnter(QWidget* sender) = 0;
+  virtual void OtherTextExit(QWidget* sender) = 0;
+  virtual void MouseOver(QWidget* sender) = 0;
+  void PaintText(QWidget* text, bool focused);
+  void ShowTipOf(QWidget* control);
+
   bool eventFilter(QObject* watched, QEvent* event) override;
   void keyPressEvent(QKeyEvent* event) override;
   void showEvent(QShowEvent* event) override;
 
 private:
   const char* HelpTopic;
-  // The editing look: white while focused; the title navy and the other texts silver otherwise.
-  void PaintText(QWidget* text, bool focused);
   bool RunFontDialog(QFont& font);
 };
 

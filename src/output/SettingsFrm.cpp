@@ -91,6 +91,21 @@ void TSettingsFrm::StoreToScene(TVistamorScene& s) const
   s.SettingsAboutVisible = ButtonAbout->isHidden() ? 0 : 1;
 }
 
+void TSettingsFrm::EditSpeedEnter(QWidget* sender)
+{
+  PaintText(sender, true);
+}
+
+void TSettingsFrm::EditSpeedExit(QWidget* sender)
+{
+  PaintText(sender, false);
+}
+
+void TSettingsFrm::TopicMouseMove(QWidget* sender)
+{
+  ShowTipOf(sender);
+}
+
 void TSettingsFrm::CheckAboutClick()
 {
   ButtonAbout->setVisible(CheckAbout->isChecked());

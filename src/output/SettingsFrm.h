@@ -40,6 +40,9 @@ public:
   // The texts, lines, the buttons' visibility and the window font into the scene.
   void StoreToScene(TVistamorScene& scene) const;
 
+  void EditSpeedEnter(QWidget* sender);
+  void EditSpeedExit(QWidget* sender);
+  void TopicMouseMove(QWidget* sender);
   void CheckAboutClick();
   void ButtonAboutClick();
   // What the mock "About" button does: the About window's customising, on the same scene.
@@ -47,6 +50,9 @@ public:
 
 protected:
   const char* TipForTag(int tag) const override;
+  void OtherTextEnter(QWidget* sender) override { EditSpeedEnter(sender); }
+  void OtherTextExit(QWidget* sender) override { EditSpeedExit(sender); }
+  void MouseOver(QWidget* sender) override { TopicMouseMove(sender); }
 };
 
 } // namespace vm
