@@ -11,6 +11,7 @@
 #include "editor/CanvasGeometry.h"
 #include "editor/CanvasGlyphs.h"
 #include "editor/MainForm.h"
+#include "editor/MainFormUndo.h"
 #include "editor/PictureBackground.h"
 #include "editor/PicturesGrid.h"
 #include "editor/sprite/EditPictureFrm.h"
@@ -735,9 +736,6 @@ bool TMainForm::FormKeyDown(int key, Qt::KeyboardModifiers modifiers)
 } // namespace vm
 
 namespace vm {
-
-// The scene's settings as an undo entry (the animation-properties commands record it too).
-void RecordSceneSettings(TVistamorScene& scene, const std::string& caption);
 
 bool TMainForm::eventFilter(QObject* watched, QEvent* event)
 {

@@ -225,6 +225,8 @@ void TMainForm::NewScene()
   SetScene(MakeScene());
   Scene->SetBackground(false, 2, nullptr, 1, RGB(255, 255, 255), RGB(255, 255, 255), "");
   Scene->SoundOn = OtherSettings.Mute ? 0 : 1;
+  StoreSettingsWindow(*Scene);
+  StoreAboutWindow(*Scene);
   ResetPictureBackground();
   RefreshSpriteRows();
   RefreshSpriteList();
@@ -314,6 +316,11 @@ void TMainForm::AdoptScene(std::unique_ptr<TVistamorScene_VM> scene)
 
 void TMainForm::AfterSceneLoad(const std::string& fileName)
 {
+  // Files of the first format carry no texts for the produced windows.
+  if (Scene->FileVersion == 1) {
+    StoreSettingsWindow(*Scene);
+    StoreAboutWindow(*Scene);
+  }
   // Also gives the picture the scene's background: the player draws into it from here on.
   SyncWithScene();
   const bool recording = !Undo || Undo->Recording();

@@ -443,6 +443,8 @@ void TMainForm::SyncWithScene()
   RefreshSpriteRows();
   ResetPictureBackground();
   RefreshSpriteList();
+  if (ShowAboutwindow1)
+    ShowAboutwindow1->setChecked(Scene->ShowAboutAfterClose != 0);
   AviStepCount = Scene->StepsPerPass;
   if (Undo)
     Undo->SetRecording(recording);

@@ -49,6 +49,8 @@ class TPicturesGrid;
 class TIcon;
 class TProgressFrm;
 class TSetBackgroundFrm;
+class TSettingsFrm;
+class TAboutSSFrm;
 class TBitmap;
 class TStream;
 class TSoundFrm;
@@ -223,6 +225,17 @@ public:
   void StoreSettingsWindow(TVistamorScene& scene);
   void LoadAboutWindow(const TVistamorScene& scene);
   void StoreAboutWindow(TVistamorScene& scene);
+  // The mock-ups while they are open: a store then records an edit instead of a default fill.
+  TSettingsFrm* SettingsFrm = nullptr;
+  TAboutSSFrm* AboutSSFrm = nullptr;
+  QAction* CustomizeSettingswindow1 = nullptr;
+  QAction* CustomizeAboutwindow1 = nullptr;
+  QAction* CustomizeAboutwindow2 = nullptr; // the greeting menu's
+  QAction* ShowAboutwindow1 = nullptr;
+  void CreateScreensaverWindowCommands();
+  void CustomizeSettingswindow1Click();
+  void CustomizeAboutwindow1Click();
+  void ShowAboutwindow1Click();
 
   intptr_t HandleMessage(uint32_t msg, intptr_t wParam, intptr_t lParam) override;
 

@@ -16,6 +16,11 @@
 namespace vm {
 
 class TMainForm;
+class TVistamorScene;
+
+// One undo step of the scene's settings (scope 3, action 5) under the caption; nothing without a
+// journal.
+void RecordSceneSettings(TVistamorScene& scene, const std::string& caption);
 
 class TMainFormUndo : public TUndo {
 public:

@@ -90,6 +90,7 @@ void TMainForm::CreateOutputPackageCommands()
       CreateMenu->addAction(QStringLiteral("Preview Dialogs"), QKeySequence(Qt::Key_F7), this,
                             [this] { Screensaverdialogspreview1Click(); });
   CreateMenu->addSeparator();
+  CreateScreensaverWindowCommands();
   CustomizePropertieswindow1 =
       CreateMenu->addAction(QStringLiteral("Customize Packages properties..."), this,
                             [this] { CustomizePropertieswindow1Click(); });

@@ -7,6 +7,7 @@
 #include "dialogs/SetBackgroundFrm.h"
 #include "dialogs/SizeRules.h"
 #include "editor/MainForm.h"
+#include "editor/MainFormUndo.h"
 #include "editor/PictureBackground.h"
 #include "engine/Scene.h"
 #include "engine/Undo.h"

@@ -127,6 +127,9 @@ void TMainForm::CreateSpriteCreationCommands()
   greetingMenu->addAction(QStringLiteral("Create Free &Gift..."), this,
                           [this] { CreateFreeGiftClick(); });
   greetingMenu->addAction(QStringLiteral("&Preview EXE greeting"), this, [this] { Pre1Click(); });
+  greetingMenu->addSeparator();
+  greetingMenu->addAction(CustomizeAboutwindow2);
+  greetingMenu->addAction(ShowAboutwindow1);
   CreateExeBtn = dropDown(QStringLiteral("Create Greeting"), QStyle::SP_DriveNetIcon, greetingMenu);
 
   // The timeline's drags of appearance intervals.

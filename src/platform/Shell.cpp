@@ -111,8 +111,6 @@ bool OpenWithShell(const std::string& pathOrAddress)
   return IsAddress(pathOrAddress) ? ShellOpenAddress(pathOrAddress) : ShellOpenFile(pathOrAddress);
 }
 
-namespace {
-
 bool IsWebAddress(const std::string& text)
 {
   const QUrl url(QString::fromStdString(text), QUrl::StrictMode);
@@ -120,6 +118,13 @@ bool IsWebAddress(const std::string& text)
   return url.isValid() && (scheme == QLatin1String("http") || scheme == QLatin1String("https")) &&
          !url.host().isEmpty();
 }
+
+bool ShellOpenWebAddress(const std::string& address)
+{
+  return IsWebAddress(address) && ShellOpenAddress(address);
+}
+
+namespace {
 
 bool IsInFolder(const QString& canonicalFile, const std::string& folder)
 {

@@ -32,6 +32,11 @@ bool ShellOpenAddress(const std::string& address);
 // Opens a path or an address as the desktop would for a double click: a text that names its
 // scheme is an address, anything else a local file.
 bool OpenWithShell(const std::string& pathOrAddress);
+// An "http://" or "https://" address with a host.
+bool IsWebAddress(const std::string& text);
+// Opens text as an address only when it is a web address (false otherwise): for addresses that
+// come from documents, which must never open a local file or start a program.
+bool ShellOpenWebAddress(const std::string& address);
 // What a link label opens: an "http://" or "https://" address as an address, and one of the
 // program's own documents (a regular file in the program folder, its help folder or the reports
 // folder, ending in ".txt", ".htm" or ".html") as a local document. Anything else is ignored

@@ -1,6 +1,7 @@
 // The main window's commands on the pictures of the whole scene: conversions, the animation's
 // palette, Escape and Undo, and the copies of the scene's and the background's picture.
 
+#include "controls/OpenGraphicDialog.h"
 #include "controls/SaveFileDialog.h"
 #include "dialogs/ConvertToPalettedForm.h"
 #include "dialogs/EditPaletteForm.h"
@@ -13,9 +14,10 @@
 #include "TestSupport.h"
 
 #include <QCheckBox>
-#include <QLabel>
 #include <QClipboard>
 #include <QFile>
+#include <QLabel>
+#include <QMenu>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSpinBox>
@@ -381,9 +383,8 @@ TEST_F(SceneImagesTest, CopyToWritesTheBmpNameAndAsksBeforeReplacingIt)
   EXPECT_TRUE(asked.contains(QStringLiteral("x.bmp")));
   written.LoadFromFile(bmp.toStdString());
   EXPECT_EQ(written.Width(), 40);
-  OnNextModal<TSaveFileDialog>([png](TSaveFileDialog& d) {
-    vmtest::EnterNameAndAnswer(d, png, QMessageBox::Yes);
-  });
+  OnNextModal<TSaveFileDialog>(
+      [png](TSaveFileDialog& d) { vmtest::EnterNameAndAnswer(d, png, QMessageBox::Yes); });
   Form->CopyBackgroundTo1Click();
   written.LoadFromFile(bmp.toStdString());
   EXPECT_EQ(written.Width(), 8);
@@ -401,6 +402,99 @@ TEST_F(SceneImagesTest, CopiesPutTheScenesAndTheBackgroundsPictureOnTheClipboard
   image = QApplication::clipboard()->image();
   EXPECT_EQ(image.size(), QSize(8, 8));
   EXPECT_EQ(image.pixel(7, 0) & 0xFFFFFF, 0x000080u);
+}
+
+// The item of a menu path ("Flip Frames", "Horizontally") below a menu.
+QAction* MenuItem(QMenu* menu, std::initializer_list<const char*> path)
+{
+  QAction* found = nullptr;
+  for (const char* caption : path) {
+    found = nullptr;
+    for (QAction* a : menu ? menu->actions() : QList<QAction*>())
+      if (a->text() == QString::fromUtf8(caption))
+        found = a;
+    if (!found)
+      return nullptr;
+    menu = found->menu();
+  }
+  return found;
+}
+
+// "Paste From..." loads a new background picture into the scene's background, keeping its
+// placement and colours, as one undoable change; a cancelled choice changes nothing.
+TEST_F(SceneImagesTest, PasteFromLoadsTheBackgroundPicture)
+{
+  MakeScene();
+  const TColor fill1 = Scene().FillColor1, fill2 = Scene().FillColor2;
+  const std::string old = Path("old.bmp");
+  TwoColours(8, 8, clGreen, clNavy, pf24bit).SaveToFile(old);
+  Scene().SetBackground(false, 2, nullptr, 2, fill2, fill1, old);
+  Form->Undo->Clear();
+  Form->SetModified(false);
+  const std::string file = Path("garden.bmp");
+  TwoColours(10, 6, clMaroon, clTeal, pf24bit).SaveToFile(file);
+  QAction* paste = MenuItem(Form->EditMenu, {"Copy Background Picture", "Paste From..."});
+  ASSERT_TRUE(paste);
+
+  const std::vector<uint8_t> before = Whole();
+  OnNextModal<TOpenGraphicDialog>([](TOpenGraphicDialog& d) { d.reject(); });
+  paste->trigger();
+  EXPECT_EQ(Whole(), before);
+  EXPECT_TRUE(Form->Undo->IsEmpty());
+
+  OnNextModal<TOpenGraphicDialog>(
+      [&file](TOpenGraphicDialog& d) { vmtest::AcceptFile(d, QString::fromStdString(file)); });
+  paste->trigger();
+  EXPECT_EQ(Scene().BackgroundFile, file);
+  EXPECT_EQ(Scene().PicturePlacement, 2);
+  EXPECT_EQ(Scene().FillColor1, fill1);
+  EXPECT_EQ(Scene().FillColor2, fill2);
+  ASSERT_EQ(Scene().BackgroundPicture.Width(), 10);
+  EXPECT_EQ(Scene().BackgroundPicture.Pixel(9, 0) & 0xFFFFFF, clTeal);
+  EXPECT_EQ(Form->Undo->Current.Caption, "Change Animation Properties");
+  EXPECT_TRUE(Form->Modified);
+  Form->UndoButtonClick();
+  EXPECT_EQ(Scene().BackgroundFile, old);
+}
+
+// The Sprite and Effects menus hand their frame commands to the sprite editor: "select first"
+// commands act on the sprite chosen in the main list, the others on the editor's frame, and
+// "open first" commands bring the editor up.
+TEST_F(SceneImagesTest, FrameCommandsOfTheMenusReachTheSpriteEditor)
+{
+  MakeScene();
+  TSprite* first = Scene().Sprites[0];
+  TSprite* second = Scene().Sprites[1];
+  ASSERT_EQ(Editor->Sprite, second);
+  // Choose the first sprite in the main list: the editor still shows the second.
+  Form->PicturesGrid->setCurrentCell(2, 0); // row r shows sprite n - r
+  QAction* flip = MenuItem(Form->EffectsMenu, {"Flip Frames", "Horizontally"});
+  ASSERT_TRUE(flip);
+  flip->trigger();
+  EXPECT_EQ(Editor->Sprite, first);
+  EXPECT_EQ(PixelOf(*first->Frames()[0], 0, 0), clBlue);
+  EXPECT_EQ(PixelOf(*first->Frames()[1], 0, 0), clRed);
+  EXPECT_EQ(PixelOf(*second->Frames()[0], 0, 0), clLime);
+
+  // A frame conversion works on the editor's current frame.
+  SelectRow(2);
+  QAction* rgb16 = MenuItem(Form->EffectsMenu, {"Convert Frame to RGB color", "16 bit"});
+  ASSERT_TRUE(rgb16);
+  rgb16->trigger();
+  EXPECT_EQ(first->Frames()[1]->Image->PixelFormat(), pf16bit);
+  EXPECT_EQ(first->Frames()[0]->Image->PixelFormat(), pf24bit);
+  EXPECT_EQ(LastUndoCaption(), "Convert to RGB colors");
+
+  // Editing a frame opens the hidden editor first, then its picture dialog (these frames were
+  // made in memory: their kind is still the unfilled one, which is a picture).
+  Editor->hide();
+  QAction* edit = MenuItem(Form->SpriteMenu, {"Edit current &Frame..."});
+  ASSERT_TRUE(edit);
+  const int dialogs = Dialogs;
+  edit->trigger();
+
+  EXPECT_TRUE(Editor->isVisible());
+  EXPECT_EQ(Dialogs, dialogs + 1);
 }
 
 } // namespace
@@ -448,9 +542,8 @@ TEST_F(SceneInfoTest, ChangedSceneIsMeasuredAndAMissingStubCountsNothing)
   Scene().BodySize = 5;
   TInfoTexts t = RunInfo();
   ASSERT_EQ(Boxes.Shown.size(), 1u);
-  EXPECT_EQ(Boxes.Shown[0].Text,
-            "The " + Path("program/Nimbrel.ovl") +
-                " file is not found.\r\rYou need to reinstall Vistamor.");
+  EXPECT_EQ(Boxes.Shown[0].Text, "The " + Path("program/Nimbrel.ovl") +
+                                     " file is not found.\r\rYou need to reinstall Vistamor.");
   EXPECT_GT(Scene().BodySize, 1000);
   EXPECT_EQ(t.Memory, GroupedNumber(Scene().BodySize) + " bytes");
   EXPECT_EQ(t.Saver, t.Memory);

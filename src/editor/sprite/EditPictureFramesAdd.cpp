@@ -277,6 +277,7 @@ void TEditPictureFrm::EditFrameClick()
     return;
   const int index = PicturesGrid->currentRow() - 1;
   switch (frame->Kind) {
+  case 0: // not filled yet: a picture
   case fkPicture: {
     OpenFrameDlg->selectFile(QString::fromStdString(frame->FileName));
     if (RunDialog(*OpenFrameDlg) != QDialog::Accepted || OpenFrameDlg->selectedFiles().isEmpty())
@@ -510,7 +511,8 @@ void TMainForm::CreateFrameCommands()
   connect(InsertPicture1, &QAction::triggered, this, [this] { InsertPicture1Click(); });
   InsertText1 = insertFrame->addAction(QStringLiteral("Simple &Text..."), this,
                                        [this] { InsertText1Click(); });
-  N3DText1 = insertFrame->addAction(QStringLiteral("&3D Text..."), this, [this] { N3DText1Click(); });
+  N3DText1 =
+      insertFrame->addAction(QStringLiteral("&3D Text..."), this, [this] { N3DText1Click(); });
   New3DTextItems.push_back(N3DText1);
 }
 
