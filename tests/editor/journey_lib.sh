@@ -105,3 +105,13 @@ start_window_manager() {
   poll 10 sh -c 'xprop -root _NET_SUPPORTING_WM_CHECK | grep -q "window id"' ||
     fail "the window manager did not start"
 }
+
+# A builder started without a scene and with the default settings opens the creation wizard
+# about a second after its main window; a journey that does not use it ends it with Escape.
+dismiss_start_wizard() {
+  local wizard
+  wizard=$(wait_window "Welcome to Vistamor")
+  retry 10 '! has_window "Welcome to Vistamor"' \
+    'xdotool windowactivate --sync "$wizard" key Escape' ||
+    fail "the start wizard did not close with Escape"
+}
