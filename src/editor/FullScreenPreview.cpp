@@ -58,8 +58,8 @@ private:
 void RunFullScreenPreview(const TFullScreenPreviewRun& run)
 {
   TVistamorScene& scene = *run.Scene;
-  QScreen* screen = run.Parent && run.Parent->screen() ? run.Parent->screen()
-                                                       : QGuiApplication::primaryScreen();
+  QScreen* screen =
+      run.Parent && run.Parent->screen() ? run.Parent->screen() : QGuiApplication::primaryScreen();
   const QSize size = screen ? screen->geometry().size() : QSize(640, 480);
   auto preview = std::make_unique<TPreviewFrm>(run.Parent);
   struct TDetach {

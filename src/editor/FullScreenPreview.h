@@ -18,9 +18,9 @@ class TVistamorScene;
 struct TFullScreenPreviewRun {
   TVistamorScene* Scene = nullptr; // stopped by the caller
   QWidget* Parent = nullptr;
-  std::string TempFolder;               // of the copy
+  std::string TempFolder;              // of the copy
   IMediaPlayer* MediaPlayer = nullptr; // of the copy
-  bool Mute = false;                    // the copy's sound off
+  bool Mute = false;                   // the copy's sound off
   // When not empty, a scene that reports a failed write for the copy raises this text.
   std::string CopyFailedText;
   // Points at the preview window while it is shown.

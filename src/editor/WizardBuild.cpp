@@ -66,8 +66,7 @@ TBitmap PictureThumbnail(const std::string& fileName)
     if (!LoadPictureFile(fileName, picture).Loaded || picture.Empty())
       return thumbnail;
     thumbnail.FromImage(picture.ToImage().scaled(ThumbnailSize, ThumbnailSize,
-                                                 Qt::IgnoreAspectRatio,
-                                                 Qt::SmoothTransformation));
+                                                 Qt::IgnoreAspectRatio, Qt::SmoothTransformation));
   } catch (const std::exception&) {
     // A file that cannot be read is listed without a picture; the build reports it.
     thumbnail.Clear();

@@ -5,6 +5,7 @@
 #include "editor/WizardFrm.h"
 
 #include "controls/BusyCursor.h"
+#include "controls/CellPaintDelegate.h"
 #include "controls/Movie.h"
 #include "controls/OpenGraphicDialog.h"
 #include "controls/URL.h"
@@ -40,7 +41,6 @@
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QStackedWidget>
-#include <QStyledItemDelegate>
 #include <QTableWidget>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -137,10 +137,9 @@ QIcon ArrowIcon(bool forward)
   p.setRenderHint(QPainter::Antialiasing);
   p.setPen(Qt::NoPen);
   p.setBrush(QColor(40, 110, 60));
-  const QPolygon arrow = forward ? QPolygon({{6, 10}, {18, 10}, {18, 3}, {29, 16}, {18, 29},
-                                             {18, 22}, {6, 22}})
-                                 : QPolygon({{26, 10}, {14, 10}, {14, 3}, {3, 16}, {14, 29},
-                                             {14, 22}, {26, 22}});
+  const QPolygon arrow =
+      forward ? QPolygon({{6, 10}, {18, 10}, {18, 3}, {29, 16}, {18, 29}, {18, 22}, {6, 22}})
+              : QPolygon({{26, 10}, {14, 10}, {14, 3}, {3, 16}, {14, 29}, {14, 22}, {26, 22}});
   p.drawPolygon(arrow);
   return QIcon(QPixmap::fromImage(image));
 }
@@ -172,24 +171,6 @@ TMovie* MakeMovie(const QImage& strip, int frames, QWidget* parent)
   movie->setCursor(Qt::PointingHandCursor);
   return movie;
 }
-
-// Hands each row's painting to the wizard.
-class TPictureRowDelegate : public QStyledItemDelegate {
-public:
-  TPictureRowDelegate(TWizardFrm& wizard, QObject* parent)
-      : QStyledItemDelegate(parent), Wizard(wizard)
-  {
-  }
-  void paint(QPainter* painter, const QStyleOptionViewItem& option,
-             const QModelIndex& index) const override
-  {
-    Wizard.StringsDrawGridDrawCell(*painter, index.row(), option.rect,
-                                   (option.state & QStyle::State_Selected) != 0);
-  }
-
-private:
-  TWizardFrm& Wizard;
-};
 
 } // namespace
 
@@ -275,9 +256,8 @@ void TWizardFrm::BuildControls()
   CustomizeSettingswindow1 =
       CustomizePopupMenu->addAction(QStringLiteral("Customize Settings window..."), this,
                                     [this] { CustomizeSettingswindow1Click(); });
-  CustomizeAboutwindow1 =
-      CustomizePopupMenu->addAction(QStringLiteral("Customize About window..."), this,
-                                    [this] { CustomizeAboutwindow1Click(); });
+  CustomizeAboutwindow1 = CustomizePopupMenu->addAction(
+      QStringLiteral("Customize About window..."), this, [this] { CustomizeAboutwindow1Click(); });
 
   // Enter always means Next, whichever button has the focus.
   for (QPushButton* b : {PrevBtn, PreviewBtn, HelpBtn, CancelBtn})
@@ -401,7 +381,11 @@ QWidget* TWizardFrm::BuildPicturesPage()
   StringsDrawGrid->setSelectionMode(QAbstractItemView::SingleSelection);
   StringsDrawGrid->setEditTriggers(QAbstractItemView::NoEditTriggers);
   StringsDrawGrid->setShowGrid(false);
-  StringsDrawGrid->setItemDelegate(new TPictureRowDelegate(*this, StringsDrawGrid));
+  StringsDrawGrid->setItemDelegate(new TCellPaintDelegate(
+      [this](QPainter& painter, int row, const QRect& rect, bool selected) {
+        StringsDrawGridDrawCell(painter, row, rect, selected);
+      },
+      StringsDrawGrid));
   AddPictureMovie = new QPushButton(QStringLiteral("Add Picture"), page);
   DeletePictureMovie = new QPushButton(QStringLiteral("Delete Picture"), page);
   auto* side = new QVBoxLayout;
@@ -679,7 +663,7 @@ void TWizardFrm::ShowPreviewControls(bool visible)
 void TWizardFrm::SetNavigationEnabled(bool enabled)
 {
   for (QWidget* w : std::initializer_list<QWidget*>{NextBtn, PrevBtn, FeyaPicture, WizardPicture,
-                                                   StringsScrollBox})
+                                                    StringsScrollBox})
     w->setEnabled(enabled);
 }
 

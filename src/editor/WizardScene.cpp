@@ -5,6 +5,7 @@
 #include "editor/FullScreenPreview.h"
 #include "editor/MainForm.h"
 #include "editor/PictureBackground.h"
+#include "editor/SceneRead.h"
 #include "editor/TextFramePicture.h"
 #include "editor/WizardFrm.h"
 #include "engine/Frame.h"
@@ -55,21 +56,9 @@ void TWizardFrm::DataListClick()
     if (!CheckFileChecksum(SceneFileName, 1))
       return;
     auto scene = NewScene();
-    scene->AnimationName =
-        UpperCaseShort(std::filesystem::path(SceneFileName).stem().string());
-    // A read that ends early counts as failed.
-    scene->Failed = 1;
-    try {
-      TFileStream file(SceneFileName, fmOpenRead | fmShareDenyNone);
-      scene->LoadFromStream(file);
-    } catch (const std::exception& e) {
-      scene->Failed = 1;
-      if (scene->ErrorText.empty())
-        scene->ErrorText = e.what();
-    }
-    if (scene->Failed) {
-      if (!scene->ErrorText.empty())
-        MessageBox(scene->ErrorText, "Error", MB_OK | MB_ICONERROR);
+    scene->AnimationName = UpperCaseShort(std::filesystem::path(SceneFileName).stem().string());
+    if (!ReadSceneFile(*scene, SceneFileName)) {
+      ShowSceneReadError(*scene);
       if (Scene)
         Scene->Play();
       return;
@@ -86,8 +75,8 @@ void TWizardFrm::DataListClick()
     PictureBackground->Picture.Assign(Scene->BackgroundBitmap);
     Scene->OutputBitmap = &PictureBackground->Picture;
     PictureBackground->PictureChanged();
-    PictureBackground->setGeometry((pw - Scene->Width) / 2, (ph - Scene->Height) / 2,
-                                   Scene->Width, Scene->Height);
+    PictureBackground->setGeometry((pw - Scene->Width) / 2, (ph - Scene->Height) / 2, Scene->Width,
+                                   Scene->Height);
     RebuildTextEditors();
     // A scene of the first format had no texts of its own for these windows.
     if (Scene->FileVersion == 1) {
@@ -107,9 +96,9 @@ void TWizardFrm::RebuildTextEditors()
   TextEdits.clear();
   if (!Scene)
     return;
-  const int width = std::max(40, StringsScrollBox->viewport()->width() -
-                                     StringsScrollBox->verticalScrollBar()->sizeHint().width() -
-                                     12);
+  const int width =
+      std::max(40, StringsScrollBox->viewport()->width() -
+                       StringsScrollBox->verticalScrollBar()->sizeHint().width() - 12);
   for (int s = Scene->Sprites.Count() - 1; s >= 0; --s) {
     const TSprite& sprite = *Scene->Sprites[s];
     for (int f = 0; f < sprite.Frames().Count(); ++f) {
@@ -182,23 +171,19 @@ void TWizardFrm::LabelEditClick()
     if (PaletteDisplay) {
       // The main window plays a copy; the wizard frees its own with itself.
       handed = Form.MakeScene();
+      TMemoryStream stream;
       try {
-        TMemoryStream stream;
         Scene->Failed = 0;
         Scene->SaveToStream(stream, 0, 1024);
         if (Scene->Failed)
           return; // the writer showed its error; the document stays
         stream.SetPosition(0);
-        handed->Failed = 1;
-        handed->LoadFromStream(stream);
       } catch (const std::exception& e) {
-        handed->Failed = 1;
-        if (handed->ErrorText.empty())
-          handed->ErrorText = e.what();
+        MessageBox(e.what(), "Error", MB_OK | MB_ICONERROR);
+        return;
       }
-      if (handed->Failed) {
-        if (!handed->ErrorText.empty())
-          MessageBox(handed->ErrorText, "Error", MB_OK | MB_ICONERROR);
+      if (!ReadSceneStream(*handed, stream)) {
+        ShowSceneReadError(*handed);
         return;
       }
     } else {

@@ -151,7 +151,7 @@ TEST_F(WizardTest, NavigationFollowsTheTableInBothModes)
     int Page, Next, Previous;
   };
   const Case table[] = {
-      {true, 0, 1, -1}, {true, 1, 2, 0},  {true, 2, 5, 1},  {true, 5, 6, 2},  {true, 6, -1, 5},
+      {true, 0, 1, -1},  {true, 1, 2, 0},  {true, 2, 5, 1},  {true, 5, 6, 2},  {true, 6, -1, 5},
       {false, 0, 1, -1}, {false, 1, 3, 0}, {false, 3, 4, 1}, {false, 4, 6, 3}, {false, 6, -1, 4},
   };
   for (const Case& c : table) {

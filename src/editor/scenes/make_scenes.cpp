@@ -151,8 +151,8 @@ bool Slideshow(const std::string& folder)
   }
   TMovingStepParams caption = Step(mkFixed, 50, 90, 50, 90);
   caption.StaySteps = -1;
-  AddText(NewSprite(scene, caption), "My Holiday Pictures", "DejaVu Sans", 30,
-          RGB(255, 255, 255), true);
+  AddText(NewSprite(scene, caption), "My Holiday Pictures", "DejaVu Sans", 30, RGB(255, 255, 255),
+          true);
   scene.StepsPerPass = k - 1;
   return Write(scene, folder + "Slideshow.vmd");
 }
@@ -165,8 +165,8 @@ bool Banner(const std::string& folder)
   scene.SetBackground(false, 2, nullptr, 1, RGB(120, 0, 0), RGB(230, 60, 40), "");
   TMovingStepParams run = Step(mkLinear, 130, 50, -30, 50);
   run.StartSpeed = run.FinishSpeed = 1;
-  AddText(NewSprite(scene, run), "Big sale this week only!", "DejaVu Sans", 28,
-          RGB(255, 255, 255), true);
+  AddText(NewSprite(scene, run), "Big sale this week only!", "DejaVu Sans", 28, RGB(255, 255, 255),
+          true);
   scene.StepsPerPass = 300;
   return Write(scene, folder + "Banner.vmd");
 }

@@ -83,8 +83,9 @@ void TEditPictureFrm::EditTextFrame(int32_t index)
       const TFrame& f = *Sprite->Frames()[index];
       int32_t effect = 1, direction = 1;
       RenderTextPicture(editor, effect, direction);
-      Sprite->ChangeTextFrame(index, editor.TextEdit->text().toStdString(), TextAttributesOf(editor),
-                              *TextBitmap, f.Transparent, f.TransparentColor);
+      Sprite->ChangeTextFrame(index, editor.TextEdit->text().toStdString(),
+                              TextAttributesOf(editor), *TextBitmap, f.Transparent,
+                              f.TransparentColor);
       PicturesGrid->viewport()->update();
       PicturesGridClick();
       ApplySprite();
