@@ -108,10 +108,16 @@ start_window_manager() {
 
 # A builder started without a scene and with the default settings opens the creation wizard
 # about a second after its main window; a journey that does not use it ends it with Escape.
+# Usage: dismiss_start_wizard [pid] (the builder by default)
+wizard_pid=
+start_wizard() {
+  xdotool search --all --onlyvisible --pid "$wizard_pid" --name "^Welcome to Vistamor\$" 2>/dev/null |
+    head -1
+}
 dismiss_start_wizard() {
-  local wizard
-  wizard=$(wait_window "Welcome to Vistamor")
-  retry 10 '! has_window "Welcome to Vistamor"' \
-    'xdotool windowactivate --sync "$wizard" key Escape' ||
+  wizard_pid=${1:-$builder}
+  poll 15 eval '[ -n "$(start_wizard)" ]' || fail "the start wizard did not open"
+  retry 10 '[ -z "$(start_wizard)" ]' \
+    'w=$(start_wizard); [ -z "$w" ] || xdotool windowactivate --sync "$w" key Escape' ||
     fail "the start wizard did not close with Escape"
 }
