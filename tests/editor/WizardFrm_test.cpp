@@ -3,6 +3,7 @@
 #include "dialogs/Modal_support.h"
 #include "editor/MainDocumentFixture_support.h"
 #include "editor/MainFormUndo.h"
+#include "editor/PreviewFrm.h"
 #include "engine/Moving.h"
 #include "engine/Random.h"
 #include "engine/codecs/Cancel.h"
@@ -536,6 +537,44 @@ TEST_F(WizardTest, StartupCheckBoxStoresTheSettingAndExplains)
   EXPECT_EQ(Boxes.Shown[0].Text, "You can open this screen in future from \"Help\" menu.");
   EXPECT_EQ(Boxes.Shown[0].Caption, "Vistamor");
   EXPECT_EQ(Boxes.Shown[0].Icon(), unsigned{MB_ICONINFORMATION});
+}
+
+} // namespace vm
+
+namespace vm {
+
+TEST_F(WizardTest, PreviewLendsTheSceneAndGivesItBackOrReportsAFailedCopy)
+{
+  auto wizard = MakeWizard();
+  wizard->show();
+  auto owned = std::make_unique<TSwitchScene>(Form.get());
+  TSwitchScene& scene = *owned;
+  scene.Width = 90;
+  scene.Height = 70;
+  scene.NotifyWindow = wizard.get();
+  wizard->Scene = std::move(owned);
+
+  // Lent: played full screen, then its window and size are back.
+  bool shown = false;
+  OnNextModal<TPreviewFrm>([&](TPreviewFrm& preview) {
+    shown = preview.Scene == &scene && scene.NotifyWindow == &preview;
+    preview.reject();
+  });
+  wizard->LabelPreviewClick();
+  EXPECT_TRUE(shown);
+  EXPECT_EQ(scene.NotifyWindow, wizard.get());
+  EXPECT_EQ(std::make_pair(scene.Width, scene.Height), std::make_pair(90, 70));
+  EXPECT_EQ(scene.DirectMode, 0);
+
+  // A palette display plays a copy; a scene that cannot be written gives the wizard's error.
+  PaletteDisplay = true;
+  scene.Throw = true;
+  Boxes.Shown.clear();
+  wizard->LabelPreviewClick();
+  PaletteDisplay = false;
+  ASSERT_FALSE(Boxes.Shown.empty());
+  EXPECT_EQ(Boxes.Shown.back().Text, "Error write to streem for preview from wizard");
+  EXPECT_EQ(wizard->Scene.get(), &scene);
 }
 
 } // namespace vm
