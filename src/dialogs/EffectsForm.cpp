@@ -86,6 +86,8 @@ QWidget* Page(const char* name, QLayout* layout)
   return page;
 }
 
+} // namespace
+
 // The film strip of an effect: the generator itself run on a small picture, six pictures.
 QImage EffectStrip(int effectIndex)
 {
@@ -122,8 +124,6 @@ QImage EffectStrip(int effectIndex)
     painter.drawImage(QRect(i * W, 0, W, H), frames[i]->Image->ToImage());
   return strip;
 }
-
-} // namespace
 
 const QStringList TEffectsForm::EffectNames = {
     "Aperture", "Blend",      "Blind",    "Cross",    "Dissolve",

@@ -45,6 +45,10 @@ class TDigitalDisplay;
 class TmKnob;
 class TMovie;
 
+// The film strip of an effect (1..11): six small pictures made by the generator itself, side by
+// side, for a TMovie of six frames.
+QImage EffectStrip(int effectIndex);
+
 // A titled box of radio buttons with one checked item.
 class TEffectsRadioGroup : public QGroupBox {
   Q_OBJECT

@@ -9,6 +9,7 @@
 #include "controls/SaveFileDialog.h"
 #include "editor/MainFormUndo.h"
 #include "editor/PictureBackground.h"
+#include "editor/SceneRead.h"
 #include "editor/SoundFrm.h"
 #include "engine/FrameSource.h"
 #include "engine/Scene.h"
@@ -280,17 +281,8 @@ void TMainForm::OpenScene(const std::string& fileName)
   AddRecentFile(fileName);
 
   auto scene = MakeScene();
-  // A read that ends early counts as failed.
-  scene->Failed = 1;
   scene->AnimationName = UpperCaseShort(std::filesystem::path(fileName).stem().string());
-  try {
-    TFileStream file(fileName, fmOpenRead | fmShareDenyNone);
-    scene->LoadFromStream(file);
-  } catch (const std::exception& e) {
-    scene->Failed = 1;
-    if (scene->ErrorText.empty())
-      scene->ErrorText = e.what();
-  }
+  ReadSceneFile(*scene, fileName);
   TakeLoadedScene(std::move(scene), fileName);
 }
 
@@ -298,8 +290,7 @@ void TMainForm::TakeLoadedScene(std::unique_ptr<TVistamorScene_VM> scene,
                                 const std::string& fileName)
 {
   if (scene->Failed) {
-    if (!scene->ErrorText.empty())
-      MessageBox(scene->ErrorText, "Error", MB_OK | MB_ICONERROR);
+    ShowSceneReadError(*scene);
     ResumePlayback();
     return;
   }

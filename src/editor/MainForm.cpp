@@ -9,6 +9,7 @@
 #include "editor/PicturesGrid.h"
 #include "editor/SoundFrm.h"
 #include "editor/Text3DBridge.h"
+#include "editor/WizardFrm.h"
 #include "editor/sprite/EditPictureFrm.h"
 #include "engine/Frame.h"
 #include "engine/Scene.h"
@@ -187,6 +188,14 @@ void TMainForm::CreateMenusAndToolBar()
   // Help, links, the update check and the options.
   CreateHelpCommands();
   CreateOptionsCommands();
+
+  // The creation wizard heads the Help menu, where its own start-up message sends the user.
+  Wizard1 = new QAction(QStringLiteral("New from &Wizard..."), this);
+  connect(Wizard1, &QAction::triggered, this, [this] { Wizard1Click(); });
+  HelpMenu->insertAction(HelpMenu->actions().value(0), Wizard1);
+  HelpMenu->insertSeparator(HelpMenu->actions().value(1));
+  WizardButton = AddToolButton(QStringLiteral("New from Wizard"), QStyle::SP_FileDialogStart,
+                               [this] { Wizard1Click(); });
 
   // Whole-scene pictures and the frame commands.
   CreateSceneImageCommands();
@@ -547,7 +556,14 @@ void TMainForm::TimerStartTimer()
 
 void TMainForm::Wizard1Click()
 {
-  // The creation wizard replaces this.
+  if (LongLoopRunning())
+    return;
+  StopPlayback();
+  {
+    TWizardFrm wizard(*this);
+    wizard.exec();
+  }
+  ResumePlayback();
 }
 
 void TMainForm::UpdateCaption()

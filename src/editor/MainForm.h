@@ -213,7 +213,10 @@ public:
   void AddRecentFile(const std::string& fileName);
   // The save question of New, Open and Import: false when the command is to stop.
   bool AskToSave();
+  // The creation wizard, run modally with playback paused.
   virtual void Wizard1Click();
+  QAction* Wizard1 = nullptr; // Help, "New from &Wizard..."
+  QToolButton* WizardButton = nullptr;
   virtual void WriteBtnClick();
 
   // The produced screensaver's Settings and About windows. The Customize commands run the mock-up
@@ -307,6 +310,8 @@ public:
   void InsertSound1Click();
   // Makes a scene built in memory the document; having no file, it counts as modified.
   void AdoptScene(std::unique_ptr<TVistamorScene_VM> scene);
+  // A scene of this window: its sound folder, its messages here, the first size.
+  std::unique_ptr<TVistamorScene_VM> MakeScene();
   // The frame range of an AVI import through the images-interval dialog: count comes in as
   // the file's frame count and goes out with first step (from 1) as the frames chosen; false
   // when the user cancels or the file has no frame to offer (a message then names the file).
@@ -860,8 +865,6 @@ private:
   void CreateMenusAndToolBar();
   // Makes scene the document (and the one undo records apply to).
   void SetScene(std::unique_ptr<TVistamorScene_VM> scene);
-  // A scene of this window: its sound folder, its messages here, the first size.
-  std::unique_ptr<TVistamorScene_VM> MakeScene();
   void NewScene();
   void ShowDisplayWarnings();
   void ClipboardChanged();

@@ -4,6 +4,7 @@
 #include "controls/DigitalDisplay.h"
 #include "controls/TimelineSlider.h"
 #include "dialogs/SetStepFrm.h"
+#include "editor/FullScreenPreview.h"
 #include "editor/MainForm.h"
 #include "editor/MainFormUndo.h"
 #include "editor/PictureBackground.h"
@@ -720,49 +721,6 @@ void TMainForm::HideValueWindowTimer()
 
 // ---- Full-screen preview -----------------------------------------------------------------
 
-namespace {
-
-// What the preview changes on the scene it plays, given back on every path.
-class TPreviewSceneState {
-public:
-  explicit TPreviewSceneState(TVistamorScene& scene)
-      : Scene(scene), NotifyWindow(scene.NotifyWindow), OwnerWindow(scene.OwnerWindow),
-        DirectMode(scene.DirectMode), Width(scene.Width), Height(scene.Height),
-        OutputBitmap(scene.OutputBitmap)
-  {
-  }
-  ~TPreviewSceneState()
-  {
-    Scene.DirectMode = DirectMode;
-    Scene.NotifyWindow = NotifyWindow;
-    Scene.OwnerWindow = OwnerWindow;
-    Scene.Width = Width;
-    Scene.Height = Height;
-    Scene.OutputBitmap = OutputBitmap;
-    try {
-      Scene.SetBackground(true, Scene.BackgroundKind, nullptr, Scene.PicturePlacement,
-                          Scene.FillColor2, Scene.FillColor1, Scene.BackgroundFile);
-    } catch (...) {
-      // The next redraw starts from the background as it is.
-    }
-    Scene.OwnerWindow = OwnerWindow;
-    Scene.BackgroundDrawn = 0;
-  }
-  TPreviewSceneState(const TPreviewSceneState&) = delete;
-  TPreviewSceneState& operator=(const TPreviewSceneState&) = delete;
-
-private:
-  TVistamorScene& Scene;
-  HWND NotifyWindow;
-  HWND OwnerWindow;
-  uint8_t DirectMode;
-  int32_t Width;
-  int32_t Height;
-  TBitmap* OutputBitmap;
-};
-
-} // namespace
-
 void TMainForm::Fullscreenprewiev1Click()
 {
   if (!Scene)
@@ -770,54 +728,14 @@ void TMainForm::Fullscreenprewiev1Click()
   StopPlayback();
   try {
     const TWaitCursor wait;
-    const QSize size = screen() ? screen()->geometry().size() : QSize(640, 480);
-    auto preview = std::make_unique<TPreviewFrm>(this);
-    PreviewFrm = preview.get();
-    struct TDetach {
-      TPreviewFrm*& Pointer;
-      ~TDetach() { Pointer = nullptr; }
-    } detach{PreviewFrm};
-    std::unique_ptr<TVistamorScene_VM> copy;
-    std::optional<TPreviewSceneState> restore;
-    if (PaletteDisplay) {
-      TMemoryStream stream;
-      Scene->SaveToStream(stream, 0, 1024);
-      stream.SetPosition(0);
-      copy = std::make_unique<TVistamorScene_VM>(preview.get());
-      copy->TempFolder = SoundDirectory;
-      copy->NotifyWindow = preview.get();
-      copy->DirectMode = 1;
-      copy->MediaPlayer = MediaPlayer1.get();
-      copy->Width = size.width();
-      copy->Height = size.height();
-      copy->Failed = 1;
-      copy->LoadFromStream(stream);
-      copy->SoundOn = MuteBtn->isChecked() ? 0 : 1;
-      preview->Scene = copy.get();
-    } else {
-      restore.emplace(*Scene);
-      Scene->DirectMode = 1;
-      Scene->NotifyWindow = preview.get();
-      Scene->OwnerWindow = preview.get();
-      Scene->Width = size.width();
-      Scene->Height = size.height();
-      Scene->SetBackground(true, Scene->BackgroundKind, nullptr, Scene->PicturePlacement,
-                           Scene->FillColor2, Scene->FillColor1, Scene->BackgroundFile);
-      preview->Scene = Scene.get();
-    }
-    preview->Picture.SetPixelFormat(pf32bit);
-    preview->Picture.SetSize(size.width(), size.height());
-    preview->Scene->OutputBitmap = &preview->Picture;
-    preview->Scene->BackgroundDrawn = 0;
-    {
-      // The hourglass is the preview's until its first step is shown.
-      QApplication::restoreOverrideCursor();
-      struct TRearm {
-        ~TRearm() { QApplication::setOverrideCursor(Qt::WaitCursor); }
-      } rearm;
-      preview->exec();
-    }
-    preview->FormClose();
+    TFullScreenPreviewRun run;
+    run.Scene = Scene.get();
+    run.Parent = this;
+    run.TempFolder = SoundDirectory;
+    run.MediaPlayer = MediaPlayer1.get();
+    run.Mute = MuteBtn->isChecked();
+    run.Shown = &PreviewFrm;
+    RunFullScreenPreview(run);
   } catch (const std::exception& e) {
     MessageBox(e.what(), "Error", MB_OK | MB_ICONERROR);
   }

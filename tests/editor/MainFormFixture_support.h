@@ -54,6 +54,8 @@ protected:
     SetShellHandler(&Shell);
     SetMessageBoxHandler(&Boxes);
     Display::SetForTests(&DisplayInfo);
+    // The start wizard is a modal window: only the tests that ask for it see it.
+    Store("ShowWizardAtStartup", "0");
   }
   void TearDown() override
   {

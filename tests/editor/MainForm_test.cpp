@@ -81,6 +81,12 @@ TEST_F(MainFormTest, ShowMakesTheSceneAndPreparesTheDesktopThenOpensTheCommandLi
   ASSERT_TRUE(marked.open(QIODevice::WriteOnly));
   marked.close();
 
+  // A first run: nothing stored.
+  {
+    TRegistry r;
+    ASSERT_TRUE(r.OpenKey(BuilderSettingsKey, false));
+    r.DeleteValue("ShowWizardAtStartup");
+  }
   TTestMainForm form("/docs/start.vmd");
   TMsgDialog msg;
   form.MsgDialog = &msg;

@@ -93,11 +93,12 @@ protected:
 
 TEST_F(MainHelpTest, MenusHoldTheCommandsInOrder)
 {
-  EXPECT_EQ(MenuTexts(Form->HelpMenu),
-            (std::vector<std::string>{"&Contents", "Create &Screen Saver", "Create &GIF banner",
-                                      "&Frequently Asked Questions", "-", "\"&Read Me\" File",
-                                      "&License Agreement", "&Orvane Home Page", "-",
-                                      "Check for &Upgrade", "-", "&About..."}));
+  EXPECT_EQ(
+      MenuTexts(Form->HelpMenu),
+      (std::vector<std::string>{"New from &Wizard...", "-", "&Contents", "Create &Screen Saver",
+                                "Create &GIF banner", "&Frequently Asked Questions", "-",
+                                "\"&Read Me\" File", "&License Agreement", "&Orvane Home Page", "-",
+                                "Check for &Upgrade", "-", "&About..."}));
   EXPECT_EQ(Form->Contents1->shortcut(), QKeySequence(Qt::Key_F1));
   EXPECT_TRUE(Form->Checknewversion1->isCheckable());
   const auto tools = MenuTexts(Form->ToolsMenu);

@@ -116,3 +116,19 @@ start_window_manager() {
   poll 10 sh -c 'xprop -root _NET_SUPPORTING_WM_CHECK | grep -q "window id"' ||
     fail "the window manager did not start"
 }
+
+# A builder started without a scene and with the default settings opens the creation wizard
+# about a second after its main window; a journey that does not use it ends it with Escape.
+# Usage: dismiss_start_wizard [pid] (the builder by default)
+wizard_pid=
+start_wizard() {
+  xdotool search --all --onlyvisible --pid "$wizard_pid" --name "^Welcome to Vistamor\$" 2>/dev/null |
+    head -1
+}
+dismiss_start_wizard() {
+  wizard_pid=${1:-$builder}
+  poll 15 eval '[ -n "$(start_wizard)" ]' || fail "the start wizard did not open"
+  retry 10 '[ -z "$(start_wizard)" ]' \
+    'w=$(start_wizard); [ -z "$w" ] || xdotool windowactivate --sync "$w" key Escape' ||
+    fail "the start wizard did not close with Escape"
+}

@@ -73,6 +73,7 @@ second=$!
 second_main() { xdotool search --all --onlyvisible --pid "$second" --name "^Vistamor\$" 2>/dev/null | head -1; }
 poll 20 eval '[ -n "$(second_main)" ]' || fail "no window of the second builder"
 other=$(second_main)
+dismiss_start_wizard "$second"
 sleep 1
 # The first row below the header: white while the list is empty, the thumbnail once pasted.
 first_row_shows_sprite() {

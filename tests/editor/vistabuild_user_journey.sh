@@ -35,6 +35,7 @@ start_window_manager
 
 start_builder
 main=$(wait_window Vistamor)
+dismiss_start_wizard
 xdotool windowactivate --sync "$main" key ctrl+n
 
 # "Animation Properties": "Set Color..." of the fill's start colour opens the pop-up; a click on

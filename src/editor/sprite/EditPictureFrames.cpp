@@ -5,6 +5,7 @@
 
 #include "controls/BitmapButton.h"
 #include "controls/BusyCursor.h"
+#include "controls/CellPaintDelegate.h"
 #include "controls/DigitalDisplay.h"
 #include "controls/MsgDialog.h"
 #include "controls/OpenGraphicDialog.h"
@@ -45,24 +46,6 @@ namespace vm {
 namespace {
 
 constexpr int GridLineWidth = 3;
-
-// Paints the frame grid's cells through the editor.
-class TFrameCellDelegate : public QStyledItemDelegate {
-public:
-  TFrameCellDelegate(TEditPictureFrm& editor, QObject* parent)
-      : QStyledItemDelegate(parent), Editor(editor)
-  {
-  }
-  void paint(QPainter* painter, const QStyleOptionViewItem& option,
-             const QModelIndex& index) const override
-  {
-    Editor.PicturesGridDrawCell(*painter, index.row(), option.rect,
-                                (option.state & QStyle::State_Selected) != 0);
-  }
-
-private:
-  TEditPictureFrm& Editor;
-};
 
 QRect Shrunk(const QRect& r, int by)
 {
@@ -106,7 +89,11 @@ std::string SourceFormat(TFrame& f, int64_t& size)
 
 void TEditPictureFrm::ConnectFramesTab()
 {
-  PicturesGrid->setItemDelegate(new TFrameCellDelegate(*this, PicturesGrid));
+  PicturesGrid->setItemDelegate(new TCellPaintDelegate(
+      [this](QPainter& painter, int row, const QRect& rect, bool selected) {
+        PicturesGridDrawCell(painter, row, rect, selected);
+      },
+      PicturesGrid));
   PicturesGrid->setShowGrid(false);
   // Row 0 is one pixel high; the column keeps the width the splitter gives it.
   PicturesGrid->verticalHeader()->setMinimumSectionSize(1);
