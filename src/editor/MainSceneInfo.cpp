@@ -12,17 +12,21 @@
 #include <QFileInfo>
 #include <QLabel>
 #include <QMenu>
-#include <functional>
 #include <exception>
+#include <functional>
 
 namespace vm {
 
 std::string GroupedNumber(int64_t value)
 {
-  std::string digits = std::to_string(value < 0 ? -value : value);
+  const uint64_t magnitude =
+      value < 0 ? 0 - static_cast<uint64_t>(value) : static_cast<uint64_t>(value);
+  std::string digits = std::to_string(magnitude);
   for (int i = static_cast<int>(digits.size()) - 3; i > 0; i -= 3)
     digits.insert(static_cast<std::size_t>(i), ",");
-  return value < 0 ? "-" + digits : digits;
+  if (value < 0)
+    digits.insert(digits.begin(), '-');
+  return digits;
 }
 
 void TMainForm::Info1Click()
