@@ -38,7 +38,7 @@ main=$(wait_window "Vistamor - scene.vmd")
 
 # Create > "Customize Settings window...": the fourth item from the menu's end.
 retry 15 'has_window "Settings Window"' \
-  'xdotool windowactivate --sync "$main" key alt+c; sleep 0.3; xdotool key Up Up Up Up Return' ||
+  'xdotool windowactivate --sync "$main" key alt+c; sleep 0.3; xdotool key Up Up Up Up Up Up Return' ||
   fail "Create > Customize Settings window... did not open \"Settings Window\""
 settings=$(window_named "Settings Window")
 on_screen "$settings" || fail "the Settings window is not inside the screen"

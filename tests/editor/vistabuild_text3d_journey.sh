@@ -34,6 +34,7 @@ start_window_manager
 
 start_builder
 main=$(wait_window Vistamor)
+dismiss_start_wizard
 insert_3d_text "$main" "3D Text"
 designer=$(window_named "3D Text")
 sleep 1 # the first render
@@ -95,6 +96,7 @@ done
 program="$copy/$(basename "$program")"
 start_builder
 main=$(wait_window Vistamor)
+dismiss_start_wizard
 insert_3d_text "$main" "OpenGL not found"
 missing=$(window_named "OpenGL not found")
 sleep 0.5
