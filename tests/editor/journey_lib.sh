@@ -20,6 +20,23 @@ run_in_virtual_display() {
     "$script" --inside "$program" "$artefacts" "$journey_home" "$@"
 }
 
+# The opening of a journey. Outside the display it runs the script again inside one and exits
+# with its status; inside it sets `program`, `artefacts`, `home` and `shots` (the screenshot
+# folder <artefacts>/<name>, emptied of earlier screenshots).
+# Usage: journey_begin <name> "$@"
+journey_begin() {
+  local name=$1
+  shift
+  if [ "${1:-}" != --inside ]; then
+    run_in_virtual_display "$0" "$@"
+    exit $?
+  fi
+  program=$2 artefacts=$3 home=$4
+  shots="$artefacts/$name"
+  mkdir -p "$shots"
+  rm -f "$shots"/*.png
+}
+
 wm= builder=
 cleanup() {
   [ -n "$builder" ] && kill -KILL "$builder" 2>/dev/null

@@ -12,18 +12,8 @@ set -euo pipefail
 
 # shellcheck source=journey_lib.sh
 . "$(dirname "$0")/journey_lib.sh"
-if [ "${1:-}" != --inside ]; then
-  run_in_virtual_display "$0" "$1" "$2" "$3"
-  exit $?
-fi
-
-program=$2
-artefacts=$3
-home=$4
+journey_begin canvas-journey "$@"
 cp "$5" "$home/scene.vmd"
-shots="$artefacts/canvas-journey"
-mkdir -p "$shots"
-rm -f "$shots"/*.png
 
 # The colours to look for: the scene's ground and its red disc (its thumbnail in the sprite
 # list has it too, so the disc is looked for inside the scene), the effect box's lime handles,

@@ -9,18 +9,8 @@ set -euo pipefail
 
 # shellcheck source=journey_lib.sh
 . "$(dirname "$0")/journey_lib.sh"
-if [ "${1:-}" != --inside ]; then
-  run_in_virtual_display "$0" "$1" "$2" "$3"
-  exit $?
-fi
-
-program=$2
-artefacts=$3
-home=$4
+journey_begin export-journey "$@"
 cp "$5" "$home/scene.vmd"
-shots="$artefacts/export-journey"
-mkdir -p "$shots"
-rm -f "$shots"/*.png
 film="$home/film.avi"
 
 start_window_manager

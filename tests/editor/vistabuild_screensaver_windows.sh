@@ -9,19 +9,9 @@ set -euo pipefail
 
 # shellcheck source=journey_lib.sh
 . "$(dirname "$0")/journey_lib.sh"
-if [ "${1:-}" != --inside ]; then
-  run_in_virtual_display "$0" "$1" "$2" "$3"
-  exit $?
-fi
-
-program=$2
-artefacts=$3
-home=$4
+journey_begin screensaver-windows "$@"
 cp "$5" "$home/scene.vmd"
 chmod u+w "$home/scene.vmd"
-shots="$artefacts/screensaver-windows"
-mkdir -p "$shots"
-rm -f "$shots"/*.png
 
 # The window lies whole inside the screen.
 on_screen() {

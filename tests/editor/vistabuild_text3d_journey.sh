@@ -10,17 +10,7 @@ set -euo pipefail
 
 # shellcheck source=journey_lib.sh
 . "$(dirname "$0")/journey_lib.sh"
-if [ "${1:-}" != --inside ]; then
-  run_in_virtual_display "$0" "$1" "$2"
-  exit $?
-fi
-
-program=$2
-artefacts=$3
-home=$4
-shots="$artefacts/text3d-journey"
-mkdir -p "$shots"
-rm -f "$shots"/*.png
+journey_begin text3d-journey "$@"
 scene="$home/text3d.vmd"
 
 # Insert > "Sprite with &3D Text..." in the main window until the window named shows.

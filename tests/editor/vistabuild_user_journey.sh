@@ -12,17 +12,7 @@ set -euo pipefail
 
 # shellcheck source=journey_lib.sh
 . "$(dirname "$0")/journey_lib.sh"
-if [ "${1:-}" != --inside ]; then
-  run_in_virtual_display "$0" "$1" "$2"
-  exit $?
-fi
-
-program=$2
-artefacts=$3
-home=$4
-shots="$artefacts/journey"
-mkdir -p "$shots"
-rm -f "$shots"/*.png
+journey_begin journey "$@"
 
 # The swatch chosen in the pop-up (index 25 of the 7 x 4 grid: row 3, column 4) and its colour.
 swatch_row=3 swatch_column=4 chosen='rgb(128,128,255)'

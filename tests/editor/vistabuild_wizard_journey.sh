@@ -11,17 +11,7 @@ set -euo pipefail
 
 # shellcheck source=journey_lib.sh
 . "$(dirname "$0")/journey_lib.sh"
-if [ "${1:-}" != --inside ]; then
-  run_in_virtual_display "$0" "$1" "$2"
-  exit $?
-fi
-
-program=$2
-artefacts=$3
-home=$4
-shots="$artefacts/wizard-journey"
-mkdir -p "$shots"
-rm -f "$shots"/*.png
+journey_begin wizard-journey "$@"
 colours=('rgb(255,0,0)' 'rgb(0,255,0)' 'rgb(0,0,255)')
 for i in 0 1 2; do
   convert -size 64x48 "xc:${colours[$i]}" "BMP3:$home/picture$i.bmp"
