@@ -1,5 +1,7 @@
 #include "editor/WizardFrm.h"
 
+#include "TestSupport.h"
+
 #include "dialogs/Modal_support.h"
 #include "editor/MainDocumentFixture_support.h"
 #include "editor/MainFormUndo.h"
@@ -12,6 +14,7 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QFile>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
@@ -393,6 +396,30 @@ TEST_F(WizardTest, PredefinedScenesLoadOnlyWhenSoundAndTakeEditedTexts)
   EXPECT_EQ(Form->SettingsCustomized.size(), 1u);
   EXPECT_EQ(Form->AboutCustomized.size(), 1u);
   EXPECT_EQ(ReadWholeFile(good), template_);
+}
+
+// A predefined scene of the first format carries no texts for the screensaver's windows: it
+// gets the main window's.
+TEST_F(WizardTest, FirstFormatPredefinedSceneGetsTheWindowTexts)
+{
+  const QString path = QString::fromStdString(Form->DataDirectory + "old.vmd");
+  ASSERT_TRUE(
+      QFile::copy(QString::fromStdString(vmtest::FixturePath("scene/scene_v01.bin")), path));
+  QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner);
+  ASSERT_TRUE(vm::AppendChecksumTrailer(path.toStdString()));
+  auto wizard = MakeWizard();
+  OnNextModal<TWizardFrm>([&](TWizardFrm& w) {
+    QTest::mouseClick(w.NextBtn, Qt::LeftButton);
+    QTest::mouseClick(w.NextBtn, Qt::LeftButton);
+    ASSERT_EQ(Page(w), TWizardFrm::PageListOfAnimations);
+    ASSERT_TRUE(w.Scene);
+    EXPECT_EQ(w.Scene->FileVersion, 1);
+    EXPECT_EQ(w.Scene->SettingsCaption, "Settings");
+    EXPECT_EQ(w.Scene->AboutWWWLabel, "WWW:");
+    w.reject();
+  });
+  wizard->exec();
+  EXPECT_TRUE(Form->Undo->IsEmpty());
 }
 
 TEST_F(WizardTest, FinishingHandsOverAnUnnamedModifiedDocument)
