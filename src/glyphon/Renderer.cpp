@@ -3,6 +3,7 @@
 #include <GL/osmesa.h>
 #include <algorithm>
 #include <cmath>
+#include <dlfcn.h>
 
 namespace vm {
 
@@ -17,6 +18,21 @@ struct TOffscreenRenderer::Context {
 };
 
 namespace {
+
+// Once Mesa has made a context it keeps state (driver threads, exit handlers) that does not
+// survive its library being unmapped, which happens when the builder unloads this module; so it
+// stays mapped for the rest of the process.
+void KeepMesaLoaded()
+{
+  static const bool kept = [] {
+    Dl_info info{};
+    if (dladdr(reinterpret_cast<void*>(&OSMesaCreateContextExt), &info) == 0 ||
+        info.dli_fname == nullptr)
+      return false;
+    return dlopen(info.dli_fname, RTLD_NOW | RTLD_NOLOAD | RTLD_NODELETE) != nullptr;
+  }();
+  (void)kept;
+}
 
 void ColorOf(const QColor& c, GLfloat out[4])
 {
@@ -35,6 +51,7 @@ TOffscreenRenderer::~TOffscreenRenderer() = default;
 bool TOffscreenRenderer::MakeCurrent(int width, int height)
 {
   if (Ctx->Handle == nullptr) {
+    KeepMesaLoaded();
     Ctx->Handle = OSMesaCreateContextExt(OSMESA_RGBA, 24, 0, 0, nullptr);
     if (Ctx->Handle == nullptr) {
       Error = "No OpenGL context could be made for the memory picture.";
