@@ -2,6 +2,7 @@
 #include "dialogs/OpenGLNotFoundFrm.h"
 
 #include "controls/URL.h"
+#include "platform/Shell.h"
 #include "platform/widgets/WindowPlacement.h"
 
 #include <QHBoxLayout>
@@ -9,21 +10,9 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QStyle>
-#include <QUrl>
 #include <QVBoxLayout>
 
 namespace vm {
-
-namespace {
-
-bool IsWebAddress(const std::string& address)
-{
-  const QUrl url(QString::fromStdString(address), QUrl::StrictMode);
-  return url.isValid() && !url.host().isEmpty() &&
-         (url.scheme() == "http" || url.scheme() == "https");
-}
-
-} // namespace
 
 TOpenGL_not_Found_Frm::TOpenGL_not_Found_Frm(const std::string& address, QWidget* parent)
     : QDialog(parent)
