@@ -790,7 +790,7 @@ void TMainForm::DropFiles(const QStringList& files, QPoint at)
     MessageBox(e.what(), "Error", MB_OK | MB_ICONERROR);
     return;
   }
-  RecordSceneSettings(*Scene, "Change Animation Properties");
+  RecordSceneSettings(*Scene, "Change Animation Properties", true);
   StopPlayback();
   try {
     Scene->SetBackground(false, Scene->BackgroundKind, nullptr, Scene->PicturePlacement,

@@ -19,8 +19,9 @@ class TMainForm;
 class TVistamorScene;
 
 // One undo step of the scene's settings (scope 3, action 5) under the caption; nothing without a
-// journal.
-void RecordSceneSettings(TVistamorScene& scene, const std::string& caption);
+// journal. Before a new background picture the step also keeps the picture shown now.
+void RecordSceneSettings(TVistamorScene& scene, const std::string& caption,
+                         bool withBackgroundPicture = false);
 
 class TMainFormUndo : public TUndo {
 public:

@@ -60,11 +60,14 @@ QString RepeatText(const TVistamorScene& scene)
 } // namespace
 
 // Also the record of a picture dropped on the window.
-void RecordSceneSettings(TVistamorScene& scene, const std::string& caption)
+void RecordSceneSettings(TVistamorScene& scene, const std::string& caption,
+                         bool withBackgroundPicture)
 {
   if (UndoJournal)
     AddUndoRecord(3, caption, 0, 0, 0, uaRestoreSceneSettings,
-                  [&scene](TStream& s) { scene.SaveSettings(s); });
+                  [&scene, withBackgroundPicture](TStream& s) {
+                    scene.SaveSettings(s, withBackgroundPicture);
+                  });
 }
 
 void TMainForm::CreateScenePropertiesCommands()
@@ -166,7 +169,8 @@ void TMainForm::ApplyAnimationProperties(TSetBackgroundFrm& dialog)
   if (!Scene)
     return;
   TVistamorScene& scene = *Scene;
-  RecordSceneSettings(scene, "Change Animation Properties");
+  const bool newPicture = dialog.FileNameEdit->text().toStdString() != scene.BackgroundFile;
+  RecordSceneSettings(scene, "Change Animation Properties", newPicture);
 
   StopPlayback();
   scene.FillAngle = dialog.ScBackFillAngle->value();

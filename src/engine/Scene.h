@@ -86,8 +86,9 @@ public:
   virtual void WriteBody(TStream& stream);
   virtual void ReadBody(TStream& stream);
   // The two undo states: the settings alone, and the whole scene, both plain; and the reader
-  // of the first.
-  void SaveSettings(TStream& stream);
+  // of the first. A settings state taken before the background picture changes carries the
+  // picture, so that undoing the change shows the old one again.
+  void SaveSettings(TStream& stream, bool withBackgroundPicture = false);
   void SaveUncompressed(TStream& stream);
   void LoadSettings(TStream& stream);
 
@@ -144,6 +145,7 @@ public:
   uint8_t SmoothStretch = 0;
   std::string AnimationName = "NONAME";
   uint8_t IncludeSprites = 1;
+  uint8_t IncludeBackgroundPicture = 0; // the picture without the sprites (an undo state)
   uint8_t WritePreview = 1;
   uint8_t PreviewOnly = 0;
   std::unique_ptr<TBitmap> PreviewBitmap;

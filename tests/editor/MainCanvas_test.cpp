@@ -409,5 +409,19 @@ TEST_F(CanvasTest, ADroppedSceneOpensInAnyCaseAndOnlyTheFirstFileCounts)
   EXPECT_EQ(Boxes.Shown.size(), 1u);
 }
 
+TEST_F(CanvasTest, UndoOfADroppedPictureShowsTheOldBackgroundAgain)
+{
+  const std::string first = Path("first.bmp"), second = Path("second.bmp");
+  Solid(8, 8, RGB(0, 0, 200)).SaveToFile(first);
+  Solid(12, 6, RGB(0, 200, 0)).SaveToFile(second);
+  Form->DropFiles({QString::fromStdString(first)}, {});
+  Form->DropFiles({QString::fromStdString(second)}, {});
+  ASSERT_EQ(Form->Scene->BackgroundPicture.Width(), 12);
+  Form->UndoButtonClick();
+  EXPECT_EQ(Form->Scene->BackgroundFile, first);
+  ASSERT_EQ(Form->Scene->BackgroundPicture.Width(), 8);
+  EXPECT_EQ(Form->Scene->BackgroundPicture.Pixel(3, 3) & 0xFFFFFF, RGB(0, 0, 200));
+}
+
 } // namespace
 } // namespace vm

@@ -455,6 +455,9 @@ TEST_F(SceneImagesTest, PasteFromLoadsTheBackgroundPicture)
   EXPECT_TRUE(Form->Modified);
   Form->UndoButtonClick();
   EXPECT_EQ(Scene().BackgroundFile, old);
+  // The old picture is back in view, not only its name.
+  ASSERT_EQ(Scene().BackgroundPicture.Width(), 8);
+  EXPECT_EQ(Scene().BackgroundPicture.Pixel(7, 0) & 0xFFFFFF, clNavy);
 }
 
 // The Sprite and Effects menus hand their frame commands to the sprite editor: "select first"

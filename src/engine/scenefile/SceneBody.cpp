@@ -147,7 +147,7 @@ void TVistamorScene::WriteBody(TStream& stream)
   if (v <= 2)
     writeSprites();
   stream.WriteInt32(TimerInterval);
-  if (!BackgroundFile.empty() && IncludeSprites)
+  if (!BackgroundFile.empty() && (IncludeSprites || IncludeBackgroundPicture))
     WriteBytesOf(stream, BackgroundPicture);
   else
     stream.WriteInt32(0);
@@ -501,15 +501,23 @@ void TVistamorScene::FreePartialRead()
   PreviewBitmap.reset();
 }
 
-void TVistamorScene::SaveSettings(TStream& stream)
+void TVistamorScene::SaveSettings(TStream& stream, bool withBackgroundPicture)
 {
-  const uint8_t includeSprites = IncludeSprites;
-  const uint8_t writePreview = WritePreview;
+  // The flags are the scene's own again however the write ends.
+  struct TRestore {
+    TVistamorScene& Scene;
+    uint8_t Sprites, Preview;
+    ~TRestore()
+    {
+      Scene.IncludeSprites = Sprites;
+      Scene.WritePreview = Preview;
+      Scene.IncludeBackgroundPicture = 0;
+    }
+  } restore{*this, IncludeSprites, WritePreview};
   IncludeSprites = 0;
   WritePreview = 0;
+  IncludeBackgroundPicture = withBackgroundPicture ? 1 : 0;
   SaveToStream(stream, 0, UndoBlockSize);
-  IncludeSprites = includeSprites;
-  WritePreview = writePreview;
 }
 
 void TVistamorScene::SaveUncompressed(TStream& stream)
