@@ -78,8 +78,11 @@ void RunFullScreenPreview(const TFullScreenPreviewRun& run)
     TMemoryStream stream;
     scene.Failed = 0;
     scene.SaveToStream(stream, 0, 1024);
-    if (scene.Failed && !run.CopyFailedText.empty())
-      throw EReadError(run.CopyFailedText);
+    if (scene.Failed) {
+      if (!run.CopyFailedText.empty())
+        throw EReadError(run.CopyFailedText);
+      return; // the writer has said why; a cut-short copy is not worth playing
+    }
     stream.SetPosition(0);
     copy = std::make_unique<TVistamorScene_VM>(preview.get());
     copy->TempFolder = run.TempFolder;

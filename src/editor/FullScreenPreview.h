@@ -21,7 +21,8 @@ struct TFullScreenPreviewRun {
   std::string TempFolder;              // of the copy
   IMediaPlayer* MediaPlayer = nullptr; // of the copy
   bool Mute = false;                   // the copy's sound off
-  // When not empty, a scene that reports a failed write for the copy raises this text.
+  // When not empty, a scene that reports a failed write for the copy raises this text; when
+  // empty, such a scene shows no preview.
   std::string CopyFailedText;
   // Points at the preview window while it is shown.
   TPreviewFrm** Shown = nullptr;

@@ -1,7 +1,9 @@
 #include "editor/MainPlayback_support.h"
 
 #include "controls/TimelineSlider.h"
+#include "dialogs/Modal_support.h"
 #include "dialogs/SetStepFrm.h"
+#include "editor/MainDocumentFixture_support.h"
 #include "editor/MainFormUndo.h"
 #include "editor/PreviewFrm.h"
 #include "editor/sprite/EditPictureFrm.h"
@@ -616,6 +618,26 @@ TEST_F(MainPlaybackTest, FullScreenPreviewPlaysTheSceneAndGivesItBack)
     EXPECT_FALSE(Scene().Timer.Enabled());
   }
   EXPECT_TRUE(Boxes.Shown.empty());
+}
+
+TEST_F(MainPlaybackTest, ACopyThatCannotBeWrittenIsNotPlayed)
+{
+  auto owned = std::make_unique<TSwitchScene>(Form.get());
+  owned->Throw = true;
+  Form->AdoptScene(std::move(owned));
+  Boxes.Shown.clear();
+  bool shown = false;
+  vmtest::OnNextModal<TPreviewFrm>([&](TPreviewFrm& preview) {
+    shown = true;
+    preview.reject();
+  });
+  PaletteDisplay = true;
+  Form->Fullscreenprewiev1->trigger();
+  PaletteDisplay = false;
+  EXPECT_FALSE(shown);
+  ASSERT_EQ(Boxes.Shown.size(), 1u); // the writer's own message, nothing after it
+  EXPECT_EQ(Boxes.Shown[0].Text, "An error occured during writing to the file.");
+  EXPECT_EQ(Form->PreviewFrm, nullptr);
 }
 
 TEST_F(MainPlaybackTest, APreviewThatCannotBeShownStillGivesTheSceneBack)
