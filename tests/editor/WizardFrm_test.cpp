@@ -136,6 +136,13 @@ protected:
   }
 
   static int Page(const TWizardFrm& w) { return w.Notebook1->currentIndex(); }
+  // On its round mark: the button is as wide as the page, and a click right of its text
+  // misses it.
+  static void ClickRadio(QRadioButton* radio)
+  {
+    QTest::mouseClick(radio, Qt::LeftButton, {}, QPoint(6, radio->height() / 2));
+    ASSERT_TRUE(radio->isChecked());
+  }
 
   std::unique_ptr<TWizardHostForm> Form;
   std::vector<std::string> PictureFiles;
@@ -447,13 +454,14 @@ TEST_F(WizardTest, FinishingHandsOverAnUnnamedModifiedDocument)
     OnNextModal<TWizardFrm>([&](TWizardFrm& w) {
       QTest::mouseClick(w.NextBtn, Qt::LeftButton);
       if (!c.Predefined)
-        QTest::mouseClick(w.CreateFromPicturesRadio, Qt::LeftButton);
+        ClickRadio(w.CreateFromPicturesRadio);
       QTest::mouseClick(w.NextBtn, Qt::LeftButton);
       if (!c.Predefined)
         QTest::mouseClick(w.AddPictureMovie, Qt::LeftButton);
       QTest::mouseClick(w.NextBtn, Qt::LeftButton);
       QTest::mouseClick(w.NextBtn, Qt::LeftButton);
       ASSERT_EQ(Page(w), TWizardFrm::FinishPage);
+      ASSERT_EQ(w.PredefinedMode != 0, c.Predefined);
       ASSERT_TRUE(w.Scene);
       wizardScene = w.Scene.get();
       QTest::mouseClick(w.NextBtn, Qt::LeftButton); // Finish
@@ -488,6 +496,58 @@ TEST_F(WizardTest, FinishingHandsOverAnUnnamedModifiedDocument)
   EXPECT_EQ(SaveDialog.Runs[0].Caption, "Save Animation");
   EXPECT_TRUE(FileExists(SaveDialog.Answer));
   EXPECT_EQ(ReadWholeFile(templ), templateBytes);
+}
+
+// With a palette display the main window gets a copy read back from the wizard's scene, which
+// outlives the wizard.
+TEST_F(WizardTest, WithAPaletteDisplayFinishingHandsOverACopy)
+{
+  MakePictures(2);
+  Form->AdoptScene(std::make_unique<TVistamorScene_VM>(Form.get()));
+  Form->SetModified(false);
+  TVistamorScene* before = Form->Scene.get();
+  TVistamorScene* wizardScene = nullptr;
+  int sprites = 0, frames = 0, steps = 0;
+  auto wizard = MakeWizard();
+  OnNextModal<TWizardFrm>([&](TWizardFrm& w) {
+    struct TClose { // also when a check below gives up
+      TWizardFrm& W;
+      ~TClose()
+      {
+        if (W.isVisible())
+          W.reject();
+      }
+    } close{w};
+    QTest::mouseClick(w.NextBtn, Qt::LeftButton);
+    ClickRadio(w.CreateFromPicturesRadio);
+    QTest::mouseClick(w.NextBtn, Qt::LeftButton);
+    QTest::mouseClick(w.AddPictureMovie, Qt::LeftButton);
+    QTest::mouseClick(w.NextBtn, Qt::LeftButton);
+    QTest::mouseClick(w.NextBtn, Qt::LeftButton);
+    ASSERT_EQ(Page(w), TWizardFrm::FinishPage);
+    ASSERT_TRUE(w.Scene);
+    wizardScene = w.Scene.get();
+    sprites = wizardScene->Sprites.Count();
+    frames = sprites ? wizardScene->Sprites[0]->FrameCount() : 0;
+    steps = wizardScene->StepsPerPass;
+    QTest::mouseClick(w.NextBtn, Qt::LeftButton); // Finish
+  });
+  PaletteDisplay = true;
+  const int result = wizard->exec();
+  PaletteDisplay = false;
+  EXPECT_EQ(result, QDialog::Accepted);
+  ASSERT_NE(wizardScene, nullptr);
+  ASSERT_GT(sprites, 0);
+  EXPECT_NE(Form->Scene.get(), wizardScene);
+  EXPECT_NE(Form->Scene.get(), before);
+  wizard.reset();
+  TVistamorScene& copy = *Form->Scene;
+  EXPECT_EQ(copy.Sprites.Count(), sprites);
+  EXPECT_EQ(copy.Sprites[0]->FrameCount(), frames);
+  EXPECT_EQ(copy.StepsPerPass, steps);
+  EXPECT_EQ(copy.NotifyWindow, Form.get());
+  EXPECT_EQ(Form->Modified, 1);
+  EXPECT_FALSE(Form->DocumentNamed);
 }
 
 TEST_F(WizardTest, CancelledBuildKeepsThePicturesProcessedSoFar)

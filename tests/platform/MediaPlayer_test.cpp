@@ -14,15 +14,16 @@ using namespace vmtest;
 namespace {
 
 // Waits until the player stops; the time it took, or -1 when it did not stop within 5 s.
-int64_t WaitUntilStopped(IMediaPlayer& p)
+// Milliseconds from since (taken before Play, so that a test thread held up after Play
+// cannot shorten the figure) until the player stops; -1 after 5 s.
+int64_t WaitUntilStopped(IMediaPlayer& p, std::chrono::steady_clock::time_point since)
 {
-  const auto start = std::chrono::steady_clock::now();
   while (p.Mode() == mpPlaying) {
-    if (std::chrono::steady_clock::now() - start > std::chrono::seconds(5))
+    if (std::chrono::steady_clock::now() - since > std::chrono::seconds(5))
       return -1;
     std::this_thread::sleep_for(std::chrono::milliseconds(10));
   }
-  return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start)
+  return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - since)
       .count();
 }
 
@@ -138,9 +139,10 @@ TEST(MediaPlayer, WavePlaysInRealTimeAndReportsPosition)
   ASSERT_TRUE(p.Open());
   EXPECT_EQ(p.Mode(), mpStopped);
   EXPECT_NEAR(static_cast<double>(p.Length()), 300, 2);
+  const auto since = std::chrono::steady_clock::now();
   ASSERT_TRUE(p.Play());
   EXPECT_EQ(p.Mode(), mpPlaying);
-  const int64_t took = WaitUntilStopped(p);
+  const int64_t took = WaitUntilStopped(p, since);
   EXPECT_GE(took, 250);
   EXPECT_EQ(p.Position(), p.Length());
   // Stopping early keeps the position reached.
@@ -207,9 +209,10 @@ TEST(MediaPlayer, MidiLengthFollowsTempoAndPlays)
   p.SetFileName(path);
   ASSERT_TRUE(p.Open());
   EXPECT_EQ(p.Length(), 750);
+  const auto since = std::chrono::steady_clock::now();
   ASSERT_TRUE(p.Play());
   EXPECT_EQ(p.Mode(), mpPlaying);
-  EXPECT_GE(WaitUntilStopped(p), 700);
+  EXPECT_GE(WaitUntilStopped(p, since), 700);
 }
 
 TEST(MediaPlayer, PlaysTheSoundOfAnAviFromItsStart)
