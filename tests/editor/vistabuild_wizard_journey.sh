@@ -49,10 +49,15 @@ retry 15 '! has_window "Welcome to Vistamor"' \
   'xdotool windowactivate --sync "$wizard" key Return' || fail "Finish did not close the wizard"
 main=$(wait_window "Vistamor - noname.vmd")
 xdotool windowactivate --sync "$main" key ctrl+space
-sleep 2
-shot 02-builder-after-finish
-red=$(count_colour "$shots/02-builder-after-finish.png" 'rgb(255,0,0)')
-[ "$red" -gt 2000 ] || fail "the slideshow's first picture is not on the canvas ($red red pixels)"
+# The first picture shows whole until the blind to the second begins (about two seconds at
+# 20 steps a second), and again each pass: looked for from the start of play, not at a set time.
+red=0
+first_picture_shown() {
+  shot 02-builder-after-finish
+  red=$(count_colour "$shots/02-builder-after-finish.png" 'rgb(255,0,0)')
+  [ "$red" -gt 2000 ]
+}
+poll 30 first_picture_shown || fail "the slideshow's first picture is not on the canvas ($red red pixels)"
 
 # Ending the program asks to save the new scene; No lets it go.
 kill -TERM "$builder"
