@@ -126,12 +126,21 @@ count_colour() {
 }
 
 # The window manager first: title bars, activation and stacking as a user has them.
+# A manager that ends before it has taken the display is started again (at most three times);
+# one still starting is waited for.
+wm_ready() { xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q "window id"; }
+wm_ready_or_gone() { wm_ready || ! kill -0 "$wm" 2>/dev/null; }
 start_window_manager() {
   trap cleanup EXIT
-  openbox --sm-disable >"$home/openbox.log" 2>&1 &
-  wm=$!
-  poll 10 sh -c 'xprop -root _NET_SUPPORTING_WM_CHECK | grep -q "window id"' ||
-    fail "the window manager did not start"
+  local try
+  for try in 1 2 3; do
+    openbox --sm-disable >>"$home/openbox.log" 2>&1 &
+    wm=$!
+    poll 30 wm_ready_or_gone
+    wm_ready && return 0
+    kill -0 "$wm" 2>/dev/null && break
+  done
+  fail "the window manager did not start: $(tail -n 3 "$home/openbox.log" | tr '\n' ' ')"
 }
 
 # A builder started without a scene and with the default settings opens the creation wizard
