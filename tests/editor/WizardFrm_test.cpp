@@ -143,6 +143,29 @@ protected:
     QTest::mouseClick(radio, Qt::LeftButton, {}, QPoint(6, radio->height() / 2));
     ASSERT_TRUE(radio->isChecked());
   }
+  // From the first page to the last, with the pictures of the fixture when built from them.
+  static void WalkToFinishPage(TWizardFrm& w, bool predefined)
+  {
+    QTest::mouseClick(w.NextBtn, Qt::LeftButton);
+    if (!predefined)
+      ClickRadio(w.CreateFromPicturesRadio);
+    QTest::mouseClick(w.NextBtn, Qt::LeftButton);
+    if (!predefined)
+      QTest::mouseClick(w.AddPictureMovie, Qt::LeftButton);
+    QTest::mouseClick(w.NextBtn, Qt::LeftButton);
+    QTest::mouseClick(w.NextBtn, Qt::LeftButton);
+    ASSERT_EQ(Page(w), TWizardFrm::FinishPage);
+    ASSERT_EQ(w.PredefinedMode != 0, predefined);
+  }
+  // Closes a wizard left open, also when a check gave up half way through its run.
+  struct TRejectOnExit {
+    TWizardFrm& W;
+    ~TRejectOnExit()
+    {
+      if (W.isVisible())
+        W.reject();
+    }
+  };
 
   std::unique_ptr<TWizardHostForm> Form;
   std::vector<std::string> PictureFiles;
@@ -452,21 +475,13 @@ TEST_F(WizardTest, FinishingHandsOverAnUnnamedModifiedDocument)
     TVistamorScene* wizardScene = nullptr;
     auto wizard = MakeWizard();
     OnNextModal<TWizardFrm>([&](TWizardFrm& w) {
-      QTest::mouseClick(w.NextBtn, Qt::LeftButton);
-      if (!c.Predefined)
-        ClickRadio(w.CreateFromPicturesRadio);
-      QTest::mouseClick(w.NextBtn, Qt::LeftButton);
-      if (!c.Predefined)
-        QTest::mouseClick(w.AddPictureMovie, Qt::LeftButton);
-      QTest::mouseClick(w.NextBtn, Qt::LeftButton);
-      QTest::mouseClick(w.NextBtn, Qt::LeftButton);
-      ASSERT_EQ(Page(w), TWizardFrm::FinishPage);
-      ASSERT_EQ(w.PredefinedMode != 0, c.Predefined);
+      const TRejectOnExit close{w};
+      WalkToFinishPage(w, c.Predefined);
+      if (HasFatalFailure())
+        return;
       ASSERT_TRUE(w.Scene);
       wizardScene = w.Scene.get();
       QTest::mouseClick(w.NextBtn, Qt::LeftButton); // Finish
-      if (w.isVisible())
-        w.reject();
     });
     const int result = wizard->exec();
     ASSERT_NE(wizardScene, nullptr);
@@ -510,21 +525,10 @@ TEST_F(WizardTest, WithAPaletteDisplayFinishingHandsOverACopy)
   int sprites = 0, frames = 0, steps = 0;
   auto wizard = MakeWizard();
   OnNextModal<TWizardFrm>([&](TWizardFrm& w) {
-    struct TClose { // also when a check below gives up
-      TWizardFrm& W;
-      ~TClose()
-      {
-        if (W.isVisible())
-          W.reject();
-      }
-    } close{w};
-    QTest::mouseClick(w.NextBtn, Qt::LeftButton);
-    ClickRadio(w.CreateFromPicturesRadio);
-    QTest::mouseClick(w.NextBtn, Qt::LeftButton);
-    QTest::mouseClick(w.AddPictureMovie, Qt::LeftButton);
-    QTest::mouseClick(w.NextBtn, Qt::LeftButton);
-    QTest::mouseClick(w.NextBtn, Qt::LeftButton);
-    ASSERT_EQ(Page(w), TWizardFrm::FinishPage);
+    const TRejectOnExit close{w};
+    WalkToFinishPage(w, false);
+    if (HasFatalFailure())
+      return;
     ASSERT_TRUE(w.Scene);
     wizardScene = w.Scene.get();
     sprites = wizardScene->Sprites.Count();

@@ -13,7 +13,6 @@ using namespace vmtest;
 
 namespace {
 
-// Waits until the player stops; the time it took, or -1 when it did not stop within 5 s.
 // Milliseconds from since (taken before Play, so that a test thread held up after Play
 // cannot shorten the figure) until the player stops; -1 after 5 s.
 int64_t WaitUntilStopped(IMediaPlayer& p, std::chrono::steady_clock::time_point since)
