@@ -16,7 +16,7 @@ run_in_virtual_display() {
   HOME="$journey_home" XDG_RUNTIME_DIR="$journey_home/runtime" \
     XDG_CONFIG_HOME="$journey_home/config" XDG_DATA_HOME="$journey_home/data" \
     XDG_CACHE_HOME="$journey_home/cache" VISTAMOR_REGISTRY_DIR="$journey_home/registry" \
-    QT_QPA_PLATFORM=xcb xvfb-run -a -s "-screen 0 1024x768x24" \
+    QT_QPA_PLATFORM=xcb "$(dirname "${BASH_SOURCE[0]}")/../virtual_display.sh" 1024x768x24 \
     "$script" --inside "$program" "$artefacts" "$journey_home" "$@"
 }
 

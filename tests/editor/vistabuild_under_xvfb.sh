@@ -27,7 +27,7 @@ if [ -n "$scene" ]; then
   shot=vistabuild_playing.png
 fi
 
-xvfb-run -a -s "-screen 0 1024x768x24" bash -c '
+"$(dirname "$0")/../virtual_display.sh" 1024x768x24 bash -c '
   set -u
   caption=$2 shot=$3 scene=$4
   if [ -n "$scene" ]; then "$0" "$scene" & else "$0" & fi
