@@ -3,6 +3,9 @@
 # The X server picks a free display number itself (-displayfd) and reports it once it accepts
 # connections: several displays started side by side then never share a number, as they can when
 # each caller guesses the first free number from the lock files.
+# The server never resets (-noreset): by default it resets whenever its last client leaves, and a
+# client connecting during the reset is dropped, as happens when a test's short-lived tools (xwininfo,
+# xdotool) come and go while the program under test connects.
 # Usage: virtual_display.sh <width>x<height>x<depth> <command> [arguments...]
 set -uo pipefail
 screen=$1
@@ -26,7 +29,7 @@ export XAUTHORITY="$dir/auth"
 : >"$XAUTHORITY"
 xauth -q add :0 MIT-MAGIC-COOKIE-1 "$cookie"
 mkfifo "$dir/number"
-Xvfb -displayfd 3 -screen 0 "$screen" -nolisten tcp -auth "$XAUTHORITY" \
+Xvfb -displayfd 3 -screen 0 "$screen" -nolisten tcp -noreset -auth "$XAUTHORITY" \
   3>"$dir/number" 2>"$dir/server.log" &
 server=$!
 number=
@@ -38,3 +41,9 @@ if [ -z "$number" ]; then
 fi
 xauth -q add ":$number" MIT-MAGIC-COOKIE-1 "$cookie"
 DISPLAY=":$number" "$@"
+status=$?
+if [ $status != 0 ]; then
+  echo "the virtual display :$number reported:" >&2
+  tail -n 20 "$dir/server.log" >&2
+fi
+exit $status
